@@ -1,0 +1,211 @@
+#include "platform/http_client.hpp"
+
+#include <cstdio>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+#include "shell/text.hpp"
+
+namespace tess::embedded {
+extern std::string_view const compiled_ca_bundle;
+}
+
+namespace tess::platform {
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct FileDeleter {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void global_init_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool has_line_break(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+struct Transfer {
+    BodySink const* sink;
+    HttpHeaders headers;
+    bool aborted_by_sink { false };
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!(*transfer->sink)(std::string_view(data, size * count))) {
+        transfer->aborted_by_sink = true;
+        return 0;
+    }
+    return size * count;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or a 100 Continue) starts over.
+        transfer->headers.clear();
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        transfer->headers.emplace_back(ascii_lower(trim_white_space(line.substr(0, colon))),
+            std::string(trim_white_space(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view lower_case_name) const
+{
+    for (auto const& [name, value] : headers) {
+        if (name == lower_case_name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::string HttpResponse::content_type() const
+{
+    return header("content-type").value_or("");
+}
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : m_options(std::move(options))
+{
+    global_init_once();
+}
+
+Result<HttpResponse> HttpClient::send(HttpRequest const& request) const
+{
+    std::string body;
+    bool too_large = false;
+    BodySink sink = [&](std::string_view chunk) {
+        if (m_options.max_body_bytes != 0 && body.size() + chunk.size() > m_options.max_body_bytes) {
+            too_large = true;
+            return false;
+        }
+        body.append(chunk);
+        return true;
+    };
+    auto response = send_streaming(request, sink);
+    if (too_large)
+        return std::unexpected(DesktopToolError::network_error(
+            "response body is larger than " + std::to_string(m_options.max_body_bytes) + " bytes"));
+    if (!response)
+        return response;
+    response->body = std::move(body);
+    return response;
+}
+
+Result<HttpResponse> HttpClient::send_streaming(HttpRequest const& request, BodySink const& sink) const
+{
+    for (auto const& [name, value] : request.headers) {
+        if (has_line_break(name) || has_line_break(value))
+            return std::unexpected(DesktopToolError::network_error("header " + name + " contains a line break"));
+    }
+
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle)
+        return std::unexpected(DesktopToolError::network_error("cannot create an HTTP client"));
+    CURL* curl = handle.get();
+
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    Transfer transfer { &sink, {} };
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (m_options.max_redirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_options.max_redirects);
+        // Decision 5: a redirect to another host never carries the credential.
+        curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+
+    curl_blob ca_blob {
+        const_cast<char*>(embedded::compiled_ca_bundle.data()),
+        embedded::compiled_ca_bundle.size(),
+        CURL_BLOB_NOCOPY,
+    };
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
+
+    std::unique_ptr<curl_slist, SlistDeleter> connect_to;
+    for (auto const& entry : m_options.connect_to)
+        connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
+    if (connect_to)
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (auto const& [name, value] : request.headers) {
+        // "Name;" sends a header with an empty value; "Name:" would remove it.
+        auto line = value.empty() ? name + ";" : name + ": " + value;
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    }
+    if (!request.body_file.empty() || !request.body.empty() || request.method != "GET")
+        headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<std::FILE, FileDeleter> body_file;
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (!request.body_file.empty()) {
+        body_file.reset(std::fopen(request.body_file.c_str(), "rbe"));
+        if (!body_file)
+            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+        std::error_code error;
+        auto size = std::filesystem::file_size(request.body_file, error);
+        if (error)
+            return std::unexpected(DesktopToolError::io_error(os_error_text(error.value())));
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READDATA, body_file.get());
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)) {
+        std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        return std::unexpected(DesktopToolError::network_error(
+            "error sending request for url (" + request.url + "): " + message));
+    }
+
+    HttpResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    char* effective_url = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective_url);
+    response.effective_url = effective_url ? effective_url : request.url;
+    response.headers = std::move(transfer.headers);
+    return response;
+}
+
+}

@@ -1,0 +1,70 @@
+#include "shell/app_paths.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "shell/try.hpp"
+
+namespace tess {
+
+Result<void> create_dir_all(std::filesystem::path const& path)
+{
+    std::filesystem::path partial;
+    for (auto const& component : path) {
+        partial /= component;
+        if (component == "/" || component.empty())
+            continue;
+        // Decision 3: the data directory and its folders are owner-only.
+        if (::mkdir(partial.c_str(), 0700) == 0)
+            continue;
+        int error = errno;
+        struct stat info;
+        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        return std::unexpected(DesktopToolError::io_error_from_errno(error));
+    }
+    return {};
+}
+
+Result<std::filesystem::path> app_data_dir(CommandContext const& context)
+{
+    return context.paths.app_data_dir();
+}
+
+namespace {
+
+Result<std::filesystem::path> ensure_dir(std::filesystem::path path)
+{
+    TRY(create_dir_all(path));
+    return path;
+}
+
+}
+
+Result<std::filesystem::path> uploads_root(CommandContext const& context)
+{
+    auto base = TRY(app_data_dir(context));
+    return ensure_dir(base / "uploads");
+}
+
+Result<std::filesystem::path> download_root(CommandContext const& context)
+{
+    auto base = TRY(app_data_dir(context));
+    return ensure_dir(base / "video-tools");
+}
+
+Result<std::filesystem::path> device_id_path(CommandContext const& context)
+{
+    auto base = TRY(app_data_dir(context));
+    TRY(create_dir_all(base));
+    return base / "device-id.txt";
+}
+
+Result<std::filesystem::path> log_path(CommandContext const& context)
+{
+    auto base = TRY(app_data_dir(context));
+    TRY(create_dir_all(base));
+    return base / "tessellarium-desktop.log";
+}
+
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/desktop_tool_error.hpp"
+#include "shell/record_reader.hpp"
+
+namespace tess {
+
+// Why a call was refused: an argument that does not decode, or the command's
+// own DesktopToolError. Either way the page receives one text.
+struct CommandRejection {
+    std::string text;
+
+    CommandRejection(DesktopToolError const& error) // NOLINT: converts so TRY passes errors through.
+        : text(error.text())
+    {
+    }
+    static CommandRejection invalid_args(std::string text) { return CommandRejection(std::move(text)); }
+
+private:
+    explicit CommandRejection(std::string text)
+        : text(std::move(text))
+    {
+    }
+};
+
+template<typename T>
+using ArgResult = std::expected<T, CommandRejection>;
+
+// The payload of one invocation and the readers for its arguments. Each
+// reader rejects with "invalid args `key` for command `name`: <detail>".
+class CommandArgs {
+public:
+    CommandArgs(std::string command, nlohmann::json payload)
+        : m_command(std::move(command))
+        , m_payload(std::move(payload))
+    {
+    }
+    // A raw byte payload, which no command accepts.
+    static CommandArgs bytes(std::string command)
+    {
+        CommandArgs args(std::move(command), nullptr);
+        args.m_is_bytes = true;
+        return args;
+    }
+
+    std::string const& command() const { return m_command; }
+
+    ArgResult<std::string> required_text(std::string_view key) const;
+    ArgResult<std::optional<std::string>> optional_text(std::string_view key) const;
+    ArgResult<Record> record(std::string_view key, RecordSpec const&) const;
+    ArgResult<std::optional<Record>> optional_record(std::string_view key, RecordSpec const&) const;
+
+private:
+    nlohmann::json const* find(std::string_view key) const;
+    CommandRejection reject(std::string_view key, std::string const& detail) const;
+    CommandRejection missing(std::string_view key) const;
+
+    std::string m_command;
+    nlohmann::json m_payload;
+    bool m_is_bytes { false };
+};
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "platform/opener.hpp"
+#include "platform/path_resolver.hpp"
+#include "shell/settings.hpp"
+
+namespace tess {
+
+class TaskPool;
+
+// What every command may use besides its arguments: the application's
+// paths, its opener and clock, and the compiled-in configuration texts.
+// The shell builds one for the program; tests build one around a temporary
+// data directory and texts that point at loopback servers.
+struct CommandContext {
+    platform::PathResolver const& paths;
+    platform::Opener const& opener;
+    platform::Clock const& clock;
+    TaskPool& tasks;
+    std::string_view settings_text;
+
+    EnvMap env() const { return parse_env_text(settings_text); }
+};
+
+// The settings text compiled into the program.
+std::string_view compiled_settings_text();
+
+// The gateway origin used when the settings name no project base.
+inline constexpr std::string_view default_gateway_origin = "https://gateway.relaydock.invalid";
+
+}

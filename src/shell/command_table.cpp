@@ -1,0 +1,17 @@
+#include "shell/command_table.hpp"
+
+namespace tess {
+
+CommandTable all_commands()
+{
+    CommandTable table;
+    add_shell_commands(table);
+    add_library_commands(table);
+    add_generation_commands(table);
+    add_studio_commands(table);
+    add_trends_commands(table);
+    add_video_commands(table);
+    return table;
+}
+
+}

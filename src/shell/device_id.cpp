@@ -1,0 +1,95 @@
+#include "shell/device_id.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "shell/app_paths.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+// The first of `names` that is set (even to the empty text) and valid UTF-8.
+std::string first_set_variable(std::initializer_list<char const*> names)
+{
+    for (auto const* name : names) {
+        char const* value = std::getenv(name);
+        if (value && is_valid_utf8(value))
+            return value;
+    }
+    return {};
+}
+
+std::optional<std::string> read_stored(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || !is_valid_utf8(content))
+        return std::nullopt;
+    auto trimmed = trim_white_space(content);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+Result<void> write_stored(std::filesystem::path const& path, std::string const& identifier)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
+    if (!file)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    bool written = std::fwrite(identifier.data(), 1, identifier.size(), file) == identifier.size();
+    int write_error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        write_error = errno;
+    }
+    if (!written)
+        return std::unexpected(DesktopToolError::io_error_from_errno(write_error));
+    return {};
+}
+
+}
+
+std::uint64_t fnv1a_64(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+Result<std::string> stable_device_fingerprint(CommandContext const& context)
+{
+    auto data_dir = TRY(context.paths.app_data_dir());
+    std::string text = "tessellarium|" + std::string(platform::os_name()) + "|" + std::string(platform::arch_name())
+        + "|" + first_set_variable({ "USER", "USERNAME", "LOGNAME" }) + "|"
+        + first_set_variable({ "HOSTNAME", "COMPUTERNAME" }) + "|" + to_valid_utf8(data_dir.string());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a_64(text)));
+    return "ts-desktop-" + std::string(hex);
+}
+
+Result<std::string> get_device_id(CommandContext const& context, std::optional<std::string> const& preferred)
+{
+    auto path = TRY(device_id_path(context));
+    if (auto stored = read_stored(path))
+        return *stored;
+    std::string identifier;
+    if (auto trimmed = trim_white_space(preferred.value_or("")); !trimmed.empty())
+        identifier = std::string(trimmed);
+    else
+        identifier = TRY(stable_device_fingerprint(context));
+    TRY(write_stored(path, identifier));
+    return identifier;
+}
+
+}

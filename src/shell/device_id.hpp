@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/command_context.hpp"
+#include "shell/desktop_tool_error.hpp"
+
+namespace tess {
+
+// The stored identifier, else `preferred`, else the machine's fingerprint;
+// a new choice is stored for every later call.
+Result<std::string> get_device_id(CommandContext const&, std::optional<std::string> const& preferred);
+
+// "ts-desktop-" and the FNV-1a 64 hash of product, system, architecture,
+// user, host and data directory.
+Result<std::string> stable_device_fingerprint(CommandContext const&);
+
+std::uint64_t fnv1a_64(std::string_view bytes);
+
+}

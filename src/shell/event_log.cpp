@@ -1,0 +1,69 @@
+#include "shell/event_log.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/app_paths.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+Result<void> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+        }
+        if (written == 0)
+            return std::unexpected(DesktopToolError::io_error("failed to write whole buffer"));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+}
+
+Result<void> append_log(CommandContext const& context, std::string_view event, nlohmann::json const& data)
+{
+    auto path = TRY(log_path(context));
+    // Decision 3: the log is readable by its owner only.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    FdCloser closer { fd };
+    nlohmann::json line = {
+        { "data", data },
+        { "event", std::string(event) },
+        { "ts", rfc3339_utc(context.clock.now()) },
+    };
+    return write_all(fd, dump_json(line) + "\n");
+}
+
+Result<bool> open_debug_log(CommandContext const& context)
+{
+    auto path = TRY(log_path(context));
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        auto created = append_log(context, "log.created", { { "path", to_valid_utf8(path.string()) } });
+        if (!created)
+            return std::unexpected(created.error());
+    }
+    TRY(context.opener.open_path(path));
+    return true;
+}
+
+}

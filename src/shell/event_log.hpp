@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_context.hpp"
+#include "shell/desktop_tool_error.hpp"
+
+namespace tess {
+
+// Appends {"data":…,"event":…,"ts":…} and a line feed to the event log in
+// one write. Callers that only report progress ignore the result.
+Result<void> append_log(CommandContext const&, std::string_view event, nlohmann::json const& data);
+
+// Creates the log with a "log.created" line when it is missing, then opens
+// it with the system's default application.
+Result<bool> open_debug_log(CommandContext const&);
+
+}

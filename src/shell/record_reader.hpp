@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tess {
+
+// Declarative readers for the records commands take. A record arrives as a
+// JSON object keyed by field name (unknown keys ignored) or as an array of
+// its fields in declared order. Rejections carry the decoder texts the page
+// sees ("missing field `id`", "invalid type: integer `5`, expected a string").
+
+enum class FieldType {
+    text,
+    boolean,
+    i32,
+    i64,
+    u32,
+    u64,
+    f64,
+    text_list,
+    json,    // any JSON value, taken as it stands
+    object,  // a JSON object of any values
+    record,  // a nested record: FieldSpec::record
+    record_list,
+};
+
+enum class Presence {
+    required, // absent: "missing field"; null: a type error
+    optional, // absent or null: none
+    defaulted, // absent: none; null: a type error
+};
+
+struct RecordSpec;
+
+struct FieldSpec {
+    std::string_view name;
+    FieldType type;
+    Presence presence { Presence::required };
+    RecordSpec const* record { nullptr };
+};
+
+struct RecordSpec {
+    std::string_view name;
+    std::span<FieldSpec const> fields;
+};
+
+// A decoded record: every field present has the declared type.
+class Record {
+public:
+    explicit Record(nlohmann::json fields)
+        : m_fields(std::move(fields))
+    {
+    }
+
+    bool has(std::string_view name) const;
+    std::string text(std::string_view name) const;
+    std::optional<std::string> optional_text(std::string_view name) const;
+    bool boolean(std::string_view name) const;
+    std::optional<bool> optional_boolean(std::string_view name) const;
+    std::int64_t integer(std::string_view name) const;
+    std::optional<std::int64_t> optional_integer(std::string_view name) const;
+    double number(std::string_view name) const;
+    std::optional<double> optional_number(std::string_view name) const;
+    std::vector<std::string> text_list(std::string_view name) const;
+    // The value as given; null when absent.
+    nlohmann::json const& json(std::string_view name) const;
+    Record record(std::string_view name) const;
+    std::optional<Record> optional_record(std::string_view name) const;
+    std::vector<Record> records(std::string_view name) const;
+
+private:
+    nlohmann::json m_fields;
+};
+
+// Rejections are the decoder's description of why the value does not fit.
+std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordSpec const&);
+
+// "invalid type: <what value is>, expected <expected>".
+std::string invalid_type_text(nlohmann::json const& value, std::string_view expected);
+
+}

@@ -1,0 +1,196 @@
+#include "shell/text.hpp"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+namespace tess {
+
+namespace {
+
+bool is_white_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+        || c == 0x3000;
+}
+
+// Length of the valid UTF-8 sequence at the start of `text`, 0 when invalid.
+std::size_t sequence_length(std::string_view text, char32_t* code_point)
+{
+    auto const byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        *code_point = lead;
+        return 1;
+    }
+    std::size_t length;
+    char32_t value;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code_point = value;
+    return length;
+}
+
+// Length of the last valid code point of `text` and the code point itself.
+std::size_t last_sequence_length(std::string_view text, char32_t* code_point)
+{
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+        auto tail = text.substr(text.size() - length);
+        if (sequence_length(tail, code_point) == length)
+            return length;
+    }
+    return 0;
+}
+
+// Length of the maximal prefix of an invalid sequence, which is replaced by
+// one U+FFFD (as the WHATWG decoder does).
+std::size_t invalid_prefix_length(std::string_view text)
+{
+    auto const lead = static_cast<unsigned char>(text[0]);
+    std::size_t expected;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        expected = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        expected = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        expected = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t length = 1;
+    while (length < expected && length < text.size()) {
+        auto const byte = static_cast<unsigned char>(text[length]);
+        if (byte < low || byte > high)
+            break;
+        low = 0x80, high = 0xBF;
+        ++length;
+    }
+    return length;
+}
+
+}
+
+std::string_view trim_start_white_space(std::string_view text)
+{
+    char32_t code_point;
+    while (!text.empty()) {
+        auto length = sequence_length(text, &code_point);
+        if (length == 0 || !is_white_space(code_point))
+            break;
+        text.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string_view trim_end_white_space(std::string_view text)
+{
+    char32_t code_point;
+    while (!text.empty()) {
+        auto length = last_sequence_length(text, &code_point);
+        if (length == 0 || !is_white_space(code_point))
+            break;
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+std::string_view trim_white_space(std::string_view text)
+{
+    return trim_end_white_space(trim_start_white_space(text));
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    char32_t code_point;
+    while (!text.empty()) {
+        auto length = sequence_length(text, &code_point);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char32_t code_point;
+    while (!text.empty()) {
+        auto length = sequence_length(text, &code_point);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(invalid_prefix_length(text));
+            continue;
+        }
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::size_t code_point_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::string_view take_code_points(std::string_view text, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count)
+                return text.substr(0, i);
+            ++seen;
+        }
+    }
+    return text;
+}
+
+std::string dump_json(nlohmann::json const& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tess {
+
+// Trims characters with the Unicode White_Space property from both ends of
+// UTF-8 text.
+std::string_view trim_white_space(std::string_view);
+std::string_view trim_start_white_space(std::string_view);
+std::string_view trim_end_white_space(std::string_view);
+
+bool is_valid_utf8(std::string_view);
+// Replaces every invalid UTF-8 sequence with U+FFFD.
+std::string to_valid_utf8(std::string_view);
+
+std::string ascii_lower(std::string_view);
+
+// Counts and cuts by Unicode code points (of valid UTF-8).
+std::size_t code_point_count(std::string_view);
+std::string_view take_code_points(std::string_view, std::size_t count);
+
+// Compact JSON with non-ASCII text written as UTF-8 and invalid UTF-8
+// replaced, never thrown on.
+std::string dump_json(nlohmann::json const&);
+
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/text.hpp"
+
+namespace tess {
+
+TEST(Text, TrimsUnicodeWhiteSpaceOnly)
+{
+    struct Case {
+        std::string_view name, input, want;
+    };
+    Case const cases[] = {
+        { "ascii blanks", " \t a b \r\n", "a b" },
+        { "ideographic and no-break space", "\u3000\u00a0x\u2003", "x" },
+        { "zero-width space is not white space", "\u200bx\u200b", "\u200bx\u200b" },
+        { "byte order mark is not white space", "\ufeffx", "\ufeffx" },
+        { "only blanks", " \u3000 ", "" },
+        { "invalid byte stops trimming", "\xff  ", "\xff" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trim_white_space(c.input), c.want);
+    }
+}
+
+TEST(Text, ReplacesInvalidUtf8)
+{
+    EXPECT_EQ(to_valid_utf8("a\xffz"), "a\uFFFDz");
+    EXPECT_EQ(to_valid_utf8("\xe4\xb8"), "\uFFFD"); // a cut three-byte sequence
+    EXPECT_EQ(to_valid_utf8("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD"); // a surrogate is never valid
+    EXPECT_EQ(to_valid_utf8("中文"), "中文");
+    EXPECT_FALSE(is_valid_utf8("\xc0\x80"));
+}
+
+TEST(Text, CutsByCodePoints)
+{
+    EXPECT_EQ(code_point_count("a中😀"), 3u);
+    EXPECT_EQ(take_code_points("a中😀b", 3), "a中😀");
+    EXPECT_EQ(take_code_points("ab", 5), "ab");
+}
+
+TEST(Text, JsonDumpReplacesInvalidUtf8AndKeepsChinese)
+{
+    nlohmann::json value = { { "b", "中\x01" }, { "a", std::string("\xff") } };
+    EXPECT_EQ(dump_json(value), "{\"a\":\"\uFFFD\",\"b\":\"中\\u0001\"}");
+}
+
+}

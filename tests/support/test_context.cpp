@@ -1,0 +1,46 @@
+#include "support/test_context.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+namespace tess::testing {
+
+TempDir::TempDir()
+{
+    auto pattern = (std::filesystem::temp_directory_path() / "tess-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+TestContext::TestContext(std::string settings_text)
+    : m_settings_text(std::move(settings_text))
+    , m_paths(m_root.path() / "data", m_root.path() / "resources")
+    , m_context { m_paths, m_opener, m_clock, m_tasks, m_settings_text }
+{
+}
+
+CommandAnswer TestContext::invoke(std::string const& name, nlohmann::json payload) const
+{
+    Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
+    std::promise<CommandAnswer> answered;
+    dispatcher.invoke(CommandArgs(name, std::move(payload)),
+        [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
+    return answered.get_future().get();
+}
+
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}
