@@ -1,0 +1,140 @@
+#include "library/asset_cleanup.hpp"
+
+#include <unistd.h>
+
+#include "library/media_cache.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+// Any string anywhere in a kept snapshot that names a local file protects
+// it, in whatever spelling: the path as written and its canonical form.
+// This keeps strictly more files than the candidate rule would, so a file
+// a kept record reaches only through an array (inputImages) or through a
+// symlinked or ".."-spelled path is never deleted under it.
+void collect_kept_references(nlohmann::json const& value, PathSet& set)
+{
+    if (value.is_string()) {
+        auto path = local_path_from_media_url(value.get_ref<std::string const&>());
+        if (!path)
+            return;
+        set.insert(*path);
+        std::error_code error;
+        auto resolved = std::filesystem::canonical(*path, error);
+        if (!error)
+            set.insert(resolved);
+        return;
+    }
+    if (value.is_structured()) {
+        for (auto const& element : value)
+            collect_kept_references(element, set);
+    }
+}
+
+bool is_kept(std::filesystem::path const& candidate, PathSet const& kept)
+{
+    if (kept.contains(candidate))
+        return true;
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(candidate, error);
+    return !error && kept.contains(resolved);
+}
+
+}
+
+std::string PathSet::key(std::filesystem::path const& path)
+{
+    auto const& text = path.native();
+    std::string key;
+    if (text.starts_with('/'))
+        key = "/";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        auto component = std::string_view(text).substr(start, end - start);
+        if (!component.empty() && component != ".") {
+            if (!key.empty() && key.back() != '/')
+                key += '/';
+            key += component;
+        }
+        start = end + 1;
+    }
+    return key;
+}
+
+void PathSet::insert(std::filesystem::path const& path)
+{
+    m_paths.try_emplace(key(path), path);
+}
+
+bool PathSet::contains(std::filesystem::path const& path) const
+{
+    return m_paths.contains(key(path));
+}
+
+std::vector<std::filesystem::path> PathSet::paths() const
+{
+    std::vector<std::filesystem::path> paths;
+    for (auto const& [key, path] : m_paths)
+        paths.push_back(path);
+    return paths;
+}
+
+bool is_referring_key(std::string_view key)
+{
+    auto lowered = ascii_lower(key);
+    return lowered.ends_with("path") || lowered.ends_with("url");
+}
+
+void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span<std::filesystem::path const> roots,
+    PathSet& set)
+{
+    if (value.is_array()) {
+        for (auto const& element : value)
+            collect_local_asset_paths_from_value(element, roots, set);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto const& [key, member] : value.items()) {
+        if (member.is_string() && is_referring_key(key)) {
+            auto path = local_path_from_media_url(member.get_ref<std::string const&>());
+            if (path && is_managed_cache_file(*path, roots))
+                set.insert(*path);
+        }
+        collect_local_asset_paths_from_value(member, roots, set);
+    }
+}
+
+Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
+    std::optional<nlohmann::json> const& deleted, std::vector<nlohmann::json> const& kept)
+{
+    if (!deleted)
+        return 0;
+    auto roots = TRY(managed_cache_roots(context));
+    PathSet candidates;
+    collect_local_asset_paths_from_value(*deleted, roots, candidates);
+    if (candidates.empty())
+        return 0;
+    PathSet referenced;
+    for (auto const& snapshot : kept)
+        collect_kept_references(snapshot, referenced);
+    std::size_t removed = 0;
+    for (auto const& candidate : candidates.paths()) {
+        if (is_kept(candidate, referenced))
+            continue;
+        std::error_code error;
+        // Only regular files: the candidate rule admits nothing else, and a
+        // file replaced by a directory meanwhile is not ours to remove.
+        if (std::filesystem::is_regular_file(candidate, error) && ::unlink(candidate.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+}

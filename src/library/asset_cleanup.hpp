@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_context.hpp"
+#include "shell/desktop_tool_error.hpp"
+
+namespace tess {
+
+// Local paths compared by their components: repeated separators, "."
+// components and a trailing separator do not count; nothing else is
+// normalised (no case folding, links or "..").
+class PathSet {
+public:
+    void insert(std::filesystem::path const&);
+    bool contains(std::filesystem::path const&) const;
+    std::vector<std::filesystem::path> paths() const;
+    bool empty() const { return m_paths.empty(); }
+
+    static std::string key(std::filesystem::path const&);
+
+private:
+    std::unordered_map<std::string, std::filesystem::path> m_paths;
+};
+
+// A key, lower-cased in ASCII, that ends in "path" or "url".
+bool is_referring_key(std::string_view key);
+
+// Adds every cached regular file that `value` refers to: a string that is
+// the direct value of a referring key, at any depth, mapped by
+// local_path_from_media_url. Strings inside arrays never count.
+void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span<std::filesystem::path const> roots,
+    PathSet& set);
+
+// Removes the cached files the deleted snapshot refers to and no kept
+// snapshot refers to; answers how many were removed. Failed removals are
+// skipped. With no deleted snapshot nothing is touched.
+Result<std::size_t> cleanup_unreferenced_assets(CommandContext const&, std::optional<nlohmann::json> const& deleted,
+    std::vector<nlohmann::json> const& kept);
+
+}

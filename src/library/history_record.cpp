@@ -1,0 +1,54 @@
+#include "library/history_record.hpp"
+
+#include "library/store.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+Result<std::string> text_column(Statement const& row, std::string_view name)
+{
+    auto index = TRY(row.column(name));
+    return row.text(index);
+}
+
+Result<bool> flag_column(Statement const& row, std::string_view name)
+{
+    auto index = TRY(row.column(name));
+    auto value = TRY(row.integer(index));
+    return value != 0;
+}
+
+}
+
+Result<HistoryRecordRow> record_from_row(Statement const& row)
+{
+    HistoryRecordRow record;
+    auto payload = TRY(text_column(row, "payload_json"));
+    record.id = TRY(text_column(row, "id"));
+    record.record_kind = TRY(text_column(row, "record_kind"));
+    record.record_type = TRY(text_column(row, "record_type"));
+    record.title = TRY(text_column(row, "title"));
+    record.title_locked = TRY(flag_column(row, "title_locked"));
+    auto summary_index = TRY(row.column("summary"));
+    record.summary = TRY(row.optional_text(summary_index));
+    record.snapshot = db_json_to_value(payload);
+    record.status = TRY(text_column(row, "status"));
+    record.unread = TRY(flag_column(row, "unread"));
+    record.created_at = TRY(text_column(row, "created_at"));
+    record.updated_at = TRY(text_column(row, "updated_at"));
+    return record;
+}
+
+Result<HistoryRecordRow> get_history_record(Database const& database, std::string_view id)
+{
+    auto statement = TRY(database.prepare("SELECT " + std::string(history_record_columns) + " FROM records WHERE id = ?1"));
+    TRY(statement.bind_text(1, id));
+    auto has_row = TRY(statement.step());
+    if (!has_row)
+        return std::unexpected(DesktopToolError::io_error("Query returned no rows"));
+    return record_from_row(statement);
+}
+
+}

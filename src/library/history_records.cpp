@@ -1,0 +1,132 @@
+#include <algorithm>
+
+#include "library/history_commands.hpp"
+#include "library/history_record.hpp"
+#include "library/store.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::int64_t default_list_limit = 200;
+constexpr std::int64_t max_list_limit = 500;
+
+constexpr FieldSpec list_history_fields[] = {
+    { "query", FieldType::text, Presence::optional },
+    { "limit", FieldType::i64, Presence::optional },
+};
+constexpr RecordSpec list_history_request { "ListHistoryRequest", list_history_fields };
+
+constexpr FieldSpec history_record_input_fields[] = {
+    { "id", FieldType::text },
+    { "recordKind", FieldType::text, Presence::defaulted },
+    { "recordType", FieldType::text },
+    { "title", FieldType::text },
+    { "titleLocked", FieldType::boolean, Presence::optional },
+    { "summary", FieldType::text, Presence::optional },
+    { "snapshot", FieldType::json },
+    { "status", FieldType::text, Presence::optional },
+    { "unread", FieldType::boolean, Presence::optional },
+    { "createdAt", FieldType::text, Presence::optional },
+    { "updatedAt", FieldType::text, Presence::optional },
+};
+constexpr RecordSpec history_record_input { "HistoryRecordInput", history_record_input_fields };
+
+struct ListQuery {
+    std::int64_t limit { default_list_limit };
+    std::string search;
+};
+
+ListQuery list_query(std::optional<Record> const& request)
+{
+    ListQuery query;
+    if (!request)
+        return query;
+    if (auto limit = request->optional_integer("limit"))
+        query.limit = std::clamp<std::int64_t>(*limit, 1, max_list_limit);
+    query.search = ascii_lower(trim_white_space(request->text("query")));
+    return query;
+}
+
+Result<nlohmann::json> list_records(Database const& database, ListQuery const& query)
+{
+    auto const columns = std::string(history_record_columns);
+    Statement statement = TRY(query.search.empty()
+            ? database.prepare("SELECT " + columns
+                + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")
+            : database.prepare("SELECT " + columns
+                + " FROM records WHERE record_kind = 'creation' AND (lower(title) LIKE ?1"
+                  " OR lower(coalesce(summary, '')) LIKE ?1 OR lower(record_type) LIKE ?1"
+                  " OR lower(payload_json) LIKE ?1) ORDER BY updated_at DESC LIMIT ?2"));
+    if (query.search.empty()) {
+        TRY(statement.bind_integer(1, query.limit));
+    } else {
+        // The user's "%" and "_" keep their pattern meaning.
+        TRY(statement.bind_text(1, "%" + query.search + "%"));
+        TRY(statement.bind_integer(2, query.limit));
+    }
+    auto rows = nlohmann::json::array();
+    while (true) {
+        auto has_row = TRY(statement.step());
+        if (!has_row)
+            return rows;
+        auto record = TRY(record_from_row(statement));
+        rows.push_back(history_record_json(std::move(record)));
+    }
+}
+
+Result<void> upsert_record(Database const& database, Record const& input, std::string const& now)
+{
+    auto statement = TRY(database.prepare(
+        "INSERT INTO records (id, record_kind, record_type, title, title_locked, summary, payload_json, status,"
+        " unread, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
+        " ON CONFLICT(id) DO UPDATE SET record_kind = excluded.record_kind, record_type = excluded.record_type,"
+        " title = CASE WHEN records.title_locked = 1 THEN records.title ELSE excluded.title END,"
+        " title_locked = CASE WHEN records.title_locked = 1 THEN records.title_locked ELSE excluded.title_locked END,"
+        " summary = excluded.summary, payload_json = excluded.payload_json, status = excluded.status,"
+        " unread = excluded.unread, updated_at = excluded.updated_at"));
+    TRY(statement.bind_text(1, input.text("id")));
+    TRY(statement.bind_text(2, input.optional_text("recordKind").value_or("creation")));
+    TRY(statement.bind_text(3, input.text("recordType")));
+    TRY(statement.bind_text(4, input.text("title")));
+    TRY(statement.bind_integer(5, input.boolean("titleLocked") ? 1 : 0));
+    TRY(statement.bind_optional_text(6, input.optional_text("summary")));
+    TRY(statement.bind_text(7, value_to_db_json(input.json("snapshot"))));
+    TRY(statement.bind_text(8, input.optional_text("status").value_or("idle")));
+    TRY(statement.bind_integer(9, input.boolean("unread") ? 1 : 0));
+    TRY(statement.bind_text(10, input.optional_text("createdAt").value_or(now)));
+    TRY(statement.bind_text(11, input.optional_text("updatedAt").value_or(now)));
+    return statement.run();
+}
+
+Result<nlohmann::json> save_record(CommandContext const& context, Record const& input)
+{
+    auto database = TRY(open_database(context));
+    TRY(upsert_record(database, input, store_stamp(context)));
+    auto stored = TRY(get_history_record(database, input.text("id")));
+    return history_record_json(std::move(stored));
+}
+
+Result<nlohmann::json> list_history(CommandContext const& context, ListQuery const& query)
+{
+    auto database = TRY(open_database(context));
+    return list_records(database, query);
+}
+
+}
+
+CommandReply db_list_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.optional_record("request", list_history_request));
+    return TRY(list_history(context, list_query(request)));
+}
+
+CommandReply db_upsert_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto record = TRY(args.record("record", history_record_input));
+    return TRY(save_record(context, record));
+}
+
+}

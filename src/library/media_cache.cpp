@@ -1,0 +1,114 @@
+#include "library/media_cache.hpp"
+
+#include <algorithm>
+
+#include "library/url_path.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decode_bytes(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '%' && index + 2 < text.size()) {
+            int high = hex_value(text[index + 1]);
+            int low = hex_value(text[index + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += static_cast<char>(high * 16 + low);
+                index += 2;
+                continue;
+            }
+        }
+        bytes += text[index];
+    }
+    return bytes;
+}
+
+std::optional<std::filesystem::path> resolve(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
+bool starts_with_components(std::filesystem::path const& path, std::filesystem::path const& root)
+{
+    auto [root_end, path_at] = std::ranges::mismatch(root, path);
+    return root_end == root.end();
+}
+
+}
+
+Result<std::vector<std::filesystem::path>> managed_cache_roots(CommandContext const& context)
+{
+    auto uploads = TRY(uploads_root(context));
+    auto downloads = TRY(download_root(context));
+    return std::vector<std::filesystem::path> { std::move(uploads), std::move(downloads) };
+}
+
+bool is_managed_cache_path(std::filesystem::path const& path, std::span<std::filesystem::path const> roots)
+{
+    auto resolved = resolve(path);
+    if (!resolved)
+        return false;
+    return std::ranges::any_of(roots, [&](auto const& root) {
+        auto resolved_root = resolve(root);
+        return resolved_root && starts_with_components(*resolved, *resolved_root);
+    });
+}
+
+bool is_managed_cache_file(std::filesystem::path const& path, std::span<std::filesystem::path const> roots)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && is_managed_cache_path(path, roots);
+}
+
+std::optional<std::filesystem::path> local_path_from_media_url(std::string_view text)
+{
+    auto trimmed = trim_white_space(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    if (trimmed.starts_with("http://") || trimmed.starts_with("https://") || trimmed.starts_with("data:"))
+        return std::nullopt;
+    auto url = parse_url_parts(trimmed);
+    if (!url) {
+        if (trimmed.starts_with('/'))
+            return std::filesystem::path(std::string(trimmed));
+        return std::nullopt;
+    }
+    if (url->scheme == "asset") {
+        auto path = percent_decode_url_path(url->path);
+        if (path.empty())
+            return std::nullopt;
+        return std::filesystem::path(path);
+    }
+    if (url->scheme == "file" && url->host.empty())
+        return std::filesystem::path(percent_decode_bytes(url->path));
+    return std::nullopt;
+}
+
+std::string percent_decode_url_path(std::string_view text)
+{
+    return to_valid_utf8(percent_decode_bytes(text));
+}
+
+}

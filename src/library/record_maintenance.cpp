@@ -1,0 +1,217 @@
+#include "library/asset_cleanup.hpp"
+#include "library/history_commands.hpp"
+#include "library/history_record.hpp"
+#include "library/store.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::size_t max_title_code_points = 80;
+constexpr std::string_view active_history_key = "active_history_id";
+
+constexpr FieldSpec rename_fields[] = {
+    { "id", FieldType::text },
+    { "title", FieldType::text },
+};
+constexpr RecordSpec rename_history_request { "RenameHistoryRequest", rename_fields };
+
+constexpr FieldSpec history_id_fields[] = {
+    { "id", FieldType::text },
+};
+constexpr RecordSpec history_id_request { "HistoryIdRequest", history_id_fields };
+
+constexpr FieldSpec delete_fields[] = {
+    { "id", FieldType::text },
+    { "snapshot", FieldType::json, Presence::optional },
+    { "remainingSnapshots", FieldType::json, Presence::optional },
+};
+constexpr RecordSpec delete_history_request { "DeleteHistoryRequest", delete_fields };
+
+constexpr FieldSpec active_fields[] = {
+    { "id", FieldType::text, Presence::optional },
+};
+constexpr RecordSpec active_history_request { "ActiveHistoryRequest", active_fields };
+
+Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, std::string const& id)
+{
+    auto statement = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
+    TRY(statement.bind_text(1, id));
+    auto has_row = TRY(statement.step());
+    if (!has_row)
+        return std::optional<nlohmann::json> {};
+    auto payload = TRY(statement.text(0));
+    return std::optional<nlohmann::json>(db_json_to_value(payload));
+}
+
+Result<std::vector<nlohmann::json>> other_snapshots(Database const& database, std::string const& id)
+{
+    auto statement = TRY(database.prepare("SELECT payload_json FROM records WHERE id <> ?1"));
+    TRY(statement.bind_text(1, id));
+    std::vector<nlohmann::json> snapshots;
+    while (true) {
+        auto has_row = TRY(statement.step());
+        if (!has_row)
+            return snapshots;
+        auto payload = TRY(statement.text(0));
+        snapshots.push_back(db_json_to_value(payload));
+    }
+}
+
+Result<void> run_with_id(Database const& database, std::string_view sql, std::string const& id)
+{
+    auto statement = TRY(database.prepare(sql));
+    TRY(statement.bind_text(1, id));
+    return statement.run();
+}
+
+Result<void> delete_record(CommandContext const& context, Record const& request)
+{
+    auto const id = request.text("id");
+    auto database = TRY(open_database(context));
+    auto stored = TRY(stored_snapshot(database, id));
+    auto kept = TRY(other_snapshots(database, id));
+    for (auto const& snapshot : request.json("remainingSnapshots"))
+        kept.push_back(snapshot);
+    TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));
+    auto deleted = stored;
+    if (!deleted && request.has("snapshot"))
+        deleted = request.json("snapshot");
+    TRY(cleanup_unreferenced_assets(context, deleted, kept));
+    return {};
+}
+
+Result<bool> rename_record(CommandContext const& context, Record const& request)
+{
+    auto database = TRY(open_database(context));
+    auto title = take_code_points(trim_white_space(request.text("title")), max_title_code_points);
+    if (title.empty())
+        return false;
+    auto statement
+        = TRY(database.prepare("UPDATE records SET title = ?2, title_locked = 1, updated_at = ?3 WHERE id = ?1"));
+    TRY(statement.bind_text(1, request.text("id")));
+    TRY(statement.bind_text(2, title));
+    TRY(statement.bind_text(3, store_stamp(context)));
+    TRY(statement.run());
+    return true;
+}
+
+Result<std::optional<HistoryRecordRow>> find_record(Database const& database, std::string const& id)
+{
+    auto statement
+        = TRY(database.prepare("SELECT " + std::string(history_record_columns) + " FROM records WHERE id = ?1"));
+    TRY(statement.bind_text(1, id));
+    auto has_row = TRY(statement.step());
+    if (!has_row)
+        return std::optional<HistoryRecordRow> {};
+    auto record = TRY(record_from_row(statement));
+    return std::optional<HistoryRecordRow>(std::move(record));
+}
+
+Result<nlohmann::json> duplicate_record(CommandContext const& context, std::string const& id)
+{
+    auto database = TRY(open_database(context));
+    auto source = TRY(find_record(database, id));
+    if (!source)
+        return nullptr;
+    auto const now = context.clock.now();
+    auto const new_id = "history-" + now_id(now);
+    auto const stamp = rfc3339_utc(now);
+    auto statement = TRY(database.prepare(
+        "INSERT INTO records (id, record_kind, record_type, title, title_locked, summary, payload_json, status,"
+        " unread, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 'idle', 0, ?7, ?7)"));
+    TRY(statement.bind_text(1, new_id));
+    TRY(statement.bind_text(2, source->record_kind));
+    TRY(statement.bind_text(3, source->record_type));
+    TRY(statement.bind_text(4, take_code_points(source->title + " 副本", max_title_code_points)));
+    TRY(statement.bind_optional_text(5, source->summary));
+    TRY(statement.bind_text(6, value_to_db_json(source->snapshot)));
+    TRY(statement.bind_text(7, stamp));
+    TRY(statement.run());
+    auto copy = TRY(get_history_record(database, new_id));
+    return history_record_json(std::move(copy));
+}
+
+Result<void> mark_read(CommandContext const& context, std::string const& id)
+{
+    auto database = TRY(open_database(context));
+    return run_with_id(database, "UPDATE records SET unread = 0 WHERE id = ?1", id);
+}
+
+Result<std::string> active_id(CommandContext const& context)
+{
+    auto database = TRY(open_database(context));
+    auto statement = TRY(database.prepare("SELECT value FROM app_settings WHERE key = ?1"));
+    TRY(statement.bind_text(1, active_history_key));
+    auto has_row = TRY(statement.step());
+    if (!has_row)
+        return std::string();
+    return statement.text(0);
+}
+
+Result<void> set_active_id(CommandContext const& context, std::optional<std::string> const& id)
+{
+    auto database = TRY(open_database(context));
+    auto const stamp = store_stamp(context);
+    if (!id || trim_white_space(*id).empty()) {
+        auto statement = TRY(database.prepare("DELETE FROM app_settings WHERE key = ?1"));
+        TRY(statement.bind_text(1, active_history_key));
+        return statement.run();
+    }
+    // Stored exactly as given: the page compares it with its own ids.
+    auto statement = TRY(database.prepare("INSERT INTO app_settings (key, value, updated_at) VALUES (?1, ?2, ?3)"
+                                          " ON CONFLICT(key) DO UPDATE SET value = excluded.value,"
+                                          " updated_at = excluded.updated_at"));
+    TRY(statement.bind_text(1, active_history_key));
+    TRY(statement.bind_text(2, *id));
+    TRY(statement.bind_text(3, stamp));
+    return statement.run();
+}
+
+}
+
+CommandReply db_delete_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", delete_history_request));
+    if (auto const& remaining = request.json("remainingSnapshots"); !remaining.is_null() && !remaining.is_array())
+        return std::unexpected(CommandRejection::invalid_args("invalid args `request` for command `" + args.command()
+            + "`: " + invalid_type_text(remaining, "a sequence")));
+    TRY(delete_record(context, request));
+    return true;
+}
+
+CommandReply db_rename_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", rename_history_request));
+    return TRY(rename_record(context, request));
+}
+
+CommandReply db_duplicate_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", history_id_request));
+    return TRY(duplicate_record(context, request.text("id")));
+}
+
+CommandReply db_mark_history_read(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", history_id_request));
+    TRY(mark_read(context, request.text("id")));
+    return true;
+}
+
+CommandReply db_get_active_history_id(CommandArgs const&, CommandContext const& context)
+{
+    return TRY(active_id(context));
+}
+
+CommandReply db_set_active_history_id(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", active_history_request));
+    TRY(set_active_id(context, request.optional_text("id")));
+    return true;
+}
+
+}

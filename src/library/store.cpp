@@ -1,0 +1,88 @@
+#include "library/store.hpp"
+
+#include "shell/app_paths.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::string_view schema = R"sql(
+CREATE TABLE IF NOT EXISTS records (
+  id TEXT PRIMARY KEY,
+  record_kind TEXT NOT NULL DEFAULT 'creation',
+  record_type TEXT NOT NULL,
+  title TEXT NOT NULL,
+  title_locked INTEGER NOT NULL DEFAULT 0,
+  summary TEXT,
+  payload_json TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'idle',
+  unread INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_records_kind_updated ON records(record_kind, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_records_type_updated ON records(record_type, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_records_unread ON records(unread, updated_at DESC);
+CREATE TABLE IF NOT EXISTS generation_tasks (
+  id TEXT PRIMARY KEY,
+  history_id TEXT,
+  record_type TEXT NOT NULL,
+  stage TEXT NOT NULL,
+  status TEXT NOT NULL,
+  title TEXT,
+  error TEXT,
+  metadata_json TEXT NOT NULL DEFAULT '{}',
+  started_at TEXT NOT NULL,
+  finished_at TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  FOREIGN KEY(history_id) REFERENCES records(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_generation_tasks_status ON generation_tasks(status, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_generation_tasks_history ON generation_tasks(history_id, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_generation_tasks_type_status ON generation_tasks(record_type, status);
+CREATE TABLE IF NOT EXISTS app_settings (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+)sql";
+
+}
+
+Result<Database> open_database(CommandContext const& context)
+{
+    auto directory = TRY(app_data_dir(context));
+    TRY(create_dir_all(directory));
+    auto database = TRY(Database::open(directory / "tessellarium.sqlite3"));
+    sqlite3_extended_result_codes(database.handle(), 1);
+    sqlite3_busy_timeout(database.handle(), store_busy_timeout_ms);
+    // The pragma answers the resulting mode as a row, which is not needed.
+    TRY(database.execute("PRAGMA journal_mode = WAL"));
+    TRY(database.execute("PRAGMA foreign_keys = ON"));
+    TRY(database.execute(schema));
+    return database;
+}
+
+std::string store_stamp(CommandContext const& context)
+{
+    return rfc3339_utc(context.clock.now());
+}
+
+std::string value_to_db_json(nlohmann::json const& value)
+{
+    return dump_json(value);
+}
+
+nlohmann::json db_json_to_value(std::string_view text)
+{
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded())
+        return nlohmann::json::object();
+    return value;
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "library/sqlite_db.hpp"
+#include "shell/command_context.hpp"
+#include "shell/desktop_tool_error.hpp"
+
+namespace tess {
+
+// How long a statement waits out another connection's lock before failing.
+inline constexpr int store_busy_timeout_ms = 5000;
+
+// Opens "tessellarium.sqlite3" in the data directory (created when
+// missing) in WAL mode with foreign keys on, and applies the schema. Each
+// store command call opens its own connection.
+Result<Database> open_database(CommandContext const&);
+
+// The current UTC time as a store time stamp.
+std::string store_stamp(CommandContext const&);
+
+// Compact JSON with object keys in ascending byte order at every level.
+std::string value_to_db_json(nlohmann::json const&);
+// The parsed value, or an empty object for a text that is not one whole
+// JSON value.
+nlohmann::json db_json_to_value(std::string_view text);
+
+}
