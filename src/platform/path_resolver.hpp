@@ -47,6 +47,7 @@ private:
 
 // The data directory's own identifier and the one of the older installation.
 inline constexpr char const* application_identifier = "app.tessellarium.desktop";
+inline constexpr char const* legacy_application_identifier = "com.tessellarium.desktop";
 
 // Name of the build's platform: operating system, architecture and the
 // folder of bundled tools.

@@ -1,0 +1,25 @@
+#include "platform/process_control.hpp"
+
+#include <cstdlib>
+#include <spawn.h>
+
+extern char** environ;
+
+namespace tess::platform {
+
+void SystemProcessControl::exit(int status) const
+{
+    std::exit(status);
+}
+
+Result<void> SystemProcessControl::restart() const
+{
+    char const* argv[] = { "/proc/self/exe", nullptr };
+    pid_t pid;
+    int error = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (error != 0)
+        return std::unexpected(DesktopToolError::io_error_from_errno(error));
+    std::exit(0);
+}
+
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+namespace tess {
+
+// The application's compiled-in description of itself.
+namespace app_config {
+
+inline constexpr std::string_view product_name = "Tessellarium";
+inline constexpr std::string_view version = "0.1.1";
+inline constexpr std::string_view package_name = "tessellarium-desktop";
+inline constexpr std::string_view description = "Tessellarium Desktop";
+
+// The one window.
+inline constexpr std::string_view window_label = "main";
+inline constexpr std::string_view window_title = "Tessellarium";
+inline constexpr std::string_view window_page = "index.html";
+inline constexpr int window_width = 1280;
+inline constexpr int window_height = 860;
+inline constexpr int window_min_width = 960;
+inline constexpr int window_min_height = 680;
+
+// The page's own scheme and origin, and the scheme of local files.
+inline constexpr std::string_view app_scheme = "tessellarium";
+inline constexpr std::string_view app_origin = "tessellarium://localhost";
+inline constexpr std::string_view asset_scheme = "asset";
+
+// Sent with every page document: the page's own script only, no frames, and
+// local files through the asset scheme or the loopback media route.
+inline constexpr std::string_view content_security_policy
+    = "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
+      "img-src 'self' asset: data: blob: https: http://127.0.0.1:*; "
+      "media-src 'self' asset: blob: http://127.0.0.1:*; connect-src 'self' https: asset:; "
+      "style-src 'self' 'unsafe-inline'; font-src 'self' data:";
+
+}
+
+}

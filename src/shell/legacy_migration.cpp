@@ -1,0 +1,174 @@
+#include "shell/legacy_migration.hpp"
+
+#include <array>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/app_paths.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+DesktopToolError last_os_error() { return DesktopToolError::io_error_from_errno(errno); }
+
+// Existence follows links, so a broken link counts as missing.
+bool present(fs::path const& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool is_dir(fs::path const& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct FdCloser {
+    void operator()(int* fd) const
+    {
+        ::close(*fd);
+        delete fd;
+    }
+};
+using Fd = std::unique_ptr<int, FdCloser>;
+
+Result<void> copy_content(int from, int to)
+{
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(last_os_error());
+        if (got == 0)
+            return {};
+        for (ssize_t written = 0; written < got;) {
+            ssize_t put = ::write(to, buffer.data() + written, got - written);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return std::unexpected(put < 0 ? last_os_error() : DesktopToolError::io_error("failed to write whole buffer"));
+            written += put;
+        }
+    }
+}
+
+// Copies into a temporary name beside the target and renames it into place
+// without replacing anything, so no partial file ever carries the name.
+Result<void> copy_into_place(int source_fd, mode_t mode, fs::path const& target)
+{
+    auto temporary = target.parent_path() / ("." + target.filename().string() + ".migrating-" + std::to_string(::getpid()));
+    int raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (raw < 0)
+        return std::unexpected(last_os_error());
+    Fd target_fd(new int(raw));
+    auto copied = copy_content(source_fd, *target_fd);
+    if (copied && ::fchmod(*target_fd, mode & 07777) != 0)
+        copied = std::unexpected(last_os_error());
+    if (copied && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
+        copied = std::unexpected(last_os_error());
+    ::unlink(temporary.c_str());
+    return copied;
+}
+
+Result<void> copy_files_if_missing(fs::path const& from, fs::path const& to, std::initializer_list<std::string_view> names)
+{
+    for (auto name : names) {
+        auto copied = copy_file_if_missing(from / name, to / name);
+        if (!copied)
+            return copied;
+    }
+    return {};
+}
+
+}
+
+Result<void> copy_file_if_missing(fs::path const& source, fs::path const& target)
+{
+    if (!present(source) || present(target))
+        return {};
+    TRY(create_dir_all(target.parent_path()));
+    // Non-blocking, so a FIFO among the files cannot hang the start-up.
+    int raw = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (raw < 0)
+        return std::unexpected(last_os_error());
+    Fd source_fd(new int(raw));
+    struct stat info;
+    if (::fstat(*source_fd, &info) != 0)
+        return std::unexpected(last_os_error());
+    // Only files and directories are data; a FIFO, socket or device is not.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return {};
+    int flags = ::fcntl(*source_fd, F_GETFL);
+    ::fcntl(*source_fd, F_SETFL, flags & ~O_NONBLOCK);
+    return copy_into_place(*source_fd, info.st_mode, target);
+}
+
+Result<void> copy_dir_missing(fs::path const& source, fs::path const& target)
+{
+    if (!is_dir(source))
+        return {};
+    TRY(create_dir_all(target));
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(source.c_str()), ::closedir);
+    if (!directory)
+        return std::unexpected(last_os_error());
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(directory.get());
+        if (!entry) {
+            if (errno != 0)
+                return std::unexpected(last_os_error());
+            return {};
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        auto child_source = source / name;
+        auto child_target = target / name;
+        auto copied = is_dir(child_source) ? copy_dir_missing(child_source, child_target)
+                                                 : copy_file_if_missing(child_source, child_target);
+        if (!copied)
+            return copied;
+    }
+}
+
+Result<void> migrate_legacy_app_data(platform::PathResolver const& paths, std::string_view legacy_identifier)
+{
+    auto current = TRY(paths.app_data_dir());
+    if (!current.has_parent_path() || current.parent_path() == current)
+        return {};
+    auto legacy = current.parent_path() / legacy_identifier;
+    if (legacy.lexically_normal() == current.lexically_normal() || !present(legacy))
+        return {};
+    if (present(current / legacy_migration_marker))
+        return {};
+    TRY(create_dir_all(current));
+
+    // The database goes in last: its presence means the set is complete, so
+    // a failed companion copy is retried at the next start and no committed
+    // row that only the write-ahead log holds is lost.
+    constexpr std::string_view database = "tessellarium.sqlite3";
+    if (!present(current / database) && present(legacy / database))
+        TRY(copy_files_if_missing(legacy, current, { "tessellarium.sqlite3-wal", "tessellarium.sqlite3-shm", database }));
+    TRY(copy_file_if_missing(legacy / "device-id.txt", current / "device-id.txt"));
+    TRY(copy_dir_missing(legacy / "uploads", current / "uploads"));
+    TRY(copy_dir_missing(legacy / "video-tools", current / "video-tools"));
+
+    int marker = ::open((current / legacy_migration_marker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (marker < 0)
+        return std::unexpected(last_os_error());
+    ::close(marker);
+    return {};
+}
+
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tess {
+
+// Decodes %XX escapes; nullopt when an escape is malformed.
+std::optional<std::string> percent_decode(std::string_view);
+
+}
