@@ -1,0 +1,43 @@
+// The page API that the desktop shell injects before the page runs.
+export interface ShellApi {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  convertFileSrc(path: string): string;
+}
+
+declare global {
+  interface Window {
+    __TESS__?: ShellApi;
+  }
+}
+
+// The scheme the shell serves its embedded files under.
+export const SHELL_SCHEME = 'tess:';
+
+// The desktop test, made afresh on every call. The local host name alone is
+// not taken as proof: a development server on localhost is not the shell.
+export function isDesktopShell(): boolean {
+  if (typeof window === 'undefined') return false;
+  if (window.__TESS__ !== undefined) return true;
+  return window.location.protocol === SHELL_SCHEME;
+}
+
+export const SHELL_API_MISSING_TEXT = 'desktop shell API unavailable';
+
+// The shell's API, or null in an ordinary browser.
+export function shellApi(): ShellApi | null {
+  const api = typeof window === 'undefined' ? undefined : window.__TESS__;
+  return api && typeof api.invoke === 'function' ? api : null;
+}
+
+// The shell's API inside the shell; a rejection when the page claims to be
+// inside it but the API is missing (the shell's "loading failure").
+export function requireShellApi(): ShellApi {
+  const api = shellApi();
+  if (!api) throw new Error(SHELL_API_MISSING_TEXT);
+  return api;
+}
+
+// Undefined values are left out, so the native side sees the field as absent.
+export function withoutUndefined(args: Record<string, unknown>): Record<string, unknown> {
+  return JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
+}

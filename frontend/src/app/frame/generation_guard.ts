@@ -1,0 +1,8 @@
+import i18next from 'i18next';
+import { useWorkflowStore } from '../../studio/store';
+
+// Asks before a running generation would be stopped; true when none runs.
+export function confirmLeaveGeneration(): boolean {
+  if (!useWorkflowStore.getState().activeGenerationCancel) return true;
+  return window.confirm(i18next.t('switchCreationConfirmWithCancel'));
+}

@@ -1,0 +1,77 @@
+import type { WorkflowSnapshot } from '../studio/workflow_types';
+import { deriveHistoryStatus, deriveHistoryTitle, isHistoryType, type HistoryStatus, type HistoryType } from './history_text';
+
+export interface HistoryRecord {
+  id: string;
+  recordKind: string;
+  type: HistoryType;
+  title: string;
+  titleLocked?: boolean;
+  summary?: string;
+  snapshot: WorkflowSnapshot;
+  status: HistoryStatus | string;
+  unread: boolean;
+  createdAt: string;
+  updatedAt: string;
+}
+
+type Loose = Record<string, unknown>;
+
+export function pageTimestamp(): string {
+  return new Date().toISOString();
+}
+
+export function newHistoryId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return `history-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
+}
+
+function nonEmptyText(value: unknown): string | null {
+  return typeof value === 'string' && value !== '' ? value : null;
+}
+
+export function historyRecordFromWire(row: unknown): HistoryRecord | null {
+  if (!row || typeof row !== 'object') return null;
+  const wire = row as Loose;
+  const snapshot = wire.snapshot as WorkflowSnapshot | null | undefined;
+  const type =
+    nonEmptyText(wire.recordType) ??
+    nonEmptyText(wire.type) ??
+    nonEmptyText((snapshot as Loose | null | undefined)?.contentType) ??
+    '';
+  if (!isHistoryType(type) || snapshot === undefined || snapshot === null) return null;
+  const record: HistoryRecord = {
+    id: typeof wire.id === 'string' ? wire.id : String(wire.id ?? ''),
+    recordKind: nonEmptyText(wire.recordKind) ?? 'creation',
+    type,
+    title: nonEmptyText(wire.title) ?? deriveHistoryTitle(snapshot),
+    titleLocked: Boolean(wire.titleLocked),
+    snapshot,
+    status: nonEmptyText(wire.status) ?? 'idle',
+    unread: Boolean(wire.unread),
+    createdAt: nonEmptyText(wire.createdAt) ?? pageTimestamp(),
+    updatedAt: nonEmptyText(wire.updatedAt) ?? pageTimestamp(),
+  };
+  const summary = nonEmptyText(wire.summary);
+  if (summary !== null) record.summary = summary;
+  return record;
+}
+
+// The store requires a title; mirrors written by older pages may lack one,
+// so a missing title is derived rather than sent empty.
+export function historyRecordToWire(record: HistoryRecord): Loose {
+  const wire: Loose = {
+    id: record.id,
+    recordKind: record.recordKind || 'creation',
+    recordType: record.type,
+    title: nonEmptyText(record.title) ?? deriveHistoryTitle(record.snapshot ?? {}),
+    titleLocked: Boolean(record.titleLocked),
+  };
+  if (record.summary !== undefined) wire.summary = record.summary;
+  wire.snapshot = record.snapshot;
+  wire.status = nonEmptyText(record.status) ?? deriveHistoryStatus(record.snapshot ?? {});
+  wire.unread = Boolean(record.unread);
+  wire.createdAt = record.createdAt;
+  wire.updatedAt = record.updatedAt;
+  return wire;
+}

@@ -1,0 +1,10 @@
+import { createRoot } from 'react-dom/client';
+import { App } from './app/frame/App';
+import { setUpTranslation } from './app/translation/i18n';
+import './app/styles.css';
+
+// The language is chosen before the frame's first render.
+void setUpTranslation().then(() => {
+  const root = document.getElementById('root');
+  if (root) createRoot(root).render(<App />);
+});
