@@ -1,0 +1,38 @@
+import i18next from 'i18next';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { setUpTranslation } from './i18n';
+
+function browserWith(languages: string[], search = '') {
+  vi.spyOn(navigator, 'languages', 'get').mockReturnValue(languages);
+  vi.spyOn(navigator, 'language', 'get').mockReturnValue(languages[0] ?? '');
+  window.history.replaceState(null, '', `/${search}`);
+}
+
+afterEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  window.history.replaceState(null, '', '/');
+});
+
+describe('language at start', () => {
+  it.each([
+    { label: 'the query parameter beats the stored language', languages: ['zh-CN'], search: '?lng=en', stored: 'zh', want: 'en', title: 'History' },
+    { label: 'stored language beats the browser', languages: ['en-US'], search: '', stored: 'zh', want: 'zh', title: '历史' },
+    { label: 'the browser language when nothing is stored', languages: ['en-US'], search: '', stored: null, want: 'en-US', title: 'History' },
+    { label: 'a language without a table shows Chinese', languages: ['fr-FR'], search: '', stored: null, want: 'fr-FR', title: '历史' },
+  ])('$label', async ({ languages, search, stored, want, title }) => {
+    browserWith(languages, search);
+    if (stored) localStorage.setItem('i18nextLng', stored);
+    const instance = await setUpTranslation(i18next.createInstance());
+    expect(instance.language).toBe(want);
+    expect(instance.t('historyTitle')).toBe(title);
+    expect(localStorage.getItem('i18nextLng')).toBe(want);
+  });
+
+  it('a chosen language is stored', async () => {
+    browserWith(['en-US']);
+    const instance = await setUpTranslation(i18next.createInstance());
+    await instance.changeLanguage('zh');
+    expect(localStorage.getItem('i18nextLng')).toBe('zh');
+  });
+});
