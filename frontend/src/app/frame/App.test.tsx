@@ -1,0 +1,138 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { loadLocalHistory, saveLocalHistory } from '../../library/history_mirror';
+import { useWorkflowStore } from '../../studio/store';
+import { recordWith, snapshotWith } from '../../test_support/snapshots';
+import { useEnglish } from '../../test_support/translation';
+import { App } from './App';
+import { HISTORY_REQUEST_EVENT } from './navigation';
+
+beforeAll(useEnglish);
+
+beforeEach(() => {
+  vi.stubGlobal('matchMedia', () => ({ matches: false }));
+  useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
+});
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
+
+async function settle() {
+  await act(async () => {
+    await new Promise((done) => setTimeout(done, 0));
+  });
+}
+
+async function startApp() {
+  const view = render(<App />);
+  await settle();
+  return view;
+}
+
+function type(text: string) {
+  act(() => useWorkflowStore.getState().setInputData(text, useWorkflowStore.getState().contentType));
+}
+
+describe('auto-save', () => {
+  it('never saves a blank workspace, creates one record on the first input, then updates it', async () => {
+    await startApp();
+    expect(loadLocalHistory()).toEqual([]);
+    type('第一版');
+    await settle();
+    const [created] = loadLocalHistory();
+    expect(created.title).toBe('第一版');
+    type('第二版');
+    await settle();
+    expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
+    expect(screen.getByText('第二版')).toBeTruthy();
+  });
+
+  it('with a view open and no active record, waits until the view closes', async () => {
+    await startApp();
+    fireEvent.click(screen.getByText('Settings'));
+    type('draft');
+    await settle();
+    expect(loadLocalHistory()).toEqual([]);
+    fireEvent.click(screen.getByText('Image'));
+    await settle();
+    expect(loadLocalHistory().map((record) => record.title)).toEqual(['draft']);
+  });
+});
+
+describe('start-up', () => {
+  it('brings the record left active back into the workspace instead of overwriting it', async () => {
+    saveLocalHistory([recordWith({ id: 'old', title: 'earlier work', snapshot: snapshotWith({ inputContent: 'earlier work' }) })]);
+    localStorage.setItem('tessellarium_active_history_id', 'old');
+    await startApp();
+    expect(useWorkflowStore.getState().inputContent).toBe('earlier work');
+    const [record] = loadLocalHistory();
+    expect([record.id, record.snapshot.inputContent]).toEqual(['old', 'earlier work']);
+  });
+
+  it('forgets an active id whose record no longer exists', async () => {
+    localStorage.setItem('tessellarium_active_history_id', 'gone');
+    await startApp();
+    expect(localStorage.getItem('tessellarium_active_history_id')).toBeNull();
+    type('fresh');
+    await settle();
+    expect(loadLocalHistory().map((record) => record.id)).not.toContain('gone');
+  });
+});
+
+describe('navigation', () => {
+  it('choosing the shown type starts a blank creation; with a view open it only closes the view', async () => {
+    await startApp();
+    type('something');
+    await settle();
+    fireEvent.click(screen.getByText('Trending News'));
+    fireEvent.click(screen.getByText('Image'));
+    expect(useWorkflowStore.getState().inputContent).toBe('something');
+    fireEvent.click(screen.getByText('Image'));
+    expect(useWorkflowStore.getState().inputContent).toBe('');
+    expect(localStorage.getItem('tessellarium_active_history_id')).toBeNull();
+  });
+
+  it('asks before stopping a running generation; declining changes nothing', async () => {
+    await startApp();
+    const cancel = vi.fn();
+    act(() => useWorkflowStore.getState().setActiveGenerationCancel(cancel));
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    fireEvent.click(screen.getByText('Poster'));
+    expect([useWorkflowStore.getState().contentType, cancel.mock.calls.length]).toEqual(['image', 0]);
+    confirm.mockReturnValue(true);
+    fireEvent.click(screen.getByText('Poster'));
+    expect([useWorkflowStore.getState().contentType, cancel.mock.calls.length]).toEqual(['poster', 1]);
+  });
+
+  it('a select-recent request closes the history view but not another view', async () => {
+    saveLocalHistory([recordWith({ id: 'a' })]);
+    await startApp();
+    fireEvent.click(screen.getByText('More'));
+    expect(screen.getByText('History')).toBeTruthy();
+    act(() => {
+      window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
+    });
+    expect(screen.queryByText('History')).toBeNull();
+    expect(localStorage.getItem('tessellarium_active_history_id')).toBe('a');
+    fireEvent.click(screen.getByText('Settings'));
+    act(() => {
+      window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent' } }));
+    });
+    expect(screen.getByRole('heading', { name: 'Settings' })).toBeTruthy();
+  });
+
+  it('deleting the active record from the menu resets to a blank creation of its type', async () => {
+    await startApp();
+    act(() => useWorkflowStore.getState().setInputData('doomed', 'article'));
+    await settle();
+    const [record] = loadLocalHistory();
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    fireEvent.contextMenu(screen.getByText('doomed'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
+    await settle();
+    expect(loadLocalHistory().map((item) => item.id)).not.toContain(record.id);
+    expect(useWorkflowStore.getState()).toMatchObject({ contentType: 'article', inputContent: '' });
+  });
+});
