@@ -29,7 +29,7 @@ export function toWebviewSrc(value: string | null | undefined): string {
   return convertLocalPath(value) ?? value;
 }
 
-export function withWebviewUrl<T extends FileResult>(file: T): T {
+export function withWebviewUrl<T extends FileResult>(file: T): T & { url: string } {
   if (file.path) {
     const converted = convertLocalPath(file.path);
     return { ...file, url: converted ?? (file.url || file.path) };
