@@ -11,7 +11,7 @@ declare global {
 }
 
 // The scheme the shell serves its embedded files under.
-export const SHELL_SCHEME = 'tess:';
+export const SHELL_SCHEME = 'tessellarium:';
 
 // The desktop test, made afresh on every call. The local host name alone is
 // not taken as proof: a development server on localhost is not the shell.
