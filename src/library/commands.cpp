@@ -1,5 +1,7 @@
 #include "library/generation_tasks.hpp"
 #include "library/history_commands.hpp"
+#include "library/local_files.hpp"
+#include "library/publish_upload.hpp"
 #include "shell/command_table.hpp"
 
 namespace tess {
@@ -16,6 +18,9 @@ void add_library_commands(CommandTable& table)
     table.push_back({ "db_set_active_history_id", RunOn::main_thread, db_set_active_history_id });
     table.push_back({ "db_upsert_generation_task", RunOn::main_thread, db_upsert_generation_task });
     table.push_back({ "db_running_task_summary", RunOn::main_thread, db_running_task_summary });
+    table.push_back({ "upload_file", RunOn::task, upload_file });
+    table.push_back({ "open_file", RunOn::task, open_file });
+    table.push_back({ "upload_asset_to_r2", RunOn::task, upload_asset_to_r2 });
 }
 
 }

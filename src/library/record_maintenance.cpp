@@ -87,7 +87,8 @@ Result<void> delete_record(CommandContext const& context, Record const& request)
 Result<bool> rename_record(CommandContext const& context, Record const& request)
 {
     auto database = TRY(open_database(context));
-    auto title = take_code_points(trim_white_space(request.text("title")), max_title_code_points);
+    auto const given = request.text("title");
+    auto title = take_code_points(trim_white_space(given), max_title_code_points);
     if (title.empty())
         return false;
     auto statement

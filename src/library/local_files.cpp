@@ -1,0 +1,141 @@
+#include "library/local_files.hpp"
+
+#include "library/file_types.hpp"
+#include "library/media_cache.hpp"
+#include "library/url_path.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/exclusive_file.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+#include <sys/stat.h>
+
+namespace tess {
+
+namespace {
+
+constexpr FieldSpec upload_file_fields[] = {
+    { "name", FieldType::text },
+    { "bytes", FieldType::json },
+};
+constexpr RecordSpec upload_file_request { "UploadFileRequest", upload_file_fields };
+
+// The bytes come as a JSON array of integers from 0 to 255; the texts are
+// the decoder's, as for every other argument.
+std::expected<std::string, std::string> bytes_from_json(nlohmann::json const& value)
+{
+    if (!value.is_array())
+        return std::unexpected(invalid_type_text(value, "a sequence"));
+    std::string bytes;
+    bytes.reserve(value.size());
+    for (auto const& element : value) {
+        if (!element.is_number_integer())
+            return std::unexpected(invalid_type_text(element, "u8"));
+        bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
+                                                     : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
+        if (!in_range)
+            return std::unexpected("invalid value: integer `" + element.dump() + "`, expected u8");
+        bytes += static_cast<char>(element.get<std::uint64_t>());
+    }
+    return bytes;
+}
+
+bool is_path_segment_byte(unsigned char c)
+{
+    if (c < 0x21 || c > 0x7e)
+        return false;
+    return std::string_view("\"#<>?`{}/%\\").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+Result<nlohmann::json> store_upload(CommandContext const& context, std::string const& name, std::string const& bytes)
+{
+    auto uploads = TRY(uploads_root(context));
+    // Decision 2: two uploads in the same millisecond both keep their bytes.
+    auto path = TRY(write_new_file(uploads, "upload-" + now_id(context.clock.now()), safe_extension(name), bytes));
+    if (!path.is_absolute())
+        return std::unexpected(DesktopToolError::io_error("invalid upload path"));
+    return nlohmann::json { { "path", to_valid_utf8(path.string()) }, { "url", file_url_from_path(path) } };
+}
+
+// The text the page names, as a path: a file URL without a host is
+// decoded, anything else is taken as it stands.
+std::string path_from_open_text(std::string_view text)
+{
+    if (!text.starts_with("file://"))
+        return std::string(text);
+    auto url = parse_url_parts(text);
+    if (!url || !url->host.empty())
+        return std::string(text);
+    return percent_decode_url_path(url->path);
+}
+
+// Decision 1: only regular files inside the two cache roots are opened; a
+// directory, a program or a file elsewhere could launch something.
+Result<void> ensure_openable(CommandContext const& context, std::filesystem::path const& path)
+{
+    auto const& text = path.native();
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return std::unexpected(DesktopToolError::io_error("refusing to open a path with a line break"));
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    auto roots = TRY(managed_cache_roots(context));
+    if (!is_managed_cache_file(path, roots))
+        return std::unexpected(DesktopToolError::io_error(
+            "refusing to open " + to_valid_utf8(text) + ": only files inside the Tessellarium cache are opened"));
+    return {};
+}
+
+Result<bool> open_cached_file(CommandContext const& context, std::string_view argument)
+{
+    auto text = trim_white_space(argument);
+    if (text.empty())
+        return false;
+    // Web and web-view URLs have their own way on the page.
+    if (text.starts_with("http://") || text.starts_with("https://") || text.starts_with("asset:"))
+        return false;
+    std::filesystem::path path(path_from_open_text(text));
+    TRY(ensure_openable(context, path));
+    TRY(context.opener.open_path(path));
+    return true;
+}
+
+}
+
+std::string file_url_from_path(std::filesystem::path const& path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (auto const& component : path.relative_path()) {
+        url += '/';
+        for (unsigned char c : component.native()) {
+            if (is_path_segment_byte(c)) {
+                url += static_cast<char>(c);
+            } else {
+                url += '%';
+                url += hex[c >> 4];
+                url += hex[c & 15];
+            }
+        }
+    }
+    return url;
+}
+
+CommandReply upload_file(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", upload_file_request));
+    auto bytes = bytes_from_json(request.json("bytes"));
+    if (!bytes)
+        return std::unexpected(CommandRejection::invalid_args(
+            "invalid args `request` for command `" + args.command() + "`: " + bytes.error()));
+    return TRY(store_upload(context, request.text("name"), *bytes));
+}
+
+CommandReply open_file(CommandArgs const& args, CommandContext const& context)
+{
+    auto path = TRY(args.required_text("path"));
+    return TRY(open_cached_file(context, path));
+}
+
+}

@@ -1,0 +1,288 @@
+#include "library/publish_upload.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "library/file_types.hpp"
+#include "library/log_redaction.hpp"
+#include "library/media_cache.hpp"
+#include "platform/http_client.hpp"
+#include "shell/event_log.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::chrono::seconds gateway_timeout { 300 };
+constexpr std::size_t body_preview_code_points = 1200;
+
+constexpr FieldSpec upload_asset_fields[] = {
+    { "accessKey", FieldType::text },
+    { "deviceId", FieldType::text },
+    { "path", FieldType::text },
+    { "filename", FieldType::text, Presence::optional },
+    { "mimeType", FieldType::text, Presence::optional },
+    { "purpose", FieldType::text, Presence::optional },
+};
+constexpr RecordSpec upload_asset_request { "UploadAssetToR2Request", upload_asset_fields };
+
+struct Gateway {
+    std::string presign_url;
+    std::string complete_url;
+    platform::HttpHeaders auth_headers;
+};
+
+struct Asset {
+    std::filesystem::path path;
+    std::string bytes;
+    std::string file_name;
+    std::string mime_type;
+    std::string purpose;
+};
+
+struct Presigned {
+    std::string upload_url;
+    std::string file_id;
+    std::string public_url;
+    nlohmann::json object_key;
+    platform::HttpHeaders upload_headers;
+};
+
+std::string trimmed_or(std::optional<std::string> const& value, std::string fallback)
+{
+    if (value) {
+        auto trimmed = trim_white_space(*value);
+        if (!trimmed.empty())
+            return std::string(trimmed);
+    }
+    return fallback;
+}
+
+bool is_web_url(std::string_view source)
+{
+    return source.starts_with("http://") || source.starts_with("https://");
+}
+
+// Steps 2–4: a local, existing, regular file inside the managed cache.
+Result<std::filesystem::path> cached_asset_path(CommandContext const& context, std::string_view source)
+{
+    auto path = local_path_from_media_url(source);
+    if (!path)
+        return std::unexpected(DesktopToolError::tool_failed("publish asset path is not local"));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*path, error))
+        return std::unexpected(
+            DesktopToolError::tool_failed("publish asset file not found: " + to_valid_utf8(path->string())));
+    auto roots = TRY(managed_cache_roots(context));
+    if (!is_managed_cache_path(*path, roots))
+        return std::unexpected(DesktopToolError::tool_failed("publish asset is outside Tessellarium cache"));
+    return *path;
+}
+
+Result<std::string> read_whole_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    return bytes;
+}
+
+Result<Asset> load_asset(CommandContext const& context, Record const& request, std::string_view source)
+{
+    Asset asset;
+    asset.path = TRY(cached_asset_path(context, source));
+    asset.bytes = TRY(read_whole_file(asset.path));
+    if (asset.bytes.empty())
+        return std::unexpected(DesktopToolError::tool_failed("publish asset is empty"));
+    auto own_name = asset.path.filename().string();
+    auto fallback_name = !own_name.empty() && is_valid_utf8(own_name)
+        ? own_name
+        : "tessellarium-asset-" + now_id(context.clock.now()) + ".bin";
+    asset.file_name = trimmed_or(request.optional_text("filename"), fallback_name);
+    asset.mime_type = trimmed_or(request.optional_text("mimeType"), mime_type_for_path(asset.path.string()));
+    asset.purpose = trimmed_or(request.optional_text("purpose"), "publish");
+    return asset;
+}
+
+Gateway gateway_for(CommandContext const& context, Record const& request)
+{
+    auto env = context.env();
+    auto app_id = env_value(env, "RELAYDOCK_APP_ID", "tessellarium");
+    auto api_base = env_value(env, "RELAYDOCK_API_BASE", std::string(default_gateway_origin) + "/v1/tessellarium");
+    auto base = gateway_project_base(api_base, app_id);
+    return Gateway {
+        base + "/api/uploads/presign",
+        base + "/api/uploads/complete",
+        { { "Authorization", "Bearer " + request.text("accessKey") }, { "x-device-id", request.text("deviceId") } },
+    };
+}
+
+void log_response(CommandContext const& context, std::string_view event, platform::HttpResponse const& response)
+{
+    auto preview = redact_for_log(response.body);
+    // A line that cannot be written changes nothing.
+    (void)append_log(context, event,
+        { { "bodyPreview", std::string(take_code_points(to_valid_utf8(preview), body_preview_code_points)) },
+            { "status", response.status } });
+}
+
+Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gateway const& gateway,
+    std::string const& url, std::string body)
+{
+    platform::HttpRequest request { .method = "POST", .url = url, .headers = gateway.auth_headers, .body = std::move(body) };
+    request.headers.emplace_back("Content-Type", "application/json");
+    return client.send(request);
+}
+
+bool is_token_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Decision 5: header lines from the gateway's answer are sent only when
+// they cannot change the request's shape.
+Result<void> check_header(std::string const& name, std::string const& value)
+{
+    bool name_ok = !name.empty() && std::ranges::all_of(name, is_token_char);
+    bool value_ok = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    if (!name_ok || !value_ok)
+        return std::unexpected(DesktopToolError::network_error("header " + to_valid_utf8(name) + " is not allowed"));
+    return {};
+}
+
+Result<Presigned> read_presign(std::string const& body)
+{
+    nlohmann::json answer;
+    try {
+        answer = nlohmann::json::parse(body);
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(
+            DesktopToolError::tool_failed("invalid upload presign json: " + std::string(error.what()) + "; body=" + body));
+    }
+    auto text_member = [&](char const* key) -> std::optional<std::string> {
+        if (!answer.is_object() || !answer.contains(key) || !answer[key].is_string())
+            return std::nullopt;
+        return answer[key].get<std::string>();
+    };
+    Presigned presigned;
+    auto upload_url = text_member("uploadUrl");
+    if (!upload_url)
+        return std::unexpected(DesktopToolError::tool_failed("upload presign missing uploadUrl"));
+    auto file_id = text_member("fileId");
+    if (!file_id)
+        return std::unexpected(DesktopToolError::tool_failed("upload presign missing fileId"));
+    presigned.upload_url = std::move(*upload_url);
+    presigned.file_id = std::move(*file_id);
+    presigned.public_url = text_member("publicUrl").value_or("");
+    presigned.object_key = answer.value("objectKey", nlohmann::json());
+    if (answer.contains("headers") && answer["headers"].is_object()) {
+        // nlohmann's objects iterate in ascending key order.
+        for (auto const& [name, value] : answer["headers"].items()) {
+            if (value.is_string())
+                presigned.upload_headers.emplace_back(name, value.get<std::string>());
+        }
+    }
+    return presigned;
+}
+
+Result<void> put_asset(platform::HttpClient const& client, Presigned const& presigned, Asset const& asset)
+{
+    platform::HttpRequest request { .method = "PUT", .url = presigned.upload_url, .headers = presigned.upload_headers, .body = asset.bytes };
+    bool has_content_type = false;
+    for (auto const& [name, value] : request.headers) {
+        TRY(check_header(name, value));
+        has_content_type = has_content_type || ascii_lower(name) == "content-type";
+    }
+    if (!has_content_type)
+        request.headers.emplace_back("Content-Type", asset.mime_type);
+    auto response = client.send(request);
+    if (!response) {
+        // The signed URL is a write capability: the error text shows it without its signature.
+        std::string detail = response.error().detail();
+        for (auto at = detail.find(presigned.upload_url); at != std::string::npos; at = detail.find(presigned.upload_url))
+            detail.replace(at, presigned.upload_url.size(), redact_url(presigned.upload_url));
+        return std::unexpected(DesktopToolError::network_error(detail));
+    }
+    if (!response->is_success())
+        return std::unexpected(DesktopToolError::tool_failed(
+            "r2 upload failed: status=" + std::to_string(response->status) + "; body=" + to_valid_utf8(response->body)));
+    return {};
+}
+
+Result<nlohmann::json> upload_asset(CommandContext const& context, Record const& request, std::string_view source)
+{
+    auto asset = TRY(load_asset(context, request, source));
+    auto gateway = gateway_for(context, request);
+    platform::HttpClient client({ .timeout = gateway_timeout });
+
+    nlohmann::ordered_json presign_body;
+    presign_body["filename"] = asset.file_name;
+    presign_body["mimeType"] = asset.mime_type;
+    presign_body["purpose"] = asset.purpose;
+    presign_body["sizeBytes"] = asset.bytes.size();
+    (void)append_log(context, "publish.asset.presign.request",
+        { { "endpoint", gateway.presign_url }, { "filename", asset.file_name }, { "mimeType", asset.mime_type },
+            { "purpose", asset.purpose }, { "sizeBytes", asset.bytes.size() } });
+    auto presign_response = TRY(post_json(client, gateway, gateway.presign_url,
+        presign_body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+    log_response(context, "publish.asset.presign.response", presign_response);
+    if (!presign_response.is_success())
+        return std::unexpected(DesktopToolError::tool_failed(to_valid_utf8(presign_response.body)));
+    auto presigned = TRY(read_presign(presign_response.body));
+
+    TRY(put_asset(client, presigned, asset));
+
+    auto complete_response
+        = TRY(post_json(client, gateway, gateway.complete_url, dump_json({ { "fileId", presigned.file_id } })));
+    log_response(context, "publish.asset.complete.response", complete_response);
+    if (!complete_response.is_success())
+        return std::unexpected(DesktopToolError::tool_failed(to_valid_utf8(complete_response.body)));
+    auto completed = nlohmann::json::parse(complete_response.body, nullptr, false);
+    std::string public_url = presigned.public_url;
+    if (completed.is_object() && completed.contains("publicUrl") && completed["publicUrl"].is_string()) {
+        auto const& completed_url = completed["publicUrl"].get_ref<std::string const&>();
+        if (!trim_white_space(completed_url).empty())
+            public_url = completed_url;
+    }
+    return nlohmann::json {
+        { "fileId", presigned.file_id },
+        { "mimeType", asset.mime_type },
+        { "objectKey", presigned.object_key },
+        { "publicUrl", public_url },
+        { "sizeBytes", asset.bytes.size() },
+    };
+}
+
+Result<nlohmann::json> publish_asset(CommandContext const& context, Record const& request)
+{
+    auto source = std::string(trim_white_space(request.text("path")));
+    if (is_web_url(source))
+        return nlohmann::json { { "publicUrl", source }, { "skipped", true } };
+    return upload_asset(context, request, source);
+}
+
+}
+
+std::string gateway_project_base(std::string_view api_base, std::string_view app_id)
+{
+    while (api_base.ends_with('/'))
+        api_base.remove_suffix(1);
+    if (api_base == default_gateway_origin)
+        return std::string(api_base) + "/v1/" + std::string(app_id);
+    return std::string(api_base);
+}
+
+CommandReply upload_asset_to_r2(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", upload_asset_request));
+    return TRY(publish_asset(context, request));
+}
+
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <sqlite3.h>
+
+#include "support/test_context.hpp"
+
+namespace tess::testing {
+
+// A clock tests move by hand.
+class SettableClock final : public platform::Clock {
+public:
+    explicit SettableClock(std::chrono::system_clock::time_point at)
+        : m_at(at.time_since_epoch())
+    {
+    }
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::time_point(m_at.load()); }
+    void set(std::chrono::system_clock::time_point at) { m_at = at.time_since_epoch(); }
+
+private:
+    std::atomic<std::chrono::system_clock::duration> m_at;
+};
+
+// Like TestContext, with a clock the test sets.
+class ClockedContext {
+public:
+    explicit ClockedContext(std::chrono::system_clock::time_point at = std::chrono::system_clock::now())
+        : clock(at)
+        , m_paths(m_root.path() / "data", m_root.path() / "resources")
+        , m_context { m_paths, m_opener, clock, m_tasks, m_settings }
+    {
+    }
+
+    CommandContext const& context() const { return m_context; }
+    std::filesystem::path data_dir() const { return m_root.path() / "data"; }
+
+    CommandAnswer invoke(std::string const& name, nlohmann::json payload = nlohmann::json::object()) const
+    {
+        Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
+        std::promise<CommandAnswer> answered;
+        dispatcher.invoke(CommandArgs(name, std::move(payload)),
+            [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
+        return answered.get_future().get();
+    }
+
+    SettableClock clock;
+
+private:
+    TempDir m_root;
+    std::string m_settings { compiled_settings_text() };
+    platform::FixedPathResolver m_paths;
+    platform::RecordingOpener m_opener;
+    mutable TaskPool m_tasks;
+    CommandContext m_context;
+};
+
+// A raw connection to the store file, for arranging rows no command writes.
+class RawStore {
+public:
+    explicit RawStore(std::filesystem::path const& data_dir)
+    {
+        sqlite3_open((data_dir / "tessellarium.sqlite3").c_str(), &m_database);
+        sqlite3_busy_timeout(m_database, 5000);
+    }
+    ~RawStore() { sqlite3_close_v2(m_database); }
+    RawStore(RawStore const&) = delete;
+    RawStore& operator=(RawStore const&) = delete;
+
+    // Runs SQL; answers SQLite's result code.
+    int execute(std::string const& sql) { return sqlite3_exec(m_database, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The first column of the first row as text ("" for none or NULL).
+    std::string query_text(std::string const& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_database, sql.c_str(), -1, &statement, nullptr);
+        std::string value;
+        if (statement && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<char const*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+private:
+    sqlite3* m_database { nullptr };
+};
+
+}

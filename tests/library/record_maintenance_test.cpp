@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "library_context.hpp"
+#include "shell/text.hpp"
+
+namespace tess {
+
+using testing::ClockedContext;
+using testing::RawStore;
+
+namespace {
+
+nlohmann::json save_args(std::string const& id, std::string const& title, nlohmann::json snapshot)
+{
+    return { { "record", { { "id", id }, { "recordType", "image" }, { "title", title }, { "snapshot", snapshot } } } };
+}
+
+std::filesystem::path cached_file(ClockedContext const& test, std::string const& name)
+{
+    auto path = test.data_dir() / "uploads" / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+    return path;
+}
+
+}
+
+TEST(RecordMaintenance, DeleteRemovesOnlyFilesNoOtherRecordNeeds)
+{
+    ClockedContext test;
+    auto only_mine = cached_file(test, "a.png");
+    auto shared = cached_file(test, "shared.png");
+    auto from_request = cached_file(test, "b.png");
+    auto mirror_only = cached_file(test, "mirror.png");
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        save_args("doomed", "D", { { "imageUrl", only_mine.string() }, { "coverUrl", shared.string() },
+                                     { "x", { { "path", mirror_only.string() } } } })));
+    // Another kind of record protects the file as well as a creation does.
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        { { "record", { { "id", "keeper" }, { "recordKind", "trends" }, { "recordType", "image" }, { "title", "K" },
+                          { "snapshot", { { "url", "file://" + shared.string() } } } } } }));
+    ASSERT_TRUE(test.invoke("db_upsert_generation_task",
+        { { "task", { { "id", "t1" }, { "historyId", "doomed" }, { "recordType", "image" }, { "stage", "outline" },
+                        { "status", "running" } } } }));
+    ASSERT_TRUE(test.invoke("db_set_active_history_id", { { "request", { { "id", "doomed" } } } }));
+
+    auto deleted = test.invoke("db_delete_history",
+        { { "request", { { "id", "doomed" }, { "snapshot", { { "imageUrl", from_request.string() } } },
+                           { "remainingSnapshots", { nullptr, 5, { { "p", { { "imagePath", mirror_only.string() } } } } } } } } });
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_EQ(*deleted, true);
+    EXPECT_FALSE(std::filesystem::exists(only_mine));
+    EXPECT_TRUE(std::filesystem::exists(shared));
+    EXPECT_TRUE(std::filesystem::exists(from_request)); // the stored snapshot wins over the request's
+    EXPECT_TRUE(std::filesystem::exists(mirror_only));
+
+    RawStore raw(test.data_dir());
+    EXPECT_EQ(raw.query_text("SELECT count(*) FROM records WHERE id = 'doomed'"), "0");
+    EXPECT_EQ(raw.query_text("SELECT coalesce(history_id, 'NULL') FROM generation_tasks"), "NULL");
+    EXPECT_EQ(*test.invoke("db_get_active_history_id"), "doomed");
+}
+
+TEST(RecordMaintenance, DeleteOfAnUnknownIdUsesTheRequestSnapshot)
+{
+    ClockedContext test;
+    auto file = cached_file(test, "orphan.png");
+    auto untouched = test.invoke("db_delete_history", { { "request", { { "id", "nobody" } } } });
+    ASSERT_TRUE(untouched);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    auto deleted = test.invoke("db_delete_history",
+        { { "request", { "nobody", { { "imageUrl", "file://" + file.string() } }, nullptr } } });
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    auto refused = test.invoke("db_delete_history", { { "request", { { "id", "x" }, { "remainingSnapshots", "all" } } } });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+        "invalid args `request` for command `db_delete_history`: invalid type: string \"all\", expected a sequence");
+}
+
+TEST(RecordMaintenance, DeleteOfAnUnparsableStoredSnapshotRemovesNothing)
+{
+    ClockedContext test;
+    auto file = cached_file(test, "kept.png");
+    ASSERT_TRUE(test.invoke("db_upsert_history", save_args("broken", "B", nullptr)));
+    RawStore(test.data_dir()).execute("UPDATE records SET payload_json = '{\"imageUrl\": \"" + file.string() + "\"'");
+    ASSERT_TRUE(test.invoke("db_delete_history",
+        { { "request", { { "id", "broken" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST(RecordMaintenance, RenameTrimsCutsAndLocks)
+{
+    ClockedContext test(std::chrono::sys_days(std::chrono::January / 2 / 2026));
+    ASSERT_TRUE(test.invoke("db_upsert_history", save_args("r", "Old", nlohmann::json::object())));
+    test.clock.set(std::chrono::sys_days(std::chrono::January / 3 / 2026));
+
+    std::string long_title;
+    for (int index = 0; index < 25; ++index)
+        long_title += "a中😀é";
+    struct Case {
+        std::string_view name;
+        std::string title;
+        nlohmann::json answer;
+        std::string stored;
+    };
+    Case const cases[] = {
+        { "blanks and tabs only", " \t\u3000 ", false, "Old" },
+        { "padded", "  New name\n", true, "New name" },
+        { "100 characters keep 80", long_title, true, std::string(take_code_points(long_title, 80)) },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto renamed = test.invoke("db_rename_history", { { "request", { { "id", "r" }, { "title", c.title } } } });
+        ASSERT_TRUE(renamed) << renamed.error();
+        EXPECT_EQ(*renamed, c.answer);
+        RawStore raw(test.data_dir());
+        EXPECT_EQ(raw.query_text("SELECT title FROM records"), c.stored);
+    }
+    RawStore raw(test.data_dir());
+    EXPECT_EQ(raw.query_text("SELECT title_locked || ' ' || updated_at FROM records"), "1 2026-01-03T00:00:00+00:00");
+
+    auto unknown = test.invoke("db_rename_history", { { "request", { { "id", "nobody" }, { "title", "x" } } } });
+    EXPECT_EQ(*unknown, true);
+    auto rejected = test.invoke("db_rename_history", nlohmann::json::object());
+    ASSERT_FALSE(rejected);
+    EXPECT_EQ(rejected.error(),
+        "invalid args `request` for command `db_rename_history`: command db_rename_history missing required key request");
+    auto short_array = test.invoke("db_rename_history", { { "request", { "r" } } });
+    EXPECT_EQ(short_array.error(), "invalid args `request` for command `db_rename_history`: invalid length 1, expected "
+                                   "struct RenameHistoryRequest with 2 elements");
+}
+
+TEST(RecordMaintenance, DuplicateCopiesUnderANewLockedTitle)
+{
+    ClockedContext test(std::chrono::sys_days(std::chrono::March / 1 / 2026) + std::chrono::milliseconds(417));
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        { { "record", { { "id", "src" }, { "recordKind", "creation" }, { "recordType", "poster" }, { "title", "Plan" },
+                          { "summary", "sum" }, { "snapshot", { { "b", 1 }, { "a", 2 } } }, { "status", "running" },
+                          { "unread", true } } } }));
+    auto copy = test.invoke("db_duplicate_history", { { "request", { { "id", "src" } } } });
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(*copy,
+        (nlohmann::json { { "id", "history-1772323200417" }, { "recordKind", "creation" }, { "recordType", "poster" },
+            { "title", "Plan 副本" }, { "titleLocked", true }, { "summary", "sum" },
+            { "snapshot", { { "a", 2 }, { "b", 1 } } }, { "status", "idle" }, { "unread", false },
+            { "createdAt", "2026-03-01T00:00:00.417+00:00" }, { "updatedAt", "2026-03-01T00:00:00.417+00:00" } }));
+
+    struct Case {
+        std::size_t length;
+        std::string want_suffix;
+    };
+    for (auto const& c : { Case { 79, " " }, Case { 80, "" } }) {
+        test.clock.set(test.clock.now() + std::chrono::seconds(1));
+        std::string title(c.length, 'x');
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("long", title, 1)));
+        auto long_copy = test.invoke("db_duplicate_history", { { "request", { "long" } } });
+        ASSERT_TRUE(long_copy) << long_copy.error();
+        EXPECT_EQ((*long_copy)["title"], title + c.want_suffix);
+    }
+
+    auto unknown = test.invoke("db_duplicate_history", { { "request", { { "id", "nobody" } } } });
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->is_null());
+
+    // Same millisecond, same new id: the store refuses the second copy.
+    test.clock.set(test.clock.now() + std::chrono::seconds(1));
+    auto clash = test.invoke("db_duplicate_history", { { "request", { { "id", "src" } } } });
+    ASSERT_TRUE(clash);
+    auto again = test.invoke("db_duplicate_history", { { "request", { { "id", "src" } } } });
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "io_error:UNIQUE constraint failed: records.id");
+}
+
+TEST(RecordMaintenance, MarkReadKeepsTheListPosition)
+{
+    ClockedContext test;
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        { { "record", { { "id", "old" }, { "recordType", "image" }, { "title", "O" }, { "snapshot", 1 },
+                          { "unread", true }, { "updatedAt", "2026-01-01T00:00:00Z" } } } }));
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        { { "record", { { "id", "new" }, { "recordType", "image" }, { "title", "N" }, { "snapshot", 1 },
+                          { "updatedAt", "2026-02-01T00:00:00Z" } } } }));
+    EXPECT_EQ(*test.invoke("db_mark_history_read", { { "request", { { "id", "old" } } } }), true);
+    EXPECT_EQ(*test.invoke("db_mark_history_read", { { "request", { { "id", "nobody" } } } }), true);
+    auto listed = test.invoke("db_list_history");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)[1]["id"], "old");
+    EXPECT_EQ((*listed)[1]["unread"], false);
+    EXPECT_EQ((*listed)[1]["updatedAt"], "2026-01-01T00:00:00Z");
+}
+
+TEST(RecordMaintenance, ActiveIdIsStoredAsGivenAndClearedByBlank)
+{
+    ClockedContext test;
+    EXPECT_EQ(*test.invoke("db_get_active_history_id"), "");
+    struct Case {
+        std::string_view name;
+        nlohmann::json request;
+        std::string want;
+    };
+    Case const cases[] = {
+        { "padded id kept as given", { { "id", "  x  " } }, "  x  " },
+        { "replaced", { { "id", "y" } }, "y" },
+        { "blank clears", { { "id", " \t" } }, "" },
+        { "set again", { "z" }, "z" },
+        { "null clears", { { "id", nullptr } }, "" },
+        { "set once more", { { "id", "w" } }, "w" },
+        { "absent clears", nlohmann::json::object(), "" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = test.invoke("db_set_active_history_id", { { "request", c.request } });
+        ASSERT_TRUE(set) << set.error();
+        EXPECT_EQ(*set, true);
+        EXPECT_EQ(*test.invoke("db_get_active_history_id"), c.want);
+    }
+}
+
+}

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "library/history_record.hpp"
+#include "library/store.hpp"
+#include "library_context.hpp"
+
+namespace tess {
+
+using testing::RawStore;
+using testing::TestContext;
+
+namespace {
+
+nlohmann::json record(std::string id, nlohmann::json extra = nlohmann::json::object())
+{
+    nlohmann::json input = { { "id", id }, { "recordType", "image" }, { "title", "Title " + id },
+        { "snapshot", { { "inputContent", "text of " + id } } } };
+    input.update(extra);
+    return { { "record", input } };
+}
+
+std::vector<std::string> ids_of(CommandAnswer const& answer)
+{
+    std::vector<std::string> ids;
+    for (auto const& row : *answer)
+        ids.push_back(row["id"]);
+    return ids;
+}
+
+}
+
+TEST(Store, FirstOpenCreatesDirectoryFileAndSchema)
+{
+    TestContext test;
+    ASSERT_FALSE(std::filesystem::exists(test.data_dir()));
+    auto listed = test.invoke("db_list_history");
+    ASSERT_TRUE(listed) << listed.error();
+    EXPECT_EQ(*listed, nlohmann::json::array());
+    ASSERT_TRUE(std::filesystem::exists(test.data_dir() / "tessellarium.sqlite3"));
+
+    RawStore raw(test.data_dir());
+    auto const catalogue_query = "SELECT group_concat(type || ':' || name, ',') FROM (SELECT type, name FROM sqlite_master"
+                                 " WHERE name NOT LIKE 'sqlite_%' ORDER BY name)";
+    EXPECT_EQ(raw.query_text(catalogue_query),
+        "table:app_settings,table:generation_tasks,index:idx_generation_tasks_history,"
+        "index:idx_generation_tasks_status,index:idx_generation_tasks_type_status,index:idx_records_kind_updated,"
+        "index:idx_records_type_updated,index:idx_records_unread,table:records");
+    auto const schema = raw.query_text("SELECT group_concat(sql, ';') FROM sqlite_master");
+
+    auto database = open_database(test.context());
+    ASSERT_TRUE(database);
+    auto mode = database->prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode && mode->step().value_or(false));
+    EXPECT_EQ(mode->text(0).value_or(""), "wal");
+    auto keys = database->prepare("PRAGMA foreign_keys");
+    ASSERT_TRUE(keys && keys->step().value_or(false));
+    EXPECT_EQ(keys->integer(0).value_or(0), 1);
+    EXPECT_EQ(raw.query_text("SELECT group_concat(sql, ';') FROM sqlite_master"), schema);
+}
+
+TEST(Store, JsonColumnsRoundTrip)
+{
+    struct Case {
+        std::string_view name, input, stored;
+    };
+    Case const cases[] = {
+        { "keys sorted at every level", R"({"b":1,"a":{"d":2,"c":3}})", R"({"a":{"c":3,"d":2},"b":1})" },
+        { "Chinese written as UTF-8", R"({"t":"\u4e2d\u6587"})", "{\"t\":\"中文\"}" },
+        { "integers stay integers", R"([1,-7,18446744073709551615])", "[1,-7,18446744073709551615]" },
+        { "fractions read back equal", R"([1.5,0.1,1e300])", "[1.5,0.1,1e+300]" },
+        { "control characters escaped", "[\"a\\u0001\\n\"]", "[\"a\\u0001\\n\"]" },
+        { "null stays null", "null", "null" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = nlohmann::json::parse(c.input);
+        EXPECT_EQ(value_to_db_json(value), c.stored);
+        EXPECT_EQ(db_json_to_value(c.stored), value);
+    }
+    for (std::string_view junk : { "", "not json", "{\"a\":1} trailing", "{\"a\":" })
+        EXPECT_EQ(db_json_to_value(junk), nlohmann::json::object()) << junk;
+}
+
+TEST(Store, RowsAreReadStrictly)
+{
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    RawStore raw(test.data_dir());
+    ASSERT_EQ(raw.execute("INSERT INTO records VALUES ('odd', 'creation', 'image', 'T', 2, NULL, 'not json', 'idle', 7,"
+                          " '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')"),
+        SQLITE_OK);
+    auto listed = test.invoke("db_list_history");
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    auto const& row = (*listed)[0];
+    EXPECT_TRUE(row.contains("summary"));
+    EXPECT_TRUE(row["summary"].is_null());
+    EXPECT_EQ(row["titleLocked"], true);
+    EXPECT_EQ(row["unread"], true);
+    EXPECT_EQ(row["snapshot"], nlohmann::json::object());
+
+    struct Case {
+        std::string_view name, sql, error;
+    };
+    Case const cases[] = {
+        { "NULL title", "UPDATE records SET title = NULL", "io_error:Invalid column type Null at index: 3, name: title" },
+        { "text in an integer column", "UPDATE records SET unread = '1'",
+            "io_error:Invalid column type Text at index: 8, name: unread" },
+        { "real in a text column", "UPDATE records SET status = 1.5",
+            "io_error:Invalid column type Real at index: 7, name: status" },
+    };
+    // Another tool may have made the table without its constraints.
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw.execute("DROP TABLE records");
+        raw.execute("CREATE TABLE records (id, record_kind, record_type, title, title_locked, summary, payload_json,"
+                    " status, unread, created_at, updated_at)");
+        raw.execute("INSERT INTO records VALUES ('r', 'creation', 'image', 'T', 0, NULL, '{}', 'idle', 0, 'c', 'u')");
+        ASSERT_EQ(raw.execute(std::string(c.sql)), SQLITE_OK);
+        auto failed = test.invoke("db_list_history");
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), c.error);
+    }
+}
+
+TEST(Store, RecordKeysComeInDeclaredOrder)
+{
+    HistoryRecordRow row { "id", "creation", "image", "t", true, std::nullopt, { { "b", 1 }, { "a", 2 } }, "idle",
+        false, "c", "u" };
+    EXPECT_EQ(history_record_json<nlohmann::ordered_json>(row).dump(),
+        R"({"id":"id","recordKind":"creation","recordType":"image","title":"t","titleLocked":true,"summary":null,)"
+        R"("snapshot":{"a":2,"b":1},"status":"idle","unread":false,"createdAt":"c","updatedAt":"u"})");
+}
+
+TEST(HistoryRecords, ListLimitsAndSearch)
+{
+    TestContext test;
+    for (int index = 0; index < 505; ++index) {
+        auto id = "r" + std::to_string(1000 + index);
+        ASSERT_TRUE(test.invoke("db_upsert_history",
+            record(id, { { "updatedAt", "2026-01-01T00:00:00." + std::to_string(1000 + index) + "Z" } })));
+    }
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        record("abc", { { "title", "the abc plan" }, { "snapshot", { { "inputContent", "中文 é" } } },
+                          { "updatedAt", "2027-01-01T00:00:00Z" } })));
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        record("other-kind", { { "recordKind", "trends" }, { "updatedAt", "2028-01-01T00:00:00Z" } })));
+
+    struct Case {
+        std::string_view name;
+        nlohmann::json args;
+        std::size_t count;
+        std::string first;
+    };
+    Case const cases[] = {
+        { "no argument", nlohmann::json::object(), 200, "abc" },
+        { "request null", { { "request", nullptr } }, 200, "abc" },
+        { "limit 0", { { "request", { { "limit", 0 } } } }, 1, "abc" },
+        { "limit -3", { { "request", { { "limit", -3 } } } }, 1, "abc" },
+        { "limit 10000", { { "request", { { "limit", 10000 } } } }, 500, "abc" },
+        { "blank query", { { "request", { { "query", " \u3000 " }, { "limit", 2 } } } }, 2, "abc" },
+        { "ASCII folded", { { "request", { { "query", "ABC PLAN" } } } }, 1, "abc" },
+        { "non-ASCII exact", { { "request", { { "query", "É" } } } }, 0, "" },
+        { "Chinese in the payload", { { "request", { { "query", "中文" } } } }, 1, "abc" },
+        { "percent matches all", { { "request", { { "query", "%" }, { "limit", 500 } } } }, 500, "abc" },
+        { "underscore matches all", { { "request", { { "query", "_" }, { "limit", 500 } } } }, 500, "abc" },
+        { "snapshot key", { { "request", { { "query", "inputcontent" }, { "limit", 3 } } } }, 3, "abc" },
+        { "record type", { { "request", { { "query", "IMAGE" }, { "limit", 1 } } } }, 1, "abc" },
+        { "other kinds never found", { { "request", { { "query", "other-kind" } } } }, 0, "" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto listed = test.invoke("db_list_history", c.args);
+        ASSERT_TRUE(listed) << listed.error();
+        auto ids = ids_of(listed);
+        EXPECT_EQ(ids.size(), c.count);
+        if (!ids.empty())
+            EXPECT_EQ(ids.front(), c.first);
+    }
+    auto newest = ids_of(test.invoke("db_list_history", { { "request", { { "limit", 3 } } } }));
+    EXPECT_EQ(newest, (std::vector<std::string> { "abc", "r1504", "r1503" }));
+
+    auto huge = test.invoke("db_list_history", { { "request", { { "query", std::string(50001, 'a') } } } });
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "io_error:LIKE or GLOB pattern too complex");
+}
+
+TEST(HistoryRecords, UpsertKeepsCreationTimeAndLockedTitle)
+{
+    TestContext test;
+    auto created = test.invoke("db_upsert_history", record("a", { { "summary", "s" }, { "status", "running" }, { "unread", true } }));
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_EQ((*created)["createdAt"], (*created)["updatedAt"]);
+    EXPECT_TRUE((*created)["createdAt"].get<std::string>().ends_with("+00:00"));
+    EXPECT_EQ((*created)["recordKind"], "creation");
+    EXPECT_EQ((*created)["status"], "running");
+
+    auto resaved = test.invoke("db_upsert_history",
+        record("a", { { "createdAt", "1999-01-01T00:00:00Z" }, { "titleLocked", true }, { "title", "Named" } }));
+    ASSERT_TRUE(resaved);
+    EXPECT_EQ((*resaved)["createdAt"], (*created)["createdAt"]);
+    EXPECT_EQ((*resaved)["title"], "Named");
+    EXPECT_EQ((*resaved)["titleLocked"], true);
+    EXPECT_EQ((*resaved)["status"], "idle");
+    EXPECT_EQ((*resaved)["unread"], false);
+    EXPECT_TRUE((*resaved)["summary"].is_null());
+
+    auto locked = test.invoke("db_upsert_history", record("a", { { "title", "Auto title" }, { "titleLocked", false },
+                                                               { "snapshot", nullptr } }));
+    ASSERT_TRUE(locked);
+    EXPECT_EQ((*locked)["title"], "Named");
+    EXPECT_EQ((*locked)["titleLocked"], true);
+    EXPECT_TRUE((*locked)["snapshot"].is_null());
+    EXPECT_EQ(RawStore(test.data_dir()).query_text("SELECT payload_json FROM records"), "null");
+}
+
+TEST(HistoryRecords, ArgumentsAreDecodedBeforeTheCommandRuns)
+{
+    TestContext test;
+    nlohmann::json const array_form = { "id-1", "creation", "image", "T", nullptr, nullptr, { { "k", 1 } }, nullptr,
+        nullptr, nullptr, nullptr };
+    auto saved = test.invoke("db_upsert_history", { { "record", array_form } });
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ((*saved)["id"], "id-1");
+
+    struct Case {
+        std::string_view name, command;
+        nlohmann::json args;
+        std::string_view error;
+    };
+    auto with_kind_null = record("x")["record"];
+    with_kind_null["recordKind"] = nullptr;
+    auto short_array = array_form;
+    short_array.erase(10);
+    Case const cases[] = {
+        { "recordKind null", "db_upsert_history", { { "record", with_kind_null } },
+            "invalid args `record` for command `db_upsert_history`: invalid type: null, expected a string" },
+        { "array of 10", "db_upsert_history", { { "record", short_array } },
+            "invalid args `record` for command `db_upsert_history`: invalid length 10, expected struct "
+            "HistoryRecordInput with 11 elements" },
+        { "not a record", "db_upsert_history", { { "record", 5 } },
+            "invalid args `record` for command `db_upsert_history`: invalid type: integer `5`, expected struct "
+            "HistoryRecordInput" },
+        { "missing title", "db_upsert_history", { { "record", { { "id", "x" }, { "recordType", "image" }, { "snapshot", 1 } } } },
+            "invalid args `record` for command `db_upsert_history`: missing field `title`" },
+        { "fractional limit", "db_list_history", { { "request", { { "limit", 2.5 } } } },
+            "invalid args `request` for command `db_list_history`: invalid type: floating point `2.5`, expected i64" },
+        { "list request as string", "db_list_history", { { "request", "x" } },
+            "invalid args `request` for command `db_list_history`: invalid type: string \"x\", expected struct "
+            "ListHistoryRequest" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = test.invoke(std::string(c.command), c.args);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), c.error);
+    }
+}
+
+TEST(Store, ShortWriteLockDelaysACommand)
+{
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    RawStore holder(test.data_dir());
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        holder.execute("COMMIT");
+    });
+    auto saved = test.invoke("db_upsert_history", record("waited"));
+    release.join();
+    EXPECT_TRUE(saved) << saved.error();
+}
+
+TEST(Store, WriteLockLongerThanTheBusyTimeoutFails)
+{
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    RawStore holder(test.data_dir());
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
+    auto started = std::chrono::steady_clock::now();
+    auto saved = test.invoke("db_upsert_history", record("late"));
+    auto waited = std::chrono::steady_clock::now() - started;
+    holder.execute("ROLLBACK");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "io_error:database is locked");
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+}
+
+}
