@@ -25,15 +25,18 @@ private:
 // Like TestContext, with a clock the test sets.
 class ClockedContext {
 public:
-    explicit ClockedContext(std::chrono::system_clock::time_point at = std::chrono::system_clock::now())
+    explicit ClockedContext(std::chrono::system_clock::time_point at = std::chrono::system_clock::now(),
+        std::string data_name = "data")
         : clock(at)
-        , m_paths(m_root.path() / "data", m_root.path() / "resources")
+        , m_data_name(std::move(data_name))
+        , m_paths(m_root.path() / m_data_name, m_root.path() / "resources")
         , m_context { m_paths, m_opener, clock, m_tasks, m_settings }
     {
     }
 
     CommandContext const& context() const { return m_context; }
-    std::filesystem::path data_dir() const { return m_root.path() / "data"; }
+    std::filesystem::path data_dir() const { return m_root.path() / m_data_name; }
+    platform::RecordingOpener const& opener() const { return m_opener; }
 
     CommandAnswer invoke(std::string const& name, nlohmann::json payload = nlohmann::json::object()) const
     {
@@ -48,6 +51,7 @@ public:
 
 private:
     TempDir m_root;
+    std::string m_data_name;
     std::string m_settings { compiled_settings_text() };
     platform::FixedPathResolver m_paths;
     platform::RecordingOpener m_opener;
