@@ -1,0 +1,88 @@
+#include "platform/media_route.hpp"
+
+#include <random>
+#include <strings.h>
+#include <thread>
+
+#include <httplib.h>
+
+namespace tess::platform {
+
+namespace {
+
+std::string random_token()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string token;
+    for (int index = 0; index < 32; ++index)
+        token += "0123456789abcdef"[digit(device)];
+    return token;
+}
+
+class HttplibMediaRoute final : public MediaRoute {
+public:
+    HttplibMediaRoute(Handler handler, std::string token)
+        : m_handler(std::move(handler))
+        , m_token(std::move(token))
+    {
+        m_server.Get(R"(/([0-9a-f]{32})/(.+))", [this](httplib::Request const& request, httplib::Response& response) {
+            if (request.matches[1] != m_token) {
+                response.status = 404;
+                return;
+            }
+            std::optional<std::string_view> range;
+            if (request.has_header("Range"))
+                range = request.get_header_value("Range");
+            // The server has decoded the path once, which leaves the asset path.
+            auto answer = m_handler("/" + std::string(request.matches[2]), range);
+            response.status = answer.status;
+            std::string type = "application/octet-stream";
+            for (auto const& [name, value] : answer.headers) {
+                if (::strcasecmp(name.c_str(), "Content-Type") == 0)
+                    type = value;
+                else if (::strcasecmp(name.c_str(), "Content-Length") != 0)
+                    response.set_header(name, value);
+            }
+            response.set_content(std::move(answer.body), type);
+        });
+    }
+
+    ~HttplibMediaRoute() override
+    {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    Result<void> listen()
+    {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            return std::unexpected(DesktopToolError::io_error("cannot listen on the loopback interface"));
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        return {};
+    }
+
+    std::string base_url() const override { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + m_token + "/"; }
+
+private:
+    Handler m_handler;
+    std::string m_token;
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port { 0 };
+};
+
+}
+
+Result<std::unique_ptr<MediaRoute>> MediaRoute::start(Handler handler)
+{
+    auto route = std::make_unique<HttplibMediaRoute>(std::move(handler), random_token());
+    auto listening = route->listen();
+    if (!listening)
+        return std::unexpected(listening.error());
+    return route;
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/http_response.hpp"
+
+namespace tess::platform {
+
+// The one window with its web view, as the shell describes it.
+struct WebviewWindow {
+    std::string title;
+    int width;
+    int height;
+    int min_width;
+    int min_height;
+    std::string start_url;
+    std::string app_scheme;   // the page's own scheme; its origin is the only trusted one
+    std::string asset_scheme; // local files
+    std::string page_script;   // injected into the page's world of the top frame
+    std::string bridge_script; // injected into the bridge's own world of the top frame
+};
+
+struct WebviewHandlers {
+    std::function<HttpResponse(std::string_view path)> serve_app;
+    std::function<HttpResponse(std::string_view path, std::optional<std::string_view> range)> serve_asset;
+    // One call of the page's invoke function, with its JSON text; `reply`
+    // takes the JSON text of the answer and must be called on the main thread.
+    std::function<void(std::string payload, bool from_app_page, std::function<void(std::string)> reply)> invoke;
+    // A link the window may not follow itself, clicked by the user.
+    std::function<void(std::string const& url)> open_external;
+    // Called once the window stands, before any call of the page is handled.
+    std::function<void()> ready;
+};
+
+// Runs the window until it is closed; a failure to start comes back as the
+// error's debug form.
+std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandlers const&);
+
+// Runs `job` on the thread of the window's event loop.
+void post_to_main_thread(std::function<void()> job);
+
+}

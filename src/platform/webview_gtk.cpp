@@ -1,0 +1,177 @@
+#include "platform/webview.hpp"
+
+#include <memory>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace tess::platform {
+
+namespace {
+
+constexpr char const* bridge_channel = "tessellarium";
+constexpr char const* bridge_world = "tessellarium-bridge";
+
+struct Shell {
+    WebviewWindow const& window;
+    WebviewHandlers const& handlers;
+    WebKitWebView* view { nullptr };
+};
+
+bool has_scheme(std::string_view uri, std::string_view scheme)
+{
+    return uri.size() > scheme.size() && uri.starts_with(scheme) && uri[scheme.size()] == ':';
+}
+
+void finish(WebKitURISchemeRequest* request, HttpResponse response)
+{
+    auto* body = new std::string(std::move(response.body));
+    auto size = static_cast<gint64>(body->size());
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+        [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto const& [name, value] : response.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+            webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+        else
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer, headers);
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+}
+
+void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    finish(request, shell.handlers.serve_app(webkit_uri_scheme_request_get_path(request)));
+}
+
+void serve_asset_scheme(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    std::optional<std::string_view> range;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (char const* value = soup_message_headers_get_one(headers, "Range"))
+            range = value;
+    }
+    finish(request, shell.handlers.serve_asset(webkit_uri_scheme_request_get_path(request), range));
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    char const* uri = webkit_web_view_get_uri(shell.view);
+    std::string const app_prefix = shell.window.app_scheme + "://localhost/";
+    bool from_app_page = uri && std::string_view(uri).starts_with(app_prefix);
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, g_free);
+    auto* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    shell.handlers.invoke(text ? text.get() : "", from_app_page, [reply, context](std::string answer) {
+        JSCValue* result = jsc_value_new_string(context, answer.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        g_object_unref(context);
+        webkit_script_message_reply_unref(reply);
+    });
+    return TRUE;
+}
+
+// Decision: the window stays on the page's own origin; other links the user
+// follows open in the system's programs, and nothing else leaves the page.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+    bool own = has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob")
+        || has_scheme(uri, "data");
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    bool external = has_scheme(uri, "http") || has_scheme(uri, "https") || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
+    if (external && webkit_navigation_action_is_user_gesture(navigation))
+        shell.handlers.open_external(std::string(uri));
+    return TRUE;
+}
+
+void add_user_script(WebKitUserContentManager* content, std::string const& source, char const* world)
+{
+    WebKitUserScript* script = world
+        ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+        : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKitURISchemeRequestCallback callback, Shell& shell)
+{
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, &shell, nullptr);
+}
+
+}
+
+std::expected<void, std::string> run_webview(WebviewWindow const& window, WebviewHandlers const& handlers)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected(std::string("GtkInit { reason: \"cannot open display\" }"));
+    Shell shell { window, handlers };
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    register_scheme(context, window.app_scheme, serve_app_scheme, shell);
+    register_scheme(context, window.asset_scheme, serve_asset_scheme, shell);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the message handler\" }"));
+    g_signal_connect(content, "script-message-with-reply-received::tessellarium", G_CALLBACK(on_script_message), &shell);
+    add_user_script(content, window.page_script, nullptr);
+    add_user_script(content, window.bridge_script, bridge_world);
+
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+
+    GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(toplevel), window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(toplevel), window.width, window.height);
+    GdkGeometry hints {};
+    hints.min_width = window.min_width;
+    hints.min_height = window.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(toplevel), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(shell.view));
+    g_signal_connect(toplevel, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(toplevel);
+    webkit_web_view_load_uri(shell.view, window.start_url.c_str());
+
+    // The hook runs before the loop dispatches any message of the page.
+    handlers.ready();
+    gtk_main();
+    return {};
+}
+
+void post_to_main_thread(std::function<void()> job)
+{
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(job)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}

@@ -1,0 +1,106 @@
+#include "shell/desktop_app.hpp"
+
+#include "platform/clock.hpp"
+#include "platform/media_route.hpp"
+#include "platform/path_resolver.hpp"
+#include "platform/process_control.hpp"
+#include "platform/webview.hpp"
+#include "shell/app_config.hpp"
+#include "shell/asset_protocol.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/shell_operations.hpp"
+#include "shell/task_pool.hpp"
+#include "shell/text.hpp"
+
+namespace tess::embedded {
+extern std::string_view const page_api_script;
+extern std::string_view const bridge_world_script;
+}
+
+namespace tess {
+
+namespace {
+
+std::string answer_text(CommandAnswer const& answer)
+{
+    if (answer)
+        return dump_json({ { "ok", true }, { "value", *answer } });
+    return dump_json({ { "ok", false }, { "error", answer.error() } });
+}
+
+std::string with_media_base(std::string_view script, std::string const& base)
+{
+    std::string text(script);
+    constexpr std::string_view placeholder = "@MEDIA_BASE@";
+    if (auto at = text.find(placeholder); at != std::string::npos)
+        text.replace(at, placeholder.size(), base);
+    return text;
+}
+
+}
+
+std::expected<void, std::string> run_desktop(GeneratedContext const& generated, DesktopOptions options)
+{
+    platform::SystemPathResolver paths(platform::application_identifier, TESS_RESOURCE_DIR);
+    platform::SystemOpener system_opener;
+    platform::Opener const& opener = options.opener ? *options.opener : system_opener;
+    platform::SystemClock clock;
+    platform::SystemProcessControl process;
+    TaskPool tasks;
+    std::string const settings(compiled_settings_text());
+    CommandContext context { paths, opener, clock, tasks, settings };
+    Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
+    ShellServices services { opener, process };
+    AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
+    std::string const origin(app_config::app_origin);
+
+    auto media = platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
+        return serve_asset(scope, path, range, origin);
+    });
+    if (!media)
+        return std::unexpected("MediaRoute { reason: " + dump_json(media.error().text()) + " }");
+
+    platform::WebviewWindow window {
+        .title = std::string(app_config::window_title),
+        .width = app_config::window_width,
+        .height = app_config::window_height,
+        .min_width = app_config::window_min_width,
+        .min_height = app_config::window_min_height,
+        .start_url = origin + "/" + std::string(app_config::window_page),
+        .app_scheme = std::string(app_config::app_scheme),
+        .asset_scheme = std::string(app_config::asset_scheme),
+        .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
+        .bridge_script = std::string(embedded::bridge_world_script),
+    };
+    platform::WebviewHandlers handlers {
+        .serve_app = [&](std::string_view path) { return serve_app_file(generated.page_files, path); },
+        .serve_asset = [&](std::string_view path, std::optional<std::string_view> range) {
+            return serve_asset(scope, path, range, origin);
+        },
+        .invoke = [&](std::string payload, bool from_app_page, std::function<void(std::string)> reply) {
+            auto message = nlohmann::json::parse(payload, nullptr, false);
+            if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+                reply(answer_text(std::unexpected(std::string("invalid invoke message"))));
+                return;
+            }
+            auto name = message["cmd"].get<std::string>();
+            auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
+            // Decision: only the app's own page in the window reaches commands.
+            if (!from_app_page) {
+                reply(answer_text(std::unexpected(name + " not allowed")));
+                return;
+            }
+            if (is_shell_operation(name)) {
+                reply(answer_text(run_shell_operation({ std::string(app_config::window_label), true }, name, args, services)));
+                return;
+            }
+            dispatcher.invoke(CommandArgs(std::move(name), std::move(args)),
+                [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });
+        },
+        .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
+        .ready = [&] { run_startup_hook(paths); },
+    };
+    return platform::run_webview(window, handlers);
+}
+
+}

@@ -1,0 +1,13 @@
+// Runs in the bridge's own script world of the top frame only: forwards the
+// page's calls to the shell and posts the answers back.
+(() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers.tessellarium;
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data || data.tessellarium !== 'invoke') return;
+    const reply = (answer) => window.postMessage({ tessellarium: 'reply', id: data.id, answer }, '*');
+    handler.postMessage(String(data.payload)).then(reply, (error) =>
+      reply(JSON.stringify({ ok: false, error: String((error && error.message) || error) })));
+  });
+})();

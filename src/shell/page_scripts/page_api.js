@@ -1,0 +1,80 @@
+// The shell's page API, injected into the top frame of the window before the
+// page's own scripts. The bridge itself lives in a separate script world that
+// frames cannot reach; calls travel to it as messages to this window.
+(() => {
+  'use strict';
+  const mediaBase = '@MEDIA_BASE@';
+  const assetPrefix = 'asset://localhost/';
+  const pending = new Map();
+  let lastId = 0;
+
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data || data.tessellarium !== 'reply') return;
+    const call = pending.get(data.id);
+    if (!call) return;
+    pending.delete(data.id);
+    const answer = JSON.parse(data.answer);
+    if (answer.ok) call.resolve(answer.value);
+    else call.reject(answer.error);
+  });
+
+  function invoke(cmd, args = {}) {
+    return new Promise((resolve, reject) => {
+      const id = ++lastId;
+      pending.set(id, { resolve, reject });
+      window.postMessage({ tessellarium: 'invoke', id, payload: JSON.stringify({ cmd, args }) }, '*');
+    });
+  }
+
+  function convertFileSrc(path) {
+    return assetPrefix + encodeURIComponent(path);
+  }
+
+  // WebKitGTK's media player cannot read custom schemes, so <video> and
+  // <audio> sources of the asset scheme are served over loopback HTTP.
+  function mediaSrc(url) {
+    if (typeof url !== 'string' || !url.startsWith(assetPrefix)) return url;
+    return mediaBase + encodeURIComponent(url.slice(assetPrefix.length));
+  }
+
+  const mediaTags = new Set(['VIDEO', 'AUDIO', 'SOURCE']);
+  function rewriteMedia(element) {
+    if (!mediaTags.has(element.tagName)) return;
+    const src = element.getAttribute('src');
+    if (src && src.startsWith(assetPrefix)) element.setAttribute('src', mediaSrc(src));
+  }
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'attributes') rewriteMedia(record.target);
+      for (const node of record.addedNodes || []) {
+        if (node.nodeType !== Node.ELEMENT_NODE) continue;
+        rewriteMedia(node);
+        node.querySelectorAll('video, audio, source').forEach(rewriteMedia);
+      }
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+
+  // Links meant for a new window go to the system's browser or mail program.
+  const externalProtocols = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const anchor = event.composedPath().find((node) => node instanceof HTMLAnchorElement);
+    if (!anchor || !anchor.href) return;
+    if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try {
+      url = new URL(anchor.href);
+    } catch {
+      return;
+    }
+    if (!externalProtocols.has(url.protocol)) return;
+    event.preventDefault();
+    invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
+  });
+
+  Object.defineProperty(window, '__TESSELLARIUM__', {
+    value: Object.freeze({ invoke, convertFileSrc, mediaSrc }),
+    enumerable: false,
+  });
+})();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb with a temporary data directory and
+# checks the window, the bridge and the start-up failure paths.
+#   window_smoke.sh PATH/TO/tessellarium
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/data/app.tessellarium.desktop"
+legacy="$work/data/com.tessellarium.desktop"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Without a display the shell cannot run: status 101 and one report.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/data" "$program" 2>"$work/no-display.err"
+status=$?
+set -e
+[[ $status -eq 101 ]] || fail "no display: exit status $status"
+grep -q "error while running Tessellarium desktop: " "$work/no-display.err" || fail "no display: $(cat "$work/no-display.err")"
+
+# A migration that fails leaves one line on standard error, and the window
+# still answers the page.
+mkdir -p "$legacy/uploads/sub" "$data/uploads"
+echo "blocks the folder" >"$data/uploads/sub"
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -u
+program=$1 data=$2 work=$3
+"$program" 2>"$work/window.err" &
+pid=$!
+for _ in $(seq 1 120); do
+  [[ -s "$data/device-id.txt" ]] && break
+  sleep 0.25
+done
+window=$(xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1; exit }')
+if [[ -n "$window" ]]; then
+  xwininfo -id "$window" >"$work/xwininfo.txt"
+  xprop -id "$window" WM_NORMAL_HINTS >"$work/hints.txt"
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null
+exit 0
+INSIDE
+XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+
+[[ -s "$data/device-id.txt" ]] || fail "the page's get_device_id call did not reach the shell; stderr: $(cat "$work/window.err")"
+grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"
+grep -q "Height: 860" "$work/xwininfo.txt" || fail "window height: $(cat "$work/xwininfo.txt")"
+grep -q "minimum size: 960 by 680" "$work/hints.txt" || fail "minimum size: $(cat "$work/hints.txt")"
+migration_lines=$(grep -c "^Tessellarium legacy app data migration failed: io_error:File exists (os error 17)$" "$work/window.err" || true)
+[[ $migration_lines -eq 1 ]] || fail "migration report: $(cat "$work/window.err")"
+echo "window smoke test passed"
