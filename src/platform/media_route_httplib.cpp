@@ -1,5 +1,6 @@
 #include "platform/media_route.hpp"
 
+#include <chrono>
 #include <random>
 #include <strings.h>
 #include <thread>
@@ -61,6 +62,9 @@ public:
         if (m_port <= 0)
             return std::unexpected(DesktopToolError::io_error("cannot listen on the loopback interface"));
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop() that comes before the loop runs would be lost.
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return {};
     }
 
