@@ -11,6 +11,9 @@ namespace tess {
 
 class TaskPool;
 
+// The trend-source configuration compiled into the program.
+std::string_view compiled_trend_config_text();
+
 // What every command may use besides its arguments: the application's
 // paths, its opener and clock, and the compiled-in configuration texts.
 // The shell builds one for the program; tests build one around a temporary
@@ -21,6 +24,8 @@ struct CommandContext {
     platform::Clock const& clock;
     TaskPool& tasks;
     std::string_view settings_text;
+    // The trend-source configuration document; tests point it at loopback feeds.
+    std::string_view trend_config_text { compiled_trend_config_text() };
 
     EnvMap env() const { return parse_env_text(settings_text); }
 };

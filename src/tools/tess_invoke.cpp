@@ -1,5 +1,5 @@
 // Runs one command through the real dispatcher without a window:
-//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] NAME [JSON]
+//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] NAME [JSON]
 // Prints the answer as JSON; a rejection is printed as a JSON string and
 // exits with status 1. Paths are opened by a recorder, never launched.
 
@@ -30,7 +30,7 @@ std::optional<std::string> read_file(std::string const& path)
 
 int usage()
 {
-    std::cerr << "usage: tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] NAME [JSON]\n";
+    std::cerr << "usage: tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] NAME [JSON]\n";
     return 2;
 }
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     std::string data_dir;
     std::string resource_dir = TESS_RESOURCE_DIR;
     std::string settings_text(tess::compiled_settings_text());
+    std::string trend_config_text(tess::compiled_trend_config_text());
     int index = 1;
     for (; index + 1 < argc && std::string_view(argv[index]).starts_with("--"); index += 2) {
         std::string_view option = argv[index];
@@ -55,6 +56,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             settings_text = *text;
+        } else if (option == "--trend-config") {
+            auto text = read_file(argv[index + 1]);
+            if (!text) {
+                std::cerr << "cannot read " << argv[index + 1] << "\n";
+                return 2;
+            }
+            trend_config_text = *text;
         } else {
             return usage();
         }
@@ -80,6 +88,7 @@ int main(int argc, char** argv)
     tess::platform::SystemClock clock;
     tess::TaskPool tasks;
     tess::CommandContext context { *paths, opener, clock, tasks, settings_text };
+    context.trend_config_text = trend_config_text;
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
     std::promise<tess::CommandAnswer> answered;

@@ -1,0 +1,86 @@
+#include "trends/trend_config.hpp"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "shell/command_context.hpp"
+#include "shell/record_reader.hpp"
+
+namespace tess::embedded {
+extern std::string_view const compiled_trend_sources_text;
+}
+
+namespace tess {
+
+namespace {
+
+constexpr std::array category_fields {
+    FieldSpec { "id", FieldType::text },
+    FieldSpec { "name", FieldType::text },
+    FieldSpec { "tone", FieldType::text, Presence::optional },
+};
+constexpr RecordSpec category_spec { "TrendCategory", category_fields };
+
+constexpr std::array source_fields {
+    FieldSpec { "id", FieldType::text },
+    FieldSpec { "name", FieldType::text },
+    FieldSpec { "category", FieldType::text },
+    FieldSpec { "route", FieldType::text, Presence::optional },
+    FieldSpec { "url", FieldType::text, Presence::optional },
+    FieldSpec { "limit", FieldType::u64, Presence::optional },
+    FieldSpec { "enabled", FieldType::boolean, Presence::optional },
+    FieldSpec { "prefer_json", FieldType::boolean, Presence::defaulted },
+};
+constexpr RecordSpec source_spec { "TrendSource", source_fields };
+
+constexpr std::array config_fields {
+    FieldSpec { "categories", FieldType::record_list, Presence::required, &category_spec },
+    FieldSpec { "sources", FieldType::record_list, Presence::required, &source_spec },
+};
+constexpr RecordSpec config_spec { "TrendConfig", config_fields };
+
+std::optional<std::uint64_t> optional_unsigned(Record const& record, std::string_view name)
+{
+    if (!record.has(name))
+        return std::nullopt;
+    return record.json(name).get<std::uint64_t>();
+}
+
+}
+
+Result<TrendConfig> trend_config(std::string_view document)
+{
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(document);
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(DesktopToolError::config_error(error.what()));
+    }
+    auto record = read_record(value, config_spec);
+    if (!record)
+        return std::unexpected(DesktopToolError::config_error(record.error()));
+
+    TrendConfig config;
+    for (auto const& category : record->records("categories"))
+        config.categories.push_back({ category.text("id"), category.text("name"), category.optional_text("tone") });
+    for (auto const& source : record->records("sources")) {
+        config.sources.push_back({
+            source.text("id"),
+            source.text("name"),
+            source.text("category"),
+            source.optional_text("route"),
+            source.optional_text("url"),
+            optional_unsigned(source, "limit"),
+            source.optional_boolean("enabled"),
+            source.optional_boolean("prefer_json").value_or(true),
+        });
+    }
+    return config;
+}
+
+std::string_view compiled_trend_config_text()
+{
+    return embedded::compiled_trend_sources_text;
+}
+
+}

@@ -1,0 +1,76 @@
+#include "trends/trend_http.hpp"
+
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+#include "trends/body_text.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::size_t max_body_bytes = 8 * 1024 * 1024;
+
+std::string visible_content_type(std::string_view value)
+{
+    for (char c : value) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7E))
+            return {};
+    }
+    return ascii_lower(value);
+}
+
+}
+
+platform::HttpClientOptions trend_client_options()
+{
+    platform::HttpClientOptions options;
+    options.timeout = std::chrono::seconds(8);
+    options.max_redirects = 5;
+    options.max_body_bytes = max_body_bytes;
+    return options;
+}
+
+std::string request_url(std::string_view url)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    auto scheme_end = url.find("://");
+    auto path_start = scheme_end == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme_end + 3);
+    if (path_start == std::string_view::npos)
+        return std::string(url);
+    std::string out(url.substr(0, path_start));
+    for (char c : url.substr(path_start)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == ' ') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Result<TextResponse> get_text(platform::HttpClient const& client, std::string_view url, platform::HttpHeaders headers)
+{
+    platform::HttpRequest request;
+    request.url = request_url(url);
+    request.headers = std::move(headers);
+    auto response = TRY(client.send(request));
+    return TextResponse {
+        response.status,
+        visible_content_type(response.content_type()),
+        decode_body(response.body, response.content_type()),
+        response.effective_url,
+    };
+}
+
+std::string http_status_text(long status, std::string_view url)
+{
+    auto kind = status >= 400 && status < 500 ? "client error" : status >= 500 && status < 600 ? "server error" : "";
+    auto description = *kind ? std::string(kind) + " (" + std::to_string(status) + ")" : std::to_string(status);
+    return "HTTP status " + description + " for url (" + std::string(url) + ")";
+}
+
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/http_client.hpp"
+#include "shell/desktop_tool_error.hpp"
+
+namespace tess {
+
+// The desktop browser the feeds and platforms are asked as.
+inline constexpr std::string_view browser_user_agent
+    = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/124.0.0.0 Safari/537.36";
+
+// One client per trends call: 8 s for the whole request, 5 redirects. The
+// body cap keeps a runaway response from pinning the regular expressions.
+platform::HttpClientOptions trend_client_options();
+
+// Percent-encodes the bytes a browser encodes before sending a URL that
+// libcurl would reject or send raw: spaces and non-ASCII bytes after the
+// host (routes such as "/zyw/hot/今日头条").
+std::string request_url(std::string_view url);
+
+struct TextResponse {
+    long status { 0 };
+    // Lower-cased; empty when absent or not visible ASCII.
+    std::string content_type;
+    // Decoded by the Content-Type's charset to valid UTF-8.
+    std::string body;
+    std::string final_url;
+};
+
+// GET with the given headers; a response with any status is answered.
+Result<TextResponse> get_text(platform::HttpClient const&, std::string_view url, platform::HttpHeaders headers);
+
+// The client's text for a status outside 2xx.
+std::string http_status_text(long status, std::string_view url);
+
+}
