@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "loopback_server.hpp"
+#include "platform/clock.hpp"
+#include "shell/task_pool.hpp"
+#include "trends/get_trends.hpp"
+#include "trends_harness.hpp"
+
+namespace tess {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string json_feed(std::string_view title, int count = 1)
+{
+    auto items = nlohmann::json::array();
+    for (int n = 1; n <= count; ++n)
+        items.push_back({ { "title", std::string(title) + " " + std::to_string(n) }, { "url", "http://item.test/" + std::to_string(n) } });
+    return nlohmann::json { { "items", items } }.dump();
+}
+
+// Serves "/r/<id>" as a one-item JSON feed titled by the id.
+void serve_routes(httplib::Server& server)
+{
+    server.Get(R"(/r/([^/]+))", [](httplib::Request const& request, httplib::Response& response) {
+        response.set_content(json_feed(request.matches[1].str()), "application/json");
+    });
+}
+
+std::vector<std::string> card_ids(nlohmann::json const& answer)
+{
+    std::vector<std::string> ids;
+    for (auto const& card : answer["cards"])
+        ids.push_back(card["sourceId"]);
+    return ids;
+}
+
+std::string source(std::string_view id, std::string_view category, std::string_view extra = R"("route": "/r/ID")")
+{
+    auto fields = std::string(extra);
+    if (auto at = fields.find("ID"); at != std::string::npos)
+        fields.replace(at, 2, id);
+    return R"({"id": ")" + std::string(id) + R"(", "name": "Name )" + std::string(id) + R"(", "category": ")"
+        + std::string(category) + R"(", )" + fields + "}";
+}
+
+std::string config(std::vector<std::string> const& sources)
+{
+    std::string text = R"({"categories": [{"id": "general", "name": "综合", "tone": "violet"}, {"id": "social", "name": "社交"},
+        {"id": "tech", "name": "科技", "tone": "sky"}], "sources": [)";
+    for (std::size_t index = 0; index < sources.size(); ++index)
+        text += (index ? "," : "") + sources[index];
+    return text + "]}";
+}
+
+TEST(GetTrends, SelectsByCategoryAndAnswersTheLists)
+{
+    testing::LoopbackServer server;
+    serve_routes(server.server());
+    server.start();
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin() + "/",
+        config({ source("g1", "general"), source("s1", "social"), source("t1", "tech"), source("s2", "social"),
+            source("off", "tech", R"("route": "/r/off", "enabled": false)") }));
+
+    struct Case {
+        std::string_view name;
+        nlohmann::json payload;
+        nlohmann::json category;
+        std::vector<std::string> cards;
+    };
+    Case const cases[] = {
+        { "no argument", nlohmann::json::object(), nullptr, { "g1", "s1", "t1", "s2" } },
+        { "empty", { { "category", "" } }, nullptr, { "g1", "s1", "t1", "s2" } },
+        { "blank", { { "category", "  " }, { "rsshubBaseUrl", nullptr } }, nullptr, { "g1", "s1", "t1", "s2" } },
+        { "untrimmed text is compared", { { "category", " tech" } }, " tech", {} },
+        { "both runs of a category", { { "category", "social" } }, "social", { "s1", "s2" } },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto answer = harness.invoke("get_trends", row.payload);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(card_ids(*answer), row.cards);
+        EXPECT_EQ((*answer)["category"], row.category);
+        EXPECT_EQ((*answer)["failedSources"], nlohmann::json::array());
+        auto total = static_cast<int>(row.cards.size());
+        EXPECT_EQ((*answer)["publicStatus"],
+            (nlohmann::json { { "available", total }, { "failed", 0 }, { "missing", 0 }, { "total", total } }));
+        EXPECT_EQ((*answer)["rsshubBaseUrl"], server.origin());
+        EXPECT_EQ((*answer)["categories"][1], (nlohmann::json { { "id", "social" }, { "name", "社交" }, { "tone", "violet" } }));
+        EXPECT_EQ((*answer)["sources"].size(), 4u);
+        EXPECT_EQ((*answer)["sources"][1], (nlohmann::json { { "category", "social" }, { "id", "s1" }, { "name", "Name s1" } }));
+    }
+
+    auto answer = harness.invoke("get_trends", nlohmann::json::object());
+    ASSERT_TRUE(answer);
+    auto const& card = (*answer)["cards"][0];
+    EXPECT_EQ(card["items"][0]["title"], "g1 1");
+    EXPECT_EQ(card["error"], nullptr);
+    EXPECT_EQ(card["stale"], false);
+    EXPECT_EQ(card["category"], "general");
+    EXPECT_EQ(card["sourceName"], "Name g1");
+    EXPECT_TRUE(card["updatedAt"].get<std::string>().ends_with("+00:00"));
+    auto dumped = answer->dump();
+    EXPECT_TRUE(dumped.starts_with(R"({"cards":)"));
+    EXPECT_NE(dumped.find(R"(],"categories":[)"), std::string::npos);
+
+    auto rejected = harness.invoke("get_trends", { { "category", 5 } });
+    ASSERT_FALSE(rejected);
+    EXPECT_EQ(rejected.error(), "invalid args `category` for command `get_trends`: invalid type: integer `5`, expected a string");
+}
+
+TEST(GetTrends, BaseOverrideIsTrimmedAndBlankFallsBack)
+{
+    testing::LoopbackServer server;
+    serve_routes(server.server());
+    server.start();
+    // The setting points nowhere: only the override can reach the server.
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=http://127.0.0.1:9", config({ source("g1", "general") }));
+
+    auto answer = harness.invoke("get_trends", { { "rsshubBaseUrl", "  " + server.origin() + "//  " } });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["rsshubBaseUrl"], server.origin());
+    EXPECT_EQ(card_ids(*answer), std::vector<std::string> { "g1" });
+
+    answer = harness.invoke("get_trends", { { "rsshubBaseUrl", "///" } });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["rsshubBaseUrl"], "http://127.0.0.1:9");
+    ASSERT_EQ((*answer)["failedSources"].size(), 1u);
+    EXPECT_TRUE((*answer)["failedSources"][0]["error"].get<std::string>().starts_with(
+        "http://127.0.0.1:9/r/g1?format=json: network_error:"));
+}
+
+TEST(GetTrends, SourceFailuresAndFeedKinds)
+{
+    testing::LoopbackServer server;
+    auto& http = server.server();
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    http.set_logger([&](httplib::Request const& request, httplib::Response const&) {
+        std::lock_guard lock(mutex);
+        targets.push_back(request.target);
+    });
+    serve_routes(http);
+    http.Get("/missing", [](auto const&, httplib::Response& response) { response.status = 404; });
+    http.Get("/empty", [](auto const&, httplib::Response& response) { response.set_content(R"({"items": []})", "application/json"); });
+    http.Get("/not-json", [](auto const&, httplib::Response& response) { response.set_content("<rss/>", "application/json"); });
+    http.Get("/json-as-html", [](auto const&, httplib::Response& response) { response.set_content("\n  " + json_feed("html"), "text/html"); });
+    http.Get("/array", [](auto const&, httplib::Response& response) { response.set_content(R"([{"title": "x"}])", "text/plain"); });
+    http.Get("/many", [](auto const&, httplib::Response& response) { response.set_content(json_feed("many", 15), "application/json"); });
+    http.Get("/gbk", [](auto const&, httplib::Response& response) {
+        response.set_content("<rss><item><title>\xC4\xE3\xBA\xC3</title><link>http://gbk.test/1</link></item></rss>",
+            "application/rss+xml; charset=gbk");
+    });
+    http.Get("/moved", [&](auto const&, httplib::Response& response) { response.set_redirect(server.origin() + "/r/moved"); });
+    http.Get(R"(/zyw/hot/(.+))", [](auto const&, httplib::Response& response) { response.set_content(json_feed("hot"), "application/json"); });
+    server.start();
+
+    auto const o = server.origin();
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=" + o,
+        config({
+            source("missing", "general", R"("url": ")" + o + R"(/missing")"),
+            source("empty", "general", R"("url": ")" + o + R"(/empty")"),
+            source("not_json", "general", R"("url": ")" + o + R"(/not-json")"),
+            source("json_as_html", "general", R"("url": ")" + o + R"(/json-as-html")"),
+            source("array", "general", R"("url": ")" + o + R"(/array")"),
+            source("limit_zero", "general", R"("url": ")" + o + R"(/many?q=AI", "limit": 0)"),
+            source("no_limit", "general", R"("url": ")" + o + R"(/many", "prefer_json": false)"),
+            source("gbk", "general", R"("url": ")" + o + R"(/gbk")"),
+            source("moved", "general", R"("url": ")" + o + R"(/moved")"),
+            source("chinese_route", "general", R"("route": "//zyw/hot/今日头条", "url": null)"),
+            source("no_route", "general", R"("limit": 3)"),
+        }));
+
+    auto answer = harness.invoke("get_trends");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(card_ids(*answer), (std::vector<std::string> { "json_as_html", "limit_zero", "no_limit", "gbk", "moved", "chinese_route" }));
+    std::map<std::string, std::string> errors;
+    for (auto const& failed : (*answer)["failedSources"])
+        errors[failed["sourceId"]] = failed["error"];
+    EXPECT_EQ(errors["missing"], o + "/missing?format=json: network_error:HTTP status client error (404) for url (" + o + "/missing?format=json)");
+    EXPECT_EQ(errors["empty"], o + "/empty?format=json: network_error:empty_source");
+    EXPECT_TRUE(errors["not_json"].starts_with(o + "/not-json?format=json: config_error:")) << errors["not_json"];
+    EXPECT_EQ(errors["array"], o + "/array?format=json: network_error:empty_source");
+    EXPECT_EQ(errors["no_route"], o + "/?format=json: network_error:HTTP status client error (404) for url (" + o + "/?format=json)");
+    EXPECT_EQ((*answer)["publicStatus"],
+        (nlohmann::json { { "available", 6 }, { "failed", 5 }, { "missing", 0 }, { "total", 11 } }));
+
+    auto card = [&](std::string_view id) {
+        for (auto const& each : (*answer)["cards"])
+            if (each["sourceId"] == id)
+                return each;
+        return nlohmann::json();
+    };
+    EXPECT_EQ(card("limit_zero")["items"].size(), 1u);
+    EXPECT_EQ(card("no_limit")["items"].size(), 10u);
+    EXPECT_EQ(card("gbk")["items"][0]["title"], "你好");
+    EXPECT_EQ(card("moved")["items"][0]["title"], "moved 1");
+
+    std::lock_guard lock(mutex);
+    std::set<std::string> seen(targets.begin(), targets.end());
+    EXPECT_TRUE(seen.contains("/many?q=AI&format=json"));
+    EXPECT_TRUE(seen.contains("/many"));
+    EXPECT_TRUE(seen.contains("/zyw/hot/%E4%BB%8A%E6%97%A5%E5%A4%B4%E6%9D%A1?format=json"));
+}
+
+TEST(GetTrends, AtMostEightFetchesAtOnceAndCardsInConfigurationOrder)
+{
+    testing::LoopbackServer server;
+    std::atomic<int> in_flight { 0 };
+    std::atomic<int> peak { 0 };
+    server.server().Get(R"(/slow/(\d+))", [&](httplib::Request const& request, httplib::Response& response) {
+        int now = ++in_flight;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) { }
+        // Later sources answer sooner, so finishing order is the reverse.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 - 20 * std::stoi(request.matches[1].str())));
+        --in_flight;
+        response.set_content(json_feed("slow"), "application/json");
+    });
+    server.start();
+
+    std::vector<std::string> sources;
+    std::vector<std::string> want;
+    for (int n = 0; n < 12; ++n) {
+        auto id = "s" + std::to_string(n);
+        sources.push_back(source(id, "general", R"("route": "/slow/)" + std::to_string(n) + R"(")"));
+        want.push_back(id);
+    }
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(), config(sources));
+    auto answer = harness.invoke("get_trends");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(card_ids(*answer), want);
+    EXPECT_LE(peak.load(), 8);
+    EXPECT_GE(peak.load(), 2);
+}
+
+TEST(GetTrends, HangingSourceFailsAfterTheTimeOutWhileOthersArrive)
+{
+    testing::LoopbackServer server;
+    std::atomic<bool> released { false };
+    serve_routes(server.server());
+    server.server().Get("/hang", [&](auto const&, httplib::Response& response) {
+        for (int waited = 0; waited < 300 && !released; ++waited)
+            std::this_thread::sleep_for(50ms);
+        response.set_content(json_feed("late"), "application/json");
+    });
+    server.start();
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(),
+        config({ source("hang", "general", R"("route": "/hang")"), source("quick", "general") }));
+
+    auto answer = harness.invoke("get_trends");
+    released = true;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(card_ids(*answer), std::vector<std::string> { "quick" });
+    ASSERT_EQ((*answer)["failedSources"].size(), 1u);
+    auto error = (*answer)["failedSources"][0]["error"].get<std::string>();
+    EXPECT_TRUE(error.starts_with(server.origin() + "/hang?format=json: network_error:")) << error;
+    EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+}
+
+// A fetch that ends abnormally leaves no card and no failure entry, but the
+// source still counts in the total.
+TEST(GetTrends, AbnormalEndCountsOnlyInTheTotal)
+{
+    TaskPool pool;
+    platform::SystemClock clock;
+    auto text = config({ source("a", "general"), source("boom", "general"), source("c", "general") });
+    SourceFetcher fetch = [](TrendSource const& source, std::optional<std::string_view>) {
+        if (source.id == "boom")
+            throw std::runtime_error("fault inside the fetch");
+        return TrendCard { source.id, source.name, source.category, "2024-01-01T00:00:00+00:00", false, std::nullopt,
+            { TrendItem { "1", 1, "t", "", "", std::nullopt, std::nullopt } } };
+    };
+    auto answer = refresh_trends(text, {}, {}, pool, fetch);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(card_ids(*answer), (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ((*answer)["failedSources"], nlohmann::json::array());
+    EXPECT_EQ((*answer)["publicStatus"], (nlohmann::json { { "available", 2 }, { "failed", 1 }, { "missing", 0 }, { "total", 3 } }));
+
+    auto broken = refresh_trends(R"({"categories": []})", {}, {}, pool, fetch);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().text(), "config_error:missing field `sources`");
+}
+
+TEST(GetTrends, TessInvokeReadsTheTrendConfigOption)
+{
+    testing::LoopbackServer server;
+    serve_routes(server.server());
+    server.start();
+    testing::TempDir dir;
+    auto config_file = dir.path() / "trends.json";
+    std::ofstream(config_file) << config({ source("g1", "general"), source("t1", "tech") });
+
+    auto command = std::string(TESS_INVOKE_PATH) + " --data-dir " + (dir.path() / "data").string() + " --trend-config "
+        + config_file.string() + " get_trends '{\"rsshubBaseUrl\":\"" + server.origin() + "\"}'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    while (auto read = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+        output.append(buffer, read);
+    auto answer = nlohmann::json::parse(output);
+    EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "g1", "t1" }));
+    EXPECT_EQ(answer["rsshubBaseUrl"], server.origin());
+}
+
+}
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+namespace tess::testing {
+
+// A cpp-httplib server on 127.0.0.1 and an ephemeral port, serving from its
+// own thread until destroyed. Its worker pool is large so the server never
+// limits how many requests run at once.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::string const& host = "127.0.0.1")
+        : m_host(host)
+    {
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        m_port = m_server.bind_to_any_port(host);
+    }
+    ~LoopbackServer() { stop(); }
+    LoopbackServer(LoopbackServer const&) = delete;
+    LoopbackServer& operator=(LoopbackServer const&) = delete;
+
+    httplib::Server& server() { return m_server; }
+
+    void start()
+    {
+        // The socket already listens, so requests queue until the loop runs.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    void stop()
+    {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    int port() const { return m_port; }
+    std::string origin() const { return "http://" + m_host + ":" + std::to_string(m_port); }
+
+private:
+    std::string m_host;
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port { 0 };
+};
+
+}
