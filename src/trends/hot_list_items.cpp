@@ -41,14 +41,18 @@ std::string heat_summary(std::optional<std::string> const& heat)
     return heat ? "热度 " + *heat : std::string();
 }
 
+// A whole JSON number that is not negative.
 std::optional<std::uint64_t> unsigned_member(nlohmann::json const& element, std::string_view key)
 {
     if (!element.is_object())
         return std::nullopt;
     auto found = element.find(key);
-    if (found == element.end() || !found->is_number_unsigned())
+    if (found == element.end() || !found->is_number_integer())
         return std::nullopt;
-    return found->get<std::uint64_t>();
+    if (found->is_number_unsigned())
+        return found->get<std::uint64_t>();
+    auto value = found->get<std::int64_t>();
+    return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
 }
 
 std::int64_t position_rank(std::size_t index)
