@@ -161,8 +161,9 @@ TEST(PrivateTrends, SendsTheBrowserHeadersAndTheCookieInEveryForm)
         ASSERT_EQ(requests.size(), before + 1);
         auto const& request = requests.back();
         EXPECT_EQ(request.has_header("Cookie"), row.header.has_value());
-        if (row.header)
+        if (row.header) {
             EXPECT_EQ(request.get_header_value("Cookie"), *row.header);
+        }
         EXPECT_FALSE(request.has_header("Injected"));
         EXPECT_EQ(request.get_header_value("Accept"), "application/json, text/plain, */*");
         EXPECT_EQ(request.get_header_value("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8");

@@ -28,8 +28,9 @@ TEST(TrendConfig, CompiledDocument)
         EXPECT_TRUE(known.contains(source.category));
         EXPECT_EQ(source.limit, 10u);
         EXPECT_TRUE(source.url || source.route);
-        if (source.url)
+        if (source.url) {
             EXPECT_TRUE(source.url->starts_with("https://"));
+        }
         enabled += source.is_enabled();
         social += source.is_enabled() && source.category == "social";
     }
