@@ -73,7 +73,7 @@
     invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
   });
 
-  Object.defineProperty(window, '__TESS__', {
+  Object.defineProperty(window, '__TESSELLARIUM__', {
     value: Object.freeze({ invoke, convertFileSrc, mediaSrc }),
     enumerable: false,
   });
