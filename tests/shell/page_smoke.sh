@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the desktop shell around the smoke page under Xvfb and checks, from
+# inside the real web view: the bridge, the shell operations' permissions,
+# asset loading and refusals, video playback through the media route, the
+# bridge's absence from frames and from the page's own world, link
+# interception and the navigation lock.
+#   page_smoke.sh PATH/TO/tess-smoke-shell
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/data/app.tessellarium.desktop"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$data/uploads" "$data/video-tools"
+ffmpeg -loglevel error -f lavfi -i color=red:size=6x4 -frames:v 1 "$data/uploads/pixel.png"
+ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120:rate=10 -t 1 -c:v libx264 -pix_fmt yuv420p \
+  -movflags +faststart "$data/video-tools/clip.mp4"
+echo "outside the cache roots" >"$work/outside.txt"
+ln -s "$work/outside.txt" "$data/uploads/escape.txt"
+
+cat >"$work/inside.sh" <<'INSIDE'
+program=$1 data=$2 work=$3
+"$program" 2>"$work/shell.err" &
+pid=$!
+for _ in $(seq 1 160); do
+  [[ -s "$data/smoke-stayed.json" ]] && break
+  sleep 0.25
+done
+kill "$pid"
+wait "$pid" 2>/dev/null
+exit 0
+INSIDE
+XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+
+[[ -s "$data/smoke-checks.json" ]] || fail "no report from the page; stderr: $(cat "$work/shell.err")"
+report=$(cat "$data/smoke-checks.json")
+echo "$report"
+expect() {
+  local what=$1 want=$2
+  local got
+  got=$(jq -c "$what" <<<"$report")
+  [[ "$got" == "$want" ]] || fail "$what: got $got, want $want"
+}
+expect '.results.deviceId | test("^ts-desktop-[0-9a-f]{16}$")' true
+expect '.results.version' '"0.1.1"'
+expect '.results.setTitle' '"rejected: plugin:window|set_title not allowed"'
+expect '.results.unknown' '"rejected: Command no_such_command not found"'
+expect '.results.image' '"loaded 6x4"'
+expect '.results.inScope' 200
+expect '.results.outside' 403
+expect '.results.dotdot' 403
+expect '.results.symlink' 403
+expect '.results.video | test("^readyState=[234] via http:$")' true
+expect '.results.frameHasApi' false
+expect '.results.frameHasHandler' false
+expect '.results.pageHasHandler' false
+expect '.opened' '["https://example.com/from-link"]'
+[[ -s "$data/smoke-stayed.json" ]] || fail "the page navigated away"
+stayed=$(jq -r '.results.href' "$data/smoke-stayed.json")
+[[ "$stayed" == tessellarium://localhost/* ]] || fail "the page is at $stayed"
+jq -e '.opened | index("http://127.0.0.1:9/elsewhere") | not' "$data/smoke-stayed.json" >/dev/null \
+  || fail "a scripted navigation reached the system browser"
+echo "page smoke test passed"
