@@ -73,7 +73,8 @@
     invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
   });
 
-  Object.defineProperty(window, '__TESSELLARIUM__', {
+  // The page reads this name (frontend/src/app/bridge/shell_api.ts).
+  Object.defineProperty(window, '__TESS__', {
     value: Object.freeze({ invoke, convertFileSrc, mediaSrc }),
     enumerable: false,
   });
