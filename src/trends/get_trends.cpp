@@ -96,7 +96,8 @@ Result<nlohmann::json> refresh_trends(std::string_view config_text, EnvMap const
         { "publicStatus",
             { { "available", available }, { "failed", std::max<std::int64_t>(total - available, 0) }, { "missing", 0 },
                 { "total", total } } },
-        { "rsshubBaseUrl", override_base ? *override_base : rsshub_base(env, std::nullopt) },
+        // The setting is answered as written; only the override is normalised.
+        { "rsshubBaseUrl", override_base ? *override_base : env_value(env, "RSSHUB_BASE_URL", default_rsshub_base_url) },
         { "sources", std::move(sources) },
     };
 }

@@ -91,7 +91,7 @@ TEST(GetTrends, SelectsByCategoryAndAnswersTheLists)
         auto total = static_cast<int>(row.cards.size());
         EXPECT_EQ((*answer)["publicStatus"],
             (nlohmann::json { { "available", total }, { "failed", 0 }, { "missing", 0 }, { "total", total } }));
-        EXPECT_EQ((*answer)["rsshubBaseUrl"], server.origin());
+        EXPECT_EQ((*answer)["rsshubBaseUrl"], server.origin() + "/");
         EXPECT_EQ((*answer)["categories"][1], (nlohmann::json { { "id", "social" }, { "name", "社交" }, { "tone", "violet" } }));
         EXPECT_EQ((*answer)["sources"].size(), 4u);
         EXPECT_EQ((*answer)["sources"][1], (nlohmann::json { { "category", "social" }, { "id", "s1" }, { "name", "Name s1" } }));
