@@ -273,8 +273,8 @@ TEST(PrivateTrends, CommandRejectsUndecodableRequests)
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(),
         "invalid args `request` for command `get_private_trends`: invalid type: string \"weibo=1\", expected a map");
-    // Nothing selected: answered without a request to any platform.
-    auto nothing = harness.invoke("get_private_trends", { { "request", nlohmann::json::array({ "finance", { { "weibo", "a=1" } } }) } });
+    // The array form; no cookie, so the compiled-in platform hosts are never asked.
+    auto nothing = harness.invoke("get_private_trends", { { "request", nlohmann::json::array({ "social", nlohmann::json::object() }) } });
     ASSERT_TRUE(nothing);
     EXPECT_EQ(*nothing, (nlohmann::json { { "cards", nlohmann::json::array() }, { "failedSources", nlohmann::json::array() } }));
 }
