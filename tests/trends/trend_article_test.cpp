@@ -50,6 +50,7 @@ public:
             response.set_content("<article>Not here, but text</article>", "text/html");
         });
         http.Get("/moved", [this](auto const&, httplib::Response& response) { response.set_redirect(origin() + "/page"); });
+        http.Get("/to-file", [](auto const&, httplib::Response& response) { response.set_redirect("file:///etc/hostname"); });
         http.Get("/gbk", [](auto const&, httplib::Response& response) {
             response.set_content("<main>\xC4\xE3\xBA\xC3</main>", "text/html; charset=gb2312");
         });
@@ -111,6 +112,8 @@ TEST(TrendArticle, FetchesThePage)
         { "cut to 12,000 characters", o + "/long", answer(o + "/long", long_text, "") },
         { "viewport is no content", o + "/viewport", answer(o + "/viewport", "", "empty_content") },
         { "space in the path", o + "/a b", answer(o + "/a%20b", "spaced", "") },
+        // Decision 5: a redirect never leaves http and https.
+        { "redirect to a file", o + "/to-file", answer(o + "/to-file", "", "fetch_failed") },
         { "closed port", " http://127.0.0.1:9/x ", answer("http://127.0.0.1:9/x", "", "fetch_failed") },
     };
     for (auto const& row : cases) {
