@@ -8,19 +8,6 @@
 
 namespace tess {
 
-nlohmann::json trend_item_json(TrendItem const& item)
-{
-    return {
-        { "id", item.id },
-        { "publishedAt", item.published_at ? nlohmann::json(*item.published_at) : nlohmann::json(nullptr) },
-        { "rank", item.rank },
-        { "summary", item.summary },
-        { "thumbnail", item.thumbnail ? nlohmann::json(*item.thumbnail) : nlohmann::json(nullptr) },
-        { "title", item.title },
-        { "url", item.url },
-    };
-}
-
 namespace {
 
 template<std::size_t N>
