@@ -1,0 +1,98 @@
+// Serves the embedded page on loopback and runs the page's bridge calls
+// through the real dispatcher, so a browser can drive the real page against
+// the real native core:
+//   page-harness --data-dir DIR
+// Prints "port N" once listening; stops when its standard input closes.
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/clock.hpp"
+#include "platform/opener.hpp"
+#include "platform/path_resolver.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/embedded_files.hpp"
+#include "shell/task_pool.hpp"
+#include "shell/text.hpp"
+
+namespace {
+
+// The same answer form as the shell's bridge: {ok, value} or {ok, error}.
+std::string bridge_answer(tess::CommandAnswer const& answer)
+{
+    if (!answer)
+        return tess::dump_json({ { "ok", false }, { "error", answer.error() } });
+    return tess::dump_json({ { "ok", true }, { "value", *answer } });
+}
+
+void serve_page(httplib::Request const& request, httplib::Response& response)
+{
+    auto file = tess::serve_app_file(tess::embedded_page_files(), request.path);
+    response.status = file.status;
+    std::string content_type = "application/octet-stream";
+    for (auto const& [name, value] : file.headers) {
+        if (name == "Content-Type")
+            content_type = value;
+        else
+            response.set_header(name, value);
+    }
+    response.set_content(file.body, content_type);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || std::string_view(argv[1]) != "--data-dir") {
+        std::cerr << "usage: page-harness --data-dir DIR\n";
+        return 2;
+    }
+    tess::platform::FixedPathResolver paths(argv[2], std::string(argv[2]) + "/resources");
+    tess::platform::RecordingOpener opener;
+    tess::platform::SystemClock clock;
+    tess::TaskPool tasks;
+    tess::CommandContext context { paths, opener, clock, tasks, tess::compiled_settings_text() };
+    // One "main thread": the server's request threads take turns, as the
+    // window's single loop would.
+    std::mutex main_thread;
+    tess::Dispatcher dispatcher(tess::all_commands(), context, [&](std::function<void()> job) {
+        std::lock_guard lock(main_thread);
+        job();
+    });
+
+    httplib::Server server;
+    server.Post("/__bridge/invoke", [&](httplib::Request const& request, httplib::Response& response) {
+        auto call = nlohmann::json::parse(request.body, nullptr, false);
+        if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+            response.status = 400;
+            return;
+        }
+        auto args = call.value("args", nlohmann::json::object());
+        std::promise<tess::CommandAnswer> answered;
+        {
+            std::lock_guard lock(main_thread);
+            dispatcher.invoke(tess::CommandArgs(call["cmd"].get<std::string>(), std::move(args)),
+                [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
+        }
+        response.set_content(bridge_answer(answered.get_future().get()), "application/json");
+    });
+    server.Get(".*", serve_page);
+
+    int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::cerr << "cannot listen on loopback\n";
+        return 1;
+    }
+    std::thread listener([&] { server.listen_after_bind(); });
+    std::cout << "port " << port << std::endl;
+    for (std::string line; std::getline(std::cin, line);) { }
+    server.stop();
+    listener.join();
+    return 0;
+}
