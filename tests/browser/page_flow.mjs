@@ -146,12 +146,15 @@ try {
     if (message.type() === 'error') pageErrors.push(message.text());
   });
   page.on('dialog', (dialog) => dialog.accept());
-  const shot = (name) => page.screenshot({ path: join(options.out, `frame-${name}.png`) });
+  // Colours fade for 0.3 s after a theme change; the picture is taken after it.
+  const shot = async (name) => {
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: join(options.out, `frame-${name}.png`) });
+  };
   onFailure = () => shot('at-failure');
   const row = (text) => page.locator('.history-row', { hasText: text });
 
   await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
-  if (process.env.PAGE_LOG) console.log('debug', await page.evaluate(async () => [typeof window.__TESSELLARIUM__, localStorage.getItem('tessellarium_sqlite_history_migrated_v1'), JSON.stringify(await window.__TESSELLARIUM__.invoke('db_list_history', {request: {}}))]));
 
   await step('a creation kept only in local storage is copied into the store and listed', async () => {
     await page.locator('.recent-entry', { hasText: '秋天的咖啡馆探店笔记' }).waitFor();
