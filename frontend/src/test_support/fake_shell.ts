@@ -6,7 +6,7 @@ export type CommandHandler = (command: string, args?: Record<string, unknown>) =
 // thrown value becomes the command's rejection.
 export function installFakeShell(handler: CommandHandler) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => handler(command, args));
-  window.__TESS__ = {
+  window.__TESSELLARIUM__ = {
     invoke,
     convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   };
@@ -14,5 +14,5 @@ export function installFakeShell(handler: CommandHandler) {
 }
 
 export function removeFakeShell() {
-  delete window.__TESS__;
+  delete window.__TESSELLARIUM__;
 }
