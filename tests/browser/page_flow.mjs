@@ -39,7 +39,7 @@ function injectedShell() {
     if (!answer.ok) throw answer.error;
     return answer.value;
   };
-  Object.defineProperty(window, '__TESSELLARIUM__', {
+  Object.defineProperty(window, '__TESS__', {
     value: Object.freeze({
       invoke: post,
       convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,

@@ -6,7 +6,7 @@ export type CommandHandler = (command: string, args?: Record<string, unknown>) =
 // thrown value becomes the command's rejection.
 export function installFakeShell(handler: CommandHandler) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => handler(command, args));
-  window.__TESSELLARIUM__ = {
+  window.__TESS__ = {
     invoke,
     convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   };
@@ -14,5 +14,5 @@ export function installFakeShell(handler: CommandHandler) {
 }
 
 export function removeFakeShell() {
-  delete window.__TESSELLARIUM__;
+  delete window.__TESS__;
 }

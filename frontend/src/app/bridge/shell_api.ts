@@ -8,7 +8,7 @@ export interface ShellApi {
 
 declare global {
   interface Window {
-    __TESSELLARIUM__?: ShellApi;
+    __TESS__?: ShellApi;
   }
 }
 
@@ -19,7 +19,7 @@ export const SHELL_SCHEME = 'tessellarium:';
 // not taken as proof: a development server on localhost is not the shell.
 export function isDesktopShell(): boolean {
   if (typeof window === 'undefined') return false;
-  if (window.__TESSELLARIUM__ !== undefined) return true;
+  if (window.__TESS__ !== undefined) return true;
   return window.location.protocol === SHELL_SCHEME;
 }
 
@@ -27,7 +27,7 @@ export const SHELL_API_MISSING_TEXT = 'desktop shell API unavailable';
 
 // The shell's API, or null in an ordinary browser.
 export function shellApi(): ShellApi | null {
-  const api = typeof window === 'undefined' ? undefined : window.__TESSELLARIUM__;
+  const api = typeof window === 'undefined' ? undefined : window.__TESS__;
   return api && typeof api.invoke === 'function' ? api : null;
 }
 
