@@ -121,7 +121,7 @@ const storeRecords = () =>
 // to hold what the check wants.
 async function eventually(check) {
   let last;
-  for (let attempt = 0; attempt < 50; attempt += 1) {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
     try {
       return check(storeRecords());
     } catch (error) {

@@ -26,17 +26,12 @@ describe('uploadInputFile', () => {
   });
 });
 
+// Decoding and encoding are covered in real Chromium by the browser tests.
 describe('compressImageForUpload', () => {
   it.each([
     { label: 'not an image', file: new File([new Uint8Array(2_000_000)], 'a.bin', { type: 'application/octet-stream' }) },
     { label: 'an image of exactly the limit', file: new File([new Uint8Array(921_600)], 'a.png', { type: 'image/png' }) },
-    { label: 'an image that cannot be decoded', file: new File([new Uint8Array(921_601)], 'a.png', { type: 'image/png' }) },
   ])('returns $label unchanged', async ({ file }) => {
-    URL.createObjectURL = vi.fn(() => 'blob:x');
-    URL.revokeObjectURL = vi.fn();
-    vi.spyOn(HTMLImageElement.prototype, 'src', 'set').mockImplementation(function (this: HTMLImageElement) {
-      queueMicrotask(() => this.onerror?.(new Event('error')));
-    });
     await expect(compressImageForUpload(file)).resolves.toBe(file);
   });
 });
