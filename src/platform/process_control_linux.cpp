@@ -1,5 +1,6 @@
 #include "platform/process_control.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
 
@@ -7,9 +8,11 @@ extern char** environ;
 
 namespace tess::platform {
 
+// Ends at once, like closing the window: running tasks are not waited for.
 void SystemProcessControl::exit(int status) const
 {
-    std::exit(status);
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
 
 Result<void> SystemProcessControl::restart() const
@@ -19,7 +22,7 @@ Result<void> SystemProcessControl::restart() const
     int error = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (error != 0)
         return std::unexpected(DesktopToolError::io_error_from_errno(error));
-    std::exit(0);
+    exit(0);
 }
 
 }

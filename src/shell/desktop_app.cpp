@@ -1,5 +1,8 @@
 #include "shell/desktop_app.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/clock.hpp"
 #include "platform/media_route.hpp"
 #include "platform/path_resolver.hpp"
@@ -100,7 +103,14 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
         .ready = [&] { run_startup_hook(paths); },
     };
-    return platform::run_webview(window, handlers);
+    auto ran = platform::run_webview(window, handlers);
+    if (!ran)
+        return ran;
+    // Closing the window ends the process at once: a running task (a video
+    // download may take minutes) is not waited for, and none of them can
+    // reach the shell's state after it is gone.
+    std::fflush(nullptr);
+    std::quick_exit(0);
 }
 
 }

@@ -27,8 +27,18 @@ for _ in $(seq 1 160); do
   [[ -s "$data/smoke-stayed.json" ]] && break
   sleep 0.25
 done
-kill "$pid"
-wait "$pid" 2>/dev/null
+# The page ends the process itself through the shell's exit operation.
+for _ in $(seq 1 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.25
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"
+  echo "still running" >"$work/exit-status"
+else
+  wait "$pid"
+  echo "$?" >"$work/exit-status"
+fi
 exit 0
 INSIDE
 XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
@@ -61,4 +71,5 @@ stayed=$(jq -r '.results.href' "$data/smoke-stayed.json")
 [[ "$stayed" == tessellarium://localhost/* ]] || fail "the page is at $stayed"
 jq -e '.opened | index("http://127.0.0.1:9/elsewhere") | not' "$data/smoke-stayed.json" >/dev/null \
   || fail "a scripted navigation reached the system browser"
+[[ "$(cat "$work/exit-status")" == 0 ]] || fail "the page's process exit: $(cat "$work/exit-status")"
 echo "page smoke test passed"
