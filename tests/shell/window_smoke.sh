@@ -36,6 +36,10 @@ window=$(xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1; exit }')
 if [[ -n "$window" ]]; then
   xwininfo -id "$window" >"$work/xwininfo.txt"
   xprop -id "$window" WM_NORMAL_HINTS >"$work/hints.txt"
+  x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
+  y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
+  sleep 1 # let the frame paint after its first commands
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x860 -i "$DISPLAY+$x,$y" -frames:v 1 "$work/window.png"
 fi
 kill "$pid"
 wait "$pid" 2>/dev/null
@@ -47,6 +51,13 @@ XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/i
 grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"
 grep -q "Height: 860" "$work/xwininfo.txt" || fail "window height: $(cat "$work/xwininfo.txt")"
 grep -q "minimum size: 960 by 680" "$work/hints.txt" || fail "minimum size: $(cat "$work/hints.txt")"
+# The page rendered: the screenshot (kept beside the test for a look) is not
+# one flat colour.
+[[ -s "$work/window.png" ]] || fail "no screenshot"
+cp "$work/window.png" window-smoke.png
+luma=$(ffmpeg -loglevel error -i "$work/window.png" -vf signalstats,metadata=print:file=- -f null - \
+  | awk -F= '/YMIN=/ { low = $2 } /YMAX=/ { high = $2 } END { print high - low }')
+[[ $luma -ge 100 ]] || fail "the window looks blank (luma range $luma)"
 migration_lines=$(grep -c "^Tessellarium legacy app data migration failed: io_error:File exists (os error 17)$" "$work/window.err" || true)
 [[ $migration_lines -eq 1 ]] || fail "migration report: $(cat "$work/window.err")"
 echo "window smoke test passed"
