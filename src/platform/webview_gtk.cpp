@@ -91,8 +91,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return FALSE;
     auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
-    bool own = has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob")
-        || has_scheme(uri, "data");
+    // about: for empty frames, blob: for the page's own objects (they carry its origin).
+    bool own = has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob");
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
         webkit_policy_decision_use(decision);
         return TRUE;
