@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest python3-feedparser
   libgtk-3-dev libwebkit2gtk-4.1-dev
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  yt-dlp ffmpeg xdg-utils
+  yt-dlp ffmpeg xdg-utils sqlite3
   xvfb xauth x11-utils jq chromium
 )
 

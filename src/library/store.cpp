@@ -60,8 +60,14 @@ Result<Database> open_database(CommandContext const& context)
     auto database = TRY(Database::open(directory / "tessellarium.sqlite3"));
     sqlite3_extended_result_codes(database.handle(), 1);
     sqlite3_busy_timeout(database.handle(), store_busy_timeout_ms);
+    // Every command opens and closes its own connection. Keeping the log
+    // file (emptied at each close) spares creating and deleting it on every
+    // call, which measured as most of a save's time on ext4.
+    int persist_wal = 1;
+    sqlite3_file_control(database.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
     // The pragma answers the resulting mode as a row, which is not needed.
     TRY(database.execute("PRAGMA journal_mode = WAL"));
+    TRY(database.execute("PRAGMA journal_size_limit = 0"));
     TRY(database.execute("PRAGMA foreign_keys = ON"));
     TRY(database.execute(schema));
     return database;
