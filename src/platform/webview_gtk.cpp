@@ -82,8 +82,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return TRUE;
 }
 
-// Decision: the window stays on the page's own origin; other links the user
-// follows open in the system's programs, and nothing else leaves the page.
+// The window stays on the page's own origin, so no other site can reach the
+// bridge; other links the user follows open in the system's programs.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);

@@ -26,13 +26,13 @@ std::optional<std::uint64_t> parse_position(std::string_view digits)
     return value;
 }
 
-std::optional<ByteRange> resolve_one(std::string_view spec, std::uint64_t size)
+std::optional<ByteRange> resolve_one(std::string_view range_text, std::uint64_t size)
 {
-    auto dash = spec.find('-');
+    auto dash = range_text.find('-');
     if (dash == std::string_view::npos)
         return std::nullopt;
-    auto first_text = spec.substr(0, dash);
-    auto last_text = spec.substr(dash + 1);
+    auto first_text = range_text.substr(0, dash);
+    auto last_text = range_text.substr(dash + 1);
     if (first_text.empty()) {
         // "-n": the last n bytes.
         auto suffix = parse_position(last_text);

@@ -88,7 +88,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
             }
             auto name = message["cmd"].get<std::string>();
             auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
-            // Decision: only the app's own page in the window reaches commands.
+            // Only the app's own page reaches commands, never a page it navigated to.
             if (!from_app_page) {
                 reply(answer_text(std::unexpected(name + " not allowed")));
                 return;
