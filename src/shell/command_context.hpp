@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/clock.hpp"
@@ -14,6 +15,12 @@ class TaskPool;
 // The trend-source configuration compiled into the program.
 std::string_view compiled_trend_config_text();
 
+// How often and how long a video generation task is followed.
+struct VideoPollTiming {
+    std::chrono::milliseconds interval { 3000 };
+    int attempts { 120 };
+};
+
 // What every command may use besides its arguments: the application's
 // paths, its opener and clock, and the compiled-in configuration texts.
 // The shell builds one for the program; tests build one around a temporary
@@ -26,6 +33,7 @@ struct CommandContext {
     std::string_view settings_text;
     // The trend-source configuration document; tests point it at loopback feeds.
     std::string_view trend_config_text { compiled_trend_config_text() };
+    VideoPollTiming video_poll {};
 
     EnvMap env() const { return parse_env_text(settings_text); }
 };

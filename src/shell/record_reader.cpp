@@ -58,7 +58,8 @@ std::string type_name(FieldType type)
     case FieldType::f64: return "f64";
     case FieldType::text_list:
     case FieldType::record_list: return "a sequence";
-    case FieldType::object: return "a map";
+    case FieldType::object:
+    case FieldType::text_map: return "a map";
     default: return "a value";
     }
 }
@@ -121,6 +122,14 @@ std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& valu
     case FieldType::object:
         if (!value.is_object())
             return std::unexpected(invalid_type_text(value, "a map"));
+        return value;
+    case FieldType::text_map:
+        if (!value.is_object())
+            return std::unexpected(invalid_type_text(value, "a map"));
+        for (auto const& [key, element] : value.items()) {
+            if (!element.is_string())
+                return std::unexpected(invalid_type_text(element, "a string"));
+        }
         return value;
     case FieldType::record: {
         auto record = read_record(value, *field.record);

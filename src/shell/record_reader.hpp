@@ -28,6 +28,7 @@ enum class FieldType {
     text_list,
     json,    // any JSON value, taken as it stands
     object,  // a JSON object of any values
+    text_map, // a JSON object of texts
     record,  // a nested record: FieldSpec::record
     record_list,
 };

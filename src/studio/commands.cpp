@@ -1,9 +1,11 @@
 #include "shell/command_table.hpp"
+#include "studio/skill_execution.hpp"
 
 namespace tess {
 
-void add_studio_commands(CommandTable&)
+void add_studio_commands(CommandTable& table)
 {
+    table.push_back({ "execute_skill", RunOn::task, execute_skill_command });
 }
 
 }

@@ -1,0 +1,168 @@
+#include "generation/gateway.hpp"
+
+#include "shell/event_log.hpp"
+#include "shell/text.hpp"
+
+namespace tess {
+
+namespace {
+
+// Deeper answers are refused before nlohmann's recursive writer sees them.
+constexpr std::size_t max_json_depth = 512;
+
+bool nesting_within(std::string_view text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}
+
+std::string_view without_trailing_slashes(std::string_view text)
+{
+    while (text.ends_with('/'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string project_base_url(std::string_view api_base, std::string_view app_id)
+{
+    auto base = without_trailing_slashes(api_base);
+    if (base == default_gateway_origin)
+        return std::string(base) + "/v1/" + std::string(app_id);
+    return std::string(base);
+}
+
+std::string root_relaydock_url(std::string_view api_base)
+{
+    auto base = without_trailing_slashes(api_base);
+    auto found = base.find("/v1/");
+    return std::string(found == std::string_view::npos ? base : base.substr(0, found));
+}
+
+std::string model_override(nlohmann::json const& overrides, std::string_view kind, std::string_view fallback)
+{
+    if (overrides.is_object()) {
+        auto found = overrides.find(kind);
+        if (found != overrides.end() && found->is_string()) {
+            auto model = trim_white_space(found->get_ref<std::string const&>());
+            if (!model.empty())
+                return std::string(model);
+        }
+    }
+    return std::string(fallback);
+}
+
+std::string gateway_api_base(EnvMap const& env)
+{
+    return env_value(env, "RELAYDOCK_API_BASE", std::string(default_gateway_origin) + "/v1/tessellarium");
+}
+
+std::string gateway_app_id(EnvMap const& env)
+{
+    return env_value(env, "RELAYDOCK_APP_ID", default_app_id);
+}
+
+platform::HttpClient make_gateway_client()
+{
+    platform::HttpClientOptions options;
+    options.timeout = gateway_timeout;
+    return platform::HttpClient(std::move(options));
+}
+
+std::pair<std::string, std::string> bearer_header(std::string const& access_key)
+{
+    return { "Authorization", "Bearer " + access_key };
+}
+
+std::string without_credential(std::string_view text, std::string_view access_key)
+{
+    std::string out(text);
+    if (access_key.empty())
+        return out;
+    constexpr std::string_view mask = "[redacted]";
+    for (auto at = out.find(access_key); at != std::string::npos; at = out.find(access_key, at + mask.size()))
+        out.replace(at, access_key.size(), mask);
+    return out;
+}
+
+std::string preview(std::string_view text, std::size_t count)
+{
+    return std::string(take_code_points(text, count));
+}
+
+std::expected<nlohmann::json, std::string> parse_gateway_json(std::string_view text)
+{
+    if (!nesting_within(text, max_json_depth))
+        return std::unexpected("nesting deeper than " + std::to_string(max_json_depth) + " levels");
+    try {
+        return nlohmann::json::parse(text);
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+std::string percent_encode_component(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // "." and ".." would be taken as dot segments, so their dots are escaped.
+    bool only_dots = text.find_first_not_of('.') == std::string_view::npos;
+    std::string out;
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || (c == '.' && !only_dots) || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+platform::HttpRequest get_request(std::string url)
+{
+    platform::HttpRequest request;
+    request.url = std::move(url);
+    return request;
+}
+
+platform::HttpRequest json_post(std::string url, nlohmann::json const& body)
+{
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = dump_json(body);
+    return request;
+}
+
+void log_event(CommandContext const& context, std::string_view event, nlohmann::json const& data)
+{
+    static_cast<void>(append_log(context, event, data));
+}
+
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/desktop_tool_error.hpp"
+#include "shell/settings.hpp"
+
+namespace tess {
+
+// Where and how the commands reach the AI gateway: one settings map per call,
+// one HTTP client per call, models chosen from the request or the settings.
+
+inline constexpr std::string_view default_app_id = "tessellarium";
+inline constexpr std::string_view default_text_model = "gpt-5.5";
+inline constexpr std::string_view default_image_model = "gpt-image-2";
+inline constexpr std::string_view default_video_model = "doubao-seedance-2-0-260128";
+inline constexpr std::string_view default_vision_model = "doubao-1-5-thinking-vision-250428";
+
+// The gateway's overall time-out for every request of a command call.
+inline constexpr std::chrono::seconds gateway_timeout { 300 };
+
+// The api base with its trailing slashes removed; the bare built-in origin
+// gets "/v1/" and the application id.
+std::string project_base_url(std::string_view api_base, std::string_view app_id);
+// The api base up to its first "/v1/", trailing slashes removed first.
+std::string root_relaydock_url(std::string_view api_base);
+// The trimmed override of `kind` when there is a non-blank one, else `fallback`.
+std::string model_override(nlohmann::json const& overrides, std::string_view kind, std::string_view fallback);
+
+// RELAYDOCK_API_BASE with its default.
+std::string gateway_api_base(EnvMap const&);
+// RELAYDOCK_APP_ID with its default.
+std::string gateway_app_id(EnvMap const&);
+
+// The text with every trailing "/" removed.
+std::string_view without_trailing_slashes(std::string_view);
+
+platform::HttpClient make_gateway_client();
+std::pair<std::string, std::string> bearer_header(std::string const& access_key);
+
+// Decision 3: the credential never reaches the log or an error text, also
+// where a gateway answer echoes it. Every occurrence becomes "[redacted]".
+std::string without_credential(std::string_view text, std::string_view access_key);
+
+// The first `count` characters of the text, cut at a character boundary.
+std::string preview(std::string_view text, std::size_t count);
+
+// Parses a gateway answer. Nesting is limited so that a hostile answer cannot
+// exhaust the stack later; the rejection is the parser's message.
+std::expected<nlohmann::json, std::string> parse_gateway_json(std::string_view text);
+
+// Percent-encodes the text so that it stays one path segment or one query
+// value: everything but unreserved characters is escaped.
+std::string percent_encode_component(std::string_view);
+
+// Appends an event; the command goes on when the log cannot be written.
+void log_event(CommandContext const&, std::string_view event, nlohmann::json const& data);
+
+// A plain GET of the URL.
+platform::HttpRequest get_request(std::string url);
+
+// A request body as JSON, with the content type the gateway expects.
+platform::HttpRequest json_post(std::string url, nlohmann::json const& body);
+
+}

@@ -1,0 +1,141 @@
+#include "generation/image_command.hpp"
+
+#include <array>
+
+#include "generation/gateway.hpp"
+#include "generation/image_size.hpp"
+#include "generation/image_storage.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::array<FieldSpec, 8> request_fields { {
+    { "accessKey", FieldType::text },
+    { "deviceId", FieldType::text },
+    { "prompt", FieldType::text },
+    { "aspectRatio", FieldType::text, Presence::optional },
+    { "size", FieldType::text, Presence::optional },
+    { "referenceImageUrl", FieldType::text, Presence::optional },
+    { "referenceInstruction", FieldType::text, Presence::optional },
+    { "modelOverrides", FieldType::text_map, Presence::optional },
+} };
+constexpr RecordSpec request_spec { "GenerateImageAssetRequest", request_fields };
+
+constexpr std::string_view default_reference_instruction
+    = "[IMAGE REFERENCE] Use the attached image only as a visual reference. Preserve recognizable subject details "
+      "when relevant, while following the current prompt, composition, and typography requirements.";
+
+constexpr std::size_t prompt_preview_chars = 320;
+constexpr std::size_t body_preview_chars = 1600;
+
+bool is_web_url(std::string_view text)
+{
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
+// Where the image of the answer came from, stored.
+struct StoredImage {
+    LocalizedImageAsset asset;
+    std::optional<std::string> source_url;
+};
+
+Result<StoredImage> store_image(platform::HttpClient const& client, CommandContext const& context,
+    nlohmann::json const& answer)
+{
+    auto value = image_value_from_response(answer);
+    if (!value)
+        return std::unexpected(DesktopToolError::tool_failed("image response missing url/base64"));
+    auto trimmed = std::string(trim_white_space(*value));
+    if (is_web_url(trimmed)) {
+        auto asset = TRY(download_image_to_local(client, context, trimmed));
+        return StoredImage { std::move(asset), trimmed };
+    }
+    auto [bytes, extension] = TRY(decode_base64_image(trimmed));
+    auto asset = TRY(write_generated_image(context, bytes, extension, generated_image_prefix));
+    return StoredImage { std::move(asset), std::nullopt };
+}
+
+Result<nlohmann::json> generate_image_asset(Record const& request, CommandContext const& context)
+{
+    auto env = context.env();
+    auto project_base = project_base_url(gateway_api_base(env), gateway_app_id(env));
+    auto model = model_override(request.json("modelOverrides"), "image",
+        env_value(env, "IMAGE_MODEL", default_image_model));
+    bool send_size = should_send_image_size_param(env, model);
+    bool send_reference = env_bool(env, "IMAGE_SEND_REFERENCE_PARAM", false);
+
+    auto chosen_aspect = request.has("aspectRatio") ? request.optional_text("aspectRatio") : request.optional_text("size");
+    std::string aspect = chosen_aspect && !trim_white_space(*chosen_aspect).empty() ? *chosen_aspect : "custom";
+
+    auto prompt = append_canvas_instruction(trim_white_space(request.text("prompt")), aspect);
+    nlohmann::json body = { { "model", model }, { "n", 1 } };
+    if (auto size = image_size_for_model_aspect(model, aspect); size && send_size)
+        body["size"] = *size;
+
+    auto reference = std::string(trim_white_space(request.optional_text("referenceImageUrl").value_or("")));
+    bool has_reference = is_web_url(reference);
+    if (has_reference) {
+        auto instruction = request.optional_text("referenceInstruction");
+        prompt += "\n\n" + (instruction ? *instruction : std::string(default_reference_instruction));
+        if (send_reference)
+            body["image_url"] = reference;
+    }
+    body["prompt"] = prompt;
+
+    auto endpoint = std::string(without_trailing_slashes(project_base)) + "/images/generations";
+    auto client = make_gateway_client();
+    log_event(context, "image.asset.request",
+        {
+            { "endpoint", endpoint },
+            { "model", model },
+            { "canvasHint", poster_canvas_hint(aspect) },
+            { "sendSizeParam", body.contains("size") },
+            { "sendReferenceParam", body.contains("image_url") },
+            { "hasReference", has_reference },
+            { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
+            { "promptChars", code_point_count(prompt) },
+            { "promptPreview", preview(prompt, prompt_preview_chars) },
+        });
+
+    auto const& access_key = request.json("accessKey").get_ref<std::string const&>();
+    auto post = json_post(endpoint, body);
+    post.headers.push_back(bearer_header(access_key));
+    auto response = TRY(client.send(post));
+    auto body_text = to_valid_utf8(response.body);
+    auto logged_body = without_credential(body_text, access_key);
+    log_event(context, "image.asset.response",
+        { { "status", response.status }, { "bodyPreview", preview(logged_body, body_preview_chars) } });
+    if (!response.is_success())
+        return std::unexpected(DesktopToolError::tool_failed(logged_body));
+
+    auto answer = parse_gateway_json(body_text);
+    if (!answer)
+        return std::unexpected(DesktopToolError::tool_failed(
+            "invalid image json: " + answer.error() + "; body=" + preview(logged_body, body_preview_chars)));
+    auto stored = store_image(client, context, *answer);
+    if (!stored)
+        return std::unexpected(DesktopToolError::tool_failed(
+            stored.error().text() + "; body=" + preview(logged_body, body_preview_chars)));
+
+    nlohmann::json source_url = stored->source_url ? nlohmann::json(*stored->source_url) : nlohmann::json();
+    log_event(context, "image.asset.localized", { { "path", stored->asset.path }, { "sourceUrl", source_url } });
+    return nlohmann::json {
+        { "image_prompt", prompt },
+        { "path", stored->asset.path },
+        { "sourceUrl", source_url },
+        { "url", stored->asset.url },
+    };
+}
+
+}
+
+CommandReply generate_image_asset_command(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", request_spec));
+    return TRY(generate_image_asset(request, context));
+}
+
+}

@@ -1,0 +1,276 @@
+#include "generation/image_storage.hpp"
+
+#include <memory>
+#include <sodium.h>
+
+#include "generation/gateway.hpp"
+#include "generation/media_url.hpp"
+#include "library/file_types.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/exclusive_file.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::size_t hashed_prefix_bytes = 32;
+
+std::optional<std::string> text_at(nlohmann::json const& object, std::string_view key)
+{
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+Result<std::filesystem::path> generated_images_dir(CommandContext const& context)
+{
+    auto root = TRY(uploads_root(context));
+    auto directory = root / "generated-images";
+    TRY(create_dir_all(directory));
+    return directory;
+}
+
+std::string hex_bytes(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char byte : bytes) {
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
+    }
+    return out;
+}
+
+// The Content-Type's MIME type when the header is visible ASCII.
+std::string mime_type_of(platform::HttpResponse const& response)
+{
+    auto value = response.content_type();
+    for (unsigned char c : value) {
+        if (!(c == '\t' || (c >= 32 && c <= 126)))
+            return {};
+    }
+    return std::string(trim_white_space(std::string_view(value).substr(0, value.find(';'))));
+}
+
+std::string stored_name_stem(CommandContext const& context, std::string_view prefix, std::uint64_t byte_count,
+    std::string_view first_bytes)
+{
+    return std::string(prefix) + "-" + now_id(context.clock.now()) + "-" + image_content_hash(byte_count, first_bytes);
+}
+
+Result<LocalizedImageAsset> localized(std::filesystem::path const& path)
+{
+    auto url = file_url_from_path(path);
+    if (!url)
+        return std::unexpected(DesktopToolError::io_error("invalid generated image path"));
+    return LocalizedImageAsset { to_valid_utf8(path.string()), *url };
+}
+
+bool is_base64_symbol(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+// Removes Unicode white space anywhere in the text.
+std::string without_white_space(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        if (!is_base64_symbol(text.front())) {
+            auto rest = trim_start_white_space(text);
+            if (rest.size() != text.size()) {
+                text = rest;
+                continue;
+            }
+        }
+        out += text.front();
+        text.remove_prefix(1);
+    }
+    return out;
+}
+
+Result<void> check_image_size(std::uint64_t byte_count)
+{
+    if (byte_count == 0)
+        return std::unexpected(DesktopToolError::tool_failed("image response was empty"));
+    if (byte_count > max_generated_image_bytes)
+        return std::unexpected(DesktopToolError::tool_failed("image response is too large to cache locally"));
+    return {};
+}
+
+}
+
+std::optional<std::string> image_value_from_response(nlohmann::json const& answer)
+{
+    if (!answer.is_object())
+        return std::nullopt;
+    auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array() || data->empty())
+        return std::nullopt;
+    auto const& item = (*data)[0];
+    if (!item.is_object())
+        return std::nullopt;
+    if (auto url = text_at(item, "url"))
+        return url;
+    if (auto base64 = text_at(item, item.contains("b64_json") ? "b64_json" : "base64"))
+        return base64;
+    if (auto image_url = text_at(item, "image_url"))
+        return image_url;
+    auto nested = item.find("image_url");
+    if (nested != item.end() && nested->is_object())
+        return text_at(*nested, "url");
+    return std::nullopt;
+}
+
+std::string image_extension_from_mime(std::string_view mime)
+{
+    auto type = ascii_lower(mime);
+    if (type == "image/jpeg" || type == "image/jpg")
+        return "jpg";
+    if (type == "image/gif")
+        return "gif";
+    if (type == "image/bmp")
+        return "bmp";
+    if (type == "image/webp")
+        return "webp";
+    return "png";
+}
+
+std::string safe_image_extension_from_url(std::string_view url)
+{
+    auto path = absolute_url_path(url);
+    if (!path)
+        return "jpg";
+    auto extension = path_extension(*path);
+    if (!extension)
+        return "jpg";
+    auto lowered = ascii_lower(*extension);
+    if (lowered == "jpg" || lowered == "jpeg" || lowered == "png" || lowered == "gif" || lowered == "webp")
+        return lowered;
+    return "jpg";
+}
+
+std::string image_content_hash(std::uint64_t byte_count, std::string_view first_bytes)
+{
+    auto text = std::to_string(byte_count) + ":" + hex_bytes(first_bytes.substr(0, hashed_prefix_bytes));
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : text) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+std::optional<std::string> file_url_from_path(std::filesystem::path const& path)
+{
+    if (!path.is_absolute())
+        return std::nullopt;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path.string()) {
+        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
+        if (kept) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        }
+    }
+    return url;
+}
+
+Result<std::pair<std::string, std::string>> decode_base64_image(std::string_view text)
+{
+    auto trimmed = trim_white_space(text);
+    std::string_view payload = trimmed;
+    std::string mime = "image/png";
+    if (trimmed.size() >= 11 && trimmed.starts_with("data:image/")) {
+        auto comma = trimmed.find(',');
+        if (comma == std::string_view::npos)
+            return std::unexpected(DesktopToolError::tool_failed("invalid image data uri"));
+        auto header = trimmed.substr(0, comma);
+        if (ascii_lower(header).find(";base64") == std::string::npos)
+            return std::unexpected(DesktopToolError::tool_failed("image data uri is not base64"));
+        auto type = header.substr(5);
+        mime = std::string(type.substr(0, type.find(';')));
+        payload = trimmed.substr(comma + 1);
+    }
+
+    auto compact = without_white_space(payload);
+    if (compact.size() % 4 != 0)
+        return std::unexpected(DesktopToolError::tool_failed("invalid image base64: Invalid input length"));
+    if (sodium_init() < 0)
+        return std::unexpected(DesktopToolError::tool_failed("invalid image base64: decoder unavailable"));
+    std::string bytes(compact.size() / 4 * 3, '\0');
+    std::size_t length = 0;
+    char const* end = nullptr;
+    // The original alphabet with its padding required; sodium also refuses
+    // leftover bits, so only canonical text decodes.
+    int result = sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), compact.data(),
+        compact.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
+    if (result != 0 || end != compact.data() + compact.size())
+        return std::unexpected(DesktopToolError::tool_failed(
+            "invalid image base64: Invalid symbol or padding near offset " + std::to_string(end ? end - compact.data() : 0)));
+    bytes.resize(length);
+    return std::pair { std::move(bytes), image_extension_from_mime(mime) };
+}
+
+Result<LocalizedImageAsset> write_generated_image(CommandContext const& context, std::string_view bytes,
+    std::string_view extension, std::string_view prefix)
+{
+    TRY(check_image_size(bytes.size()));
+    auto directory = TRY(generated_images_dir(context));
+    auto stem = stored_name_stem(context, prefix, bytes.size(), bytes);
+    auto path = TRY(write_new_file(directory, stem, safe_extension("asset." + std::string(extension)), bytes));
+    return localized(path);
+}
+
+Result<LocalizedImageAsset> download_image_to_local(platform::HttpClient const& client, CommandContext const& context,
+    std::string const& url)
+{
+    auto directory = TRY(generated_images_dir(context));
+    auto file = TRY(NewFile::create_temporary(directory));
+    std::uint64_t byte_count = 0;
+    std::string first_bytes;
+    std::optional<DesktopToolError> write_error;
+    bool too_large = false;
+    auto sink = [&](std::string_view chunk) {
+        byte_count += chunk.size();
+        if (byte_count > max_generated_image_bytes) {
+            too_large = true;
+            return false;
+        }
+        if (first_bytes.size() < hashed_prefix_bytes)
+            first_bytes.append(chunk.substr(0, hashed_prefix_bytes - first_bytes.size()));
+        auto written = file.write(chunk);
+        if (!written) {
+            write_error = written.error();
+            return false;
+        }
+        return true;
+    };
+    auto response = TRY(client.send_streaming(get_request(url), sink));
+    if (!response.is_success())
+        return std::unexpected(DesktopToolError::network_error(
+            "HTTP status " + std::to_string(response.status) + " for url (" + url + ")"));
+    if (write_error)
+        return std::unexpected(*write_error);
+    TRY(check_image_size(too_large ? max_generated_image_bytes + 1 : byte_count));
+
+    auto mime = mime_type_of(response);
+    auto extension = mime.starts_with("image/") ? image_extension_from_mime(mime) : safe_image_extension_from_url(url);
+    auto stem = stored_name_stem(context, generated_image_prefix, byte_count, first_bytes);
+    auto path = TRY(std::move(file).place_exclusive(directory, stem, safe_extension("asset." + extension)));
+    return localized(path);
+}
+
+}

@@ -1,0 +1,85 @@
+#include "generation/video_localisation.hpp"
+
+#include "generation/gateway.hpp"
+#include "generation/media_url.hpp"
+#include "library/file_types.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/exclusive_file.hpp"
+#include "shell/text.hpp"
+#include "shell/time_text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+std::string media_extension_from_url(std::string_view text, std::string_view fallback)
+{
+    std::optional<std::string_view> extension;
+    auto path = absolute_url_path(text);
+    if (path)
+        extension = path_extension(*path);
+    if (!path || !extension) {
+        auto before_query = text.substr(0, text.find('?'));
+        extension = path_extension(before_query);
+    }
+    if (!extension)
+        return std::string(fallback);
+    auto lowered = ascii_lower(*extension);
+    if (lowered == "mp4" || lowered == "mov" || lowered == "m4v" || lowered == "mkv" || lowered == "webm")
+        return lowered;
+    return std::string(fallback);
+}
+
+Result<std::filesystem::path> save_remote_video_to_local(platform::HttpClient const& client,
+    CommandContext const& context, std::filesystem::path const& directory, std::string const& url, std::size_t index)
+{
+    auto file = TRY(NewFile::create_temporary(directory));
+    std::uint64_t byte_count = 0;
+    std::optional<DesktopToolError> write_error;
+    auto sink = [&](std::string_view chunk) {
+        byte_count += chunk.size();
+        if (byte_count > max_remote_video_bytes)
+            return false;
+        auto written = file.write(chunk);
+        if (!written) {
+            write_error = written.error();
+            return false;
+        }
+        return true;
+    };
+    auto response = TRY(client.send_streaming(get_request(url), sink));
+    if (!response.is_success())
+        return std::unexpected(DesktopToolError::network_error(
+            "HTTP status " + std::to_string(response.status) + " for url (" + url + ")"));
+    if (write_error)
+        return std::unexpected(*write_error);
+    if (byte_count > max_remote_video_bytes)
+        return std::unexpected(DesktopToolError::network_error(
+            "response body is larger than " + std::to_string(max_remote_video_bytes) + " bytes"));
+    auto stem = "merge-source-" + now_id(context.clock.now()) + "-" + std::to_string(index);
+    return std::move(file).place_exclusive(directory, stem, media_extension_from_url(url, "mp4"));
+}
+
+nlohmann::json build_video_asset_result(CommandContext const& context, platform::HttpClient const& client,
+    std::string const& url, std::optional<std::string> const& task_id, std::string const& video_prompt)
+{
+    nlohmann::json answer = { { "url", url }, { "video_prompt", video_prompt } };
+    if (task_id)
+        answer["taskId"] = *task_id;
+    if (!url.starts_with("http://") && !url.starts_with("https://"))
+        return answer;
+
+    auto copied = [&]() -> Result<std::filesystem::path> {
+        auto directory = TRY(download_root(context));
+        return save_remote_video_to_local(client, context, directory, url, 0);
+    }();
+    if (!copied) {
+        log_event(context, "video.asset.localize_failed", { { "error", copied.error().text() }, { "sourceUrl", url } });
+        return answer;
+    }
+    auto path = to_valid_utf8(copied->string());
+    answer["path"] = path;
+    log_event(context, "video.asset.localized", { { "path", path }, { "sourceUrl", url } });
+    return answer;
+}
+
+}

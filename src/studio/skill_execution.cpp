@@ -1,0 +1,77 @@
+#include "studio/skill_execution.hpp"
+
+#include <array>
+#include <iostream>
+
+#include "generation/gateway.hpp"
+#include "shell/text.hpp"
+#include "shell/try.hpp"
+
+namespace tess {
+
+namespace {
+
+constexpr std::array<FieldSpec, 7> request_fields { {
+    { "appId", FieldType::text, Presence::optional },
+    { "accessKey", FieldType::text },
+    { "machineId", FieldType::text },
+    { "skillId", FieldType::text },
+    { "params", FieldType::json },
+    { "fileIds", FieldType::text_list, Presence::optional },
+    { "model", FieldType::text, Presence::optional },
+} };
+constexpr RecordSpec request_spec { "SkillExecuteRequest", request_fields };
+
+constexpr std::size_t body_preview_chars = 1200;
+
+Result<nlohmann::json> execute_skill(Record const& request, CommandContext const& context)
+{
+    auto env = context.env();
+    auto api_base = gateway_api_base(env);
+    auto given_app_id = request.optional_text("appId");
+    auto app_id = given_app_id ? *given_app_id : gateway_app_id(env);
+    auto project_base = project_base_url(api_base, app_id);
+    auto const access_key = request.text("accessKey");
+    auto model = request.optional_text("model");
+    nlohmann::json model_value = model ? nlohmann::json(*model) : nlohmann::json();
+    nlohmann::json body = {
+        { "accessKey", access_key },
+        { "appId", app_id },
+        { "fileIds", request.has("fileIds") ? request.json("fileIds") : nlohmann::json::array() },
+        { "machineId", request.text("machineId") },
+        { "model", model_value },
+        { "params", request.json("params") },
+        { "skillId", request.text("skillId") },
+    };
+
+    auto client = make_gateway_client();
+    auto endpoint = project_base + "/api/skills/execute";
+    std::cout << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
+    log_event(context, "skill.execute.request",
+        { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
+
+    auto response = TRY(client.send(json_post(endpoint, body)));
+    auto body_text = to_valid_utf8(response.body);
+    auto parsed = parse_gateway_json(body_text);
+    auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
+    log_event(context, "skill.execute.response",
+        {
+            { "bodyPreview", preview(without_credential(body_text, access_key), body_preview_chars) },
+            { "endpoint", endpoint },
+            { "skillId", request.text("skillId") },
+            { "status", response.status },
+        });
+    if (!response.is_success())
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(dump_json(answer), access_key)));
+    return answer;
+}
+
+}
+
+CommandReply execute_skill_command(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", request_spec));
+    return TRY(execute_skill(request, context));
+}
+
+}
