@@ -219,7 +219,7 @@ Result<std::pair<std::string, std::string>> decode_base64_image(std::string_view
         compact.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
     if (result != 0 || end != compact.data() + compact.size())
         return std::unexpected(DesktopToolError::tool_failed(
-            "invalid image base64: Invalid symbol or padding near offset " + std::to_string(end ? end - compact.data() : 0)));
+            "invalid image base64: Invalid symbol or padding"));
     bytes.resize(length);
     return std::pair { std::move(bytes), image_extension_from_mime(mime) };
 }
