@@ -43,7 +43,8 @@ nlohmann::json creation_body(Record const& request, std::string const& model, st
         body["image"] = *image;
         body["image_url"] = *image;
     }
-    if (auto aspect = trim_white_space(request.optional_text("aspectRatio").value_or("")); !aspect.empty()) {
+    auto const aspect_text = request.optional_text("aspectRatio").value_or("");
+    if (auto aspect = trim_white_space(aspect_text); !aspect.empty()) {
         body["ratio"] = std::string(aspect);
         body["aspect_ratio"] = std::string(aspect);
     }
@@ -51,7 +52,8 @@ nlohmann::json creation_body(Record const& request, std::string const& model, st
         body["duration"] = *duration;
     if (auto audio = remote_media_url(request.optional_text("audioUrl")))
         body["audio_url"] = *audio;
-    if (auto role = trim_white_space(request.optional_text("audioRole").value_or("")); !role.empty())
+    auto const role_text = request.optional_text("audioRole").value_or("");
+    if (auto role = trim_white_space(role_text); !role.empty())
         body["audio_role"] = std::string(role);
 
     auto metadata = nlohmann::json::object();

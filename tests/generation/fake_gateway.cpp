@@ -77,8 +77,10 @@ void FakeGateway::serve(httplib::Request const& request, httplib::Response& resp
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_seen.push_back({ request.method, request.path, request.target, request.headers, request.body });
-        auto found = m_routes.find(request.method + " " + request.path);
+        // Routes match the path as sent, before percent-decoding.
+        auto raw_path = request.target.substr(0, request.target.find('?'));
+        m_seen.push_back({ request.method, raw_path, request.target, request.headers, request.body });
+        auto found = m_routes.find(request.method + " " + raw_path);
         if (found != m_routes.end())
             handler = found->second;
     }

@@ -19,7 +19,7 @@ public:
 
     struct Seen {
         std::string method;
-        std::string path;
+        std::string path;   // as sent, still percent-encoded
         std::string target; // path and query as sent
         httplib::Headers headers;
         std::string body;
@@ -32,7 +32,7 @@ public:
     FakeGateway(FakeGateway const&) = delete;
     FakeGateway& operator=(FakeGateway const&) = delete;
 
-    // "GET", "POST"; the path is matched exactly (without the query).
+    // "GET", "POST"; the path is matched exactly as sent (without the query).
     void on(std::string const& method, std::string const& path, Handler handler);
     // A fixed answer.
     void answer(std::string const& method, std::string const& path, int status, std::string body,
