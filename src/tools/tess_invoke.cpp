@@ -1,9 +1,10 @@
 // Runs one command through the real dispatcher without a window:
-//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] NAME [JSON]
+//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON]
 // Prints the answer as JSON; a rejection is printed as a JSON string and
 // exits with status 1. Paths are opened by a recorder, never launched.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -30,7 +31,7 @@ std::optional<std::string> read_file(std::string const& path)
 
 int usage()
 {
-    std::cerr << "usage: tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] NAME [JSON]\n";
+    std::cerr << "usage: tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON]\n";
     return 2;
 }
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     std::string resource_dir = TESS_RESOURCE_DIR;
     std::string settings_text(tess::compiled_settings_text());
     std::string trend_config_text(tess::compiled_trend_config_text());
+    tess::VideoPollTiming video_poll;
     int index = 1;
     for (; index + 1 < argc && std::string_view(argv[index]).starts_with("--"); index += 2) {
         std::string_view option = argv[index];
@@ -63,6 +65,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             trend_config_text = *text;
+        } else if (option == "--video-poll-ms") {
+            video_poll.interval = std::chrono::milliseconds(std::atoi(argv[index + 1]));
         } else {
             return usage();
         }
@@ -89,6 +93,7 @@ int main(int argc, char** argv)
     tess::TaskPool tasks;
     tess::CommandContext context { *paths, opener, clock, tasks, settings_text };
     context.trend_config_text = trend_config_text;
+    context.video_poll = video_poll;
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
     std::promise<tess::CommandAnswer> answered;
