@@ -6,6 +6,7 @@
 #include "generation/gateway.hpp"
 #include "generation/media_url.hpp"
 #include "library/file_types.hpp"
+#include "library/local_files.hpp"
 #include "shell/app_paths.hpp"
 #include "shell/exclusive_file.hpp"
 #include "shell/text.hpp"
@@ -64,10 +65,9 @@ std::string stored_name_stem(CommandContext const& context, std::string_view pre
 
 Result<LocalizedImageAsset> localized(std::filesystem::path const& path)
 {
-    auto url = file_url_from_path(path);
-    if (!url)
+    if (!path.is_absolute())
         return std::unexpected(DesktopToolError::io_error("invalid generated image path"));
-    return LocalizedImageAsset { to_valid_utf8(path.string()), *url };
+    return LocalizedImageAsset { to_valid_utf8(path.string()), file_url_from_path(path) };
 }
 
 bool is_base64_symbol(char c)
@@ -166,26 +166,6 @@ std::string image_content_hash(std::uint64_t byte_count, std::string_view first_
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
     return digits;
-}
-
-std::optional<std::string> file_url_from_path(std::filesystem::path const& path)
-{
-    if (!path.is_absolute())
-        return std::nullopt;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path.string()) {
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-        if (kept) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 0xF];
-        }
-    }
-    return url;
 }
 
 Result<std::pair<std::string, std::string>> decode_base64_image(std::string_view text)

@@ -48,7 +48,4 @@ std::string safe_image_extension_from_url(std::string_view url);
 // FNV-1a 64 of "<byte count>:<hex of the first 32 bytes>", as 16 hex digits.
 std::string image_content_hash(std::uint64_t byte_count, std::string_view first_bytes);
 
-// "file://" and the absolute path, percent-encoded where a URL needs it.
-std::optional<std::string> file_url_from_path(std::filesystem::path const&);
-
 }

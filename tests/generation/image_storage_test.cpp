@@ -85,13 +85,11 @@ TEST(ImageStorage, Base64)
     }
 }
 
-TEST(ImageStorage, ContentHashAndFileUrl)
+TEST(ImageStorage, ContentHash)
 {
     // FNV-1a 64 of "3:89504e".
     EXPECT_EQ(image_content_hash(3, "\x89\x50\x4e"), "173e6af16f85e1e1");
     EXPECT_EQ(image_content_hash(40, std::string(40, 'a')), image_content_hash(40, std::string(32, 'a') + "bbbbbbbb"));
-    EXPECT_EQ(file_url_from_path("/tmp/a b/图.png"), "file:///tmp/a%20b/%E5%9B%BE.png");
-    EXPECT_EQ(file_url_from_path("relative.png"), std::nullopt);
 }
 
 TEST(ImageStorage, WritesWithinTheLimitsAndNeverReplaces)
