@@ -182,8 +182,9 @@ TEST(PosterCommand, ReferencesAndSizes)
         EXPECT_EQ(prompt.starts_with(has_reference ? "p\n\n\n\n[Canvas Requirement]" : "p\n\n[Canvas Requirement]"), true)
             << prompt;
         EXPECT_EQ(body.contains("image_url"), c.want_image_url);
-        if (c.want_image_url)
+        if (c.want_image_url) {
             EXPECT_EQ(body["image_url"], "https://r/a.png");
+        }
         EXPECT_EQ(body.contains("size") ? body["size"] : nlohmann::json(), c.want_size);
     }
 }

@@ -77,8 +77,9 @@ TEST(PosterReply, ExtractJsonObject)
         SCOPED_TRACE(c.name);
         auto plan = extract_json_object(c.text);
         ASSERT_EQ(plan.has_value(), c.want.has_value());
-        if (plan)
+        if (plan) {
             EXPECT_EQ(plan->dump(), *c.want);
+        }
     }
 }
 

@@ -176,11 +176,13 @@ TEST(VideoCommand, Failures)
         else
             EXPECT_EQ(answer.error(), c.want);
         auto lines = fixture.log_lines();
-        if (!c.event.empty())
+        if (!c.event.empty()) {
             EXPECT_EQ(testing::events_of(lines).back(), c.event);
+        }
         EXPECT_EQ(fixture.log_text().find(credential), std::string::npos);
-        if (c.want == "tool_timeout")
+        if (c.want == "tool_timeout") {
             EXPECT_EQ(gateway.requests_to(std::string(videos_path) + "/t").size(), 4u);
+        }
     }
 
     GatewayFixture fixture("");
