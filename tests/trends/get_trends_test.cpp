@@ -142,9 +142,12 @@ TEST(GetTrends, SourceFailuresAndFeedKinds)
     auto& http = server.server();
     std::mutex mutex;
     std::vector<std::string> targets;
-    http.set_logger([&](httplib::Request const& request, httplib::Response const&) {
+    // Recorded before the answer goes out: a logger runs after it, when the
+    // command may already have finished.
+    http.set_pre_routing_handler([&](httplib::Request const& request, httplib::Response&) {
         std::lock_guard lock(mutex);
         targets.push_back(request.target);
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     serve_routes(http);
     http.Get("/missing", [](auto const&, httplib::Response& response) { response.status = 404; });
