@@ -1,6 +1,7 @@
 #include "generation/gateway.hpp"
 
 #include "shell/event_log.hpp"
+#include "trends/body_text.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -94,6 +95,11 @@ platform::HttpClient make_gateway_client()
 std::pair<std::string, std::string> bearer_header(std::string const& access_key)
 {
     return { "Authorization", "Bearer " + access_key };
+}
+
+std::string gateway_body_text(platform::HttpResponse const& response)
+{
+    return decode_body(response.body, response.content_type());
 }
 
 std::string without_credential(std::string_view text, std::string_view access_key)

@@ -47,6 +47,10 @@ std::string_view without_trailing_slashes(std::string_view);
 platform::HttpClient make_gateway_client();
 std::pair<std::string, std::string> bearer_header(std::string const& access_key);
 
+// Decision 5: the body decoded by its charset to valid UTF-8 before it is
+// parsed or logged.
+std::string gateway_body_text(platform::HttpResponse const&);
+
 // Decision 3: the credential never reaches the log or an error text, also
 // where a gateway answer echoes it. Every occurrence becomes "[redacted]".
 std::string without_credential(std::string_view text, std::string_view access_key);

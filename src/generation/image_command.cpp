@@ -104,7 +104,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     auto post = json_post(endpoint, body);
     post.headers.push_back(bearer_header(access_key));
     auto response = TRY(client.send(post));
-    auto body_text = to_valid_utf8(response.body);
+    auto body_text = gateway_body_text(response);
     auto logged_body = without_credential(body_text, access_key);
     log_event(context, "image.asset.response",
         { { "status", response.status }, { "bodyPreview", preview(logged_body, body_preview_chars) } });

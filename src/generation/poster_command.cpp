@@ -144,7 +144,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
             { "model", text_model },
         });
     auto chat_response = TRY(client.send(json_post(chat_url, chat_body)));
-    auto chat_text = to_valid_utf8(chat_response.body);
+    auto chat_text = gateway_body_text(chat_response);
     log_event(context, "poster.chat.response",
         {
             { "bodyPreview", preview(without_credential(chat_text, access_key), chat_preview_chars) },
@@ -193,7 +193,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     auto image_request = json_post(image_url, image_body);
     image_request.headers.push_back(bearer_header(access_key));
     auto image_response = TRY(client.send(image_request));
-    auto image_text = to_valid_utf8(image_response.body);
+    auto image_text = gateway_body_text(image_response);
     log_event(context, "poster.image.response",
         {
             { "bodyPreview", preview(without_credential(image_text, access_key), image_preview_chars) },

@@ -88,7 +88,7 @@ struct VideoCall {
         auto const& timing = context.video_poll;
         for (int attempt = 0; attempt < timing.attempts; ++attempt) {
             auto response = TRY(client.send(request));
-            auto text = to_valid_utf8(response.body);
+            auto text = gateway_body_text(response);
             if (!response.is_success()) {
                 log_event(context, "video.asset.status_response",
                     {
@@ -155,7 +155,7 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
     auto post = json_post(endpoint, body);
     post.headers.push_back(bearer_header(access_key));
     auto response = TRY(client.send(post));
-    auto text = to_valid_utf8(response.body);
+    auto text = gateway_body_text(response);
     log_event(context, "video.asset.response",
         {
             { "bodyPreview", preview(without_credential(text, access_key), response_preview_chars) },

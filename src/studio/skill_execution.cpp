@@ -51,7 +51,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
         { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
 
     auto response = TRY(client.send(json_post(endpoint, body)));
-    auto body_text = to_valid_utf8(response.body);
+    auto body_text = gateway_body_text(response);
     auto parsed = parse_gateway_json(body_text);
     auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
     log_event(context, "skill.execute.response",

@@ -109,6 +109,16 @@ TEST(SkillExecution, Answers)
     }
 }
 
+TEST(SkillExecution, BodiesAreDecodedByTheirCharset)
+{
+    FakeGateway gateway;
+    gateway.answer("POST", std::string(skill_path), 200, "\xD6\xD0\xCE\xC4", "text/plain; charset=GBK");
+    GatewayFixture fixture(gateway.settings_text());
+    auto answer = fixture.invoke("execute_skill", skill_request());
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, (nlohmann::json { { "error", "中文" } }));
+}
+
 TEST(SkillExecution, BodyPreviewCountsCharacters)
 {
     FakeGateway gateway;
