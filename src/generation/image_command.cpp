@@ -113,8 +113,8 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 
     auto answer = parse_gateway_json(body_text);
     if (!answer)
-        return std::unexpected(DesktopToolError::tool_failed(
-            "invalid image json: " + answer.error() + "; body=" + preview(logged_body, body_preview_chars)));
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(
+            "invalid image json: " + answer.error() + "; body=" + preview(logged_body, body_preview_chars), access_key)));
     auto stored = store_image(client, context, *answer);
     if (!stored)
         return std::unexpected(DesktopToolError::tool_failed(

@@ -102,7 +102,7 @@ struct VideoCall {
             auto answer = parse_gateway_json(text);
             if (!answer)
                 return failure("invalid video status json: " + answer.error() + "; body="
-                    + preview(text, status_preview_chars));
+                    + preview(without_credential(text, access_key), status_preview_chars));
             if (auto url = video_url_from_response(*answer))
                 return *url;
             auto status = video_status_from_response(*answer);
@@ -115,7 +115,7 @@ struct VideoCall {
                         { "bodyPreview", preview(without_credential(text, access_key), missing_url_preview_chars) },
                         { "endpoint", endpoint },
                     });
-                return failure("video task completed but no url: " + preview(text, missing_url_preview_chars));
+                return failure("video task completed but no url: " + preview(without_credential(text, access_key), missing_url_preview_chars));
             }
             std::this_thread::sleep_for(timing.interval);
         }
@@ -166,13 +166,13 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
         return call.failure(text);
     auto answer = parse_gateway_json(text);
     if (!answer)
-        return call.failure("invalid video json: " + answer.error() + "; body=" + preview(text, response_preview_chars));
+        return call.failure("invalid video json: " + answer.error() + "; body=" + preview(without_credential(text, access_key), response_preview_chars));
 
     if (auto url = video_url_from_response(*answer))
         return build_video_asset_result(context, client, *url, std::nullopt, prompt);
     auto task_id = video_task_id_from_response(*answer);
     if (!task_id)
-        return call.failure("video response missing url/task id: " + preview(text, response_preview_chars));
+        return call.failure("video response missing url/task id: " + preview(without_credential(text, access_key), response_preview_chars));
     auto url = TRY(call.poll_video_task(base, *task_id));
     return build_video_asset_result(context, client, url, task_id, prompt);
 }

@@ -149,6 +149,8 @@ TEST(VideoCommand, Failures)
         { "creation refused", 400, R"({"error":"sk-video-credential is bad"})", 200, "",
             R"(tool_failed:{"error":"[redacted] is bad"})", "video.asset.response" },
         { "creation not json", 200, "busy", 200, "", "tool_failed:invalid video json: …", "video.asset.response" },
+        { "credential cut by the preview", 200, std::string(1595, 'x') + "sk-video-credential", 200, "",
+            "tool_failed:invalid video json: …", "video.asset.response" },
         { "neither url nor task", 200, R"({"ok":true})", 200, "",
             R"(tool_failed:video response missing url/task id: {"ok":true})", "video.asset.response" },
         { "empty task id", 200, R"({"id":""})", 200, "",
@@ -180,6 +182,7 @@ TEST(VideoCommand, Failures)
             EXPECT_EQ(testing::events_of(lines).back(), c.event);
         }
         EXPECT_EQ(fixture.log_text().find(credential), std::string::npos);
+        EXPECT_EQ(answer.error().find(credential.substr(0, 5)), std::string::npos) << answer.error();
         if (c.want == "tool_timeout") {
             EXPECT_EQ(gateway.requests_to(std::string(videos_path) + "/t").size(), 4u);
         }
@@ -227,6 +230,23 @@ TEST(VideoCommand, CopiesInOneMillisecondKeepTheirFiles)
     ASSERT_TRUE(first && second);
     EXPECT_EQ((*first)["path"], (fixture.data_dir() / "video-tools" / "merge-source-5-0.mp4").string());
     EXPECT_EQ((*second)["path"], (fixture.data_dir() / "video-tools" / "merge-source-5-0-1.mp4").string());
+}
+
+TEST(VideoCommand, CredentialStaysWithTheGatewayOnRedirect)
+{
+    FakeGateway gateway;
+    auto port = gateway.origin().substr(gateway.origin().rfind(':'));
+    gateway.answer("POST", std::string(videos_path), 200, R"({"id":"t"})");
+    gateway.on("GET", std::string(videos_path) + "/t", [&](httplib::Request const&, httplib::Response& response) {
+        response.set_redirect("http://localhost" + port + "/moved");
+    });
+    gateway.answer("GET", "/moved", 200, R"({"video_url":"data:video/mp4;base64,AAAA"})");
+    GatewayFixture fixture(gateway.settings_text());
+    auto answer = fixture.invoke("generate_video_asset", video_request());
+    ASSERT_TRUE(answer) << answer.error();
+    auto moved = gateway.requests_to("/moved").at(0);
+    EXPECT_EQ(moved.header("Host"), "localhost" + port);
+    EXPECT_EQ(moved.header("Authorization"), "");
 }
 
 TEST(VideoCommand, ProductionPollTiming)
