@@ -235,3 +235,37 @@ TEST(PosterCommand, SessionIdDefaultsToTheTimeId)
 }
 
 }
+
+namespace tess {
+
+TEST(PosterCommand, ArgumentsAreDecodedBeforeAnythingRuns)
+{
+    testing::GatewayFixture fixture("");
+    struct Case {
+        std::string name;
+        nlohmann::json request;
+        std::string want_ending;
+    };
+    Case const cases[] = {
+        { "short array", { nullptr, "k", "d" }, "invalid length 3, expected struct GeneratePosterRequest with 8 elements" },
+        { "short history entry", { { "accessKey", "k" }, { "deviceId", "d" }, { "message", "m" }, { "history", { { "user" } } } },
+            "invalid length 1, expected struct PosterHistoryMessage with 3 elements" },
+        { "history role missing", { { "accessKey", "k" }, { "deviceId", "d" }, { "message", "m" },
+            { "history", { { { "content", "c" } } } } }, "missing field `role`" },
+        { "image not a text", { { "accessKey", "k" }, { "deviceId", "d" }, { "message", "m" }, { "images", { 1 } } },
+            "invalid type: integer `1`, expected a string" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = fixture.invoke("generate_poster", { { "request", c.request } });
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error().starts_with("invalid args `request` for command `generate_poster`: ")) << answer.error();
+        EXPECT_TRUE(answer.error().ends_with(c.want_ending)) << answer.error();
+    }
+    auto video = fixture.invoke("generate_video_asset", { { "request", { "k", "d", "p", nullptr, "5" } } });
+    ASSERT_FALSE(video);
+    EXPECT_TRUE(video.error().ends_with("invalid type: string \"5\", expected f64")) << video.error();
+    EXPECT_EQ(fixture.log_text(), "");
+}
+
+}
