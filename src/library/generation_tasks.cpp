@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "library/object_text.hpp"
 #include "library/store.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -86,7 +87,7 @@ Result<GenerationTaskRow> task_from_row(Statement const& row)
     task.title = TRY(optional_text_column(row, "title"));
     task.error = TRY(optional_text_column(row, "error"));
     auto metadata = TRY(text_column(row, "metadata_json"));
-    task.metadata = db_json_to_value(metadata);
+    task.metadata = stored_json_text(metadata);
     task.started_at = TRY(text_column(row, "started_at"));
     task.finished_at = TRY(optional_text_column(row, "finished_at"));
     task.created_at = TRY(text_column(row, "created_at"));
@@ -111,7 +112,7 @@ Result<nlohmann::json> save_task(CommandContext const& context, Record const& in
     auto database = TRY(open_database(context));
     TRY(upsert_task(database, input, store_stamp(context)));
     auto stored = TRY(read_task(database, input.text("id")));
-    return generation_task_json(std::move(stored));
+    return generation_task_json(stored);
 }
 
 Result<void> end_stale_tasks(Database const& database, CommandContext const& context)
@@ -153,6 +154,35 @@ Result<nlohmann::json> running_summary(CommandContext const& context)
     return running_task_summary_json(summary);
 }
 
+}
+
+nlohmann::json generation_task_json(GenerationTaskRow const& task)
+{
+    auto optional = [](std::optional<std::string> const& text) { return text ? nlohmann::json(*text) : nlohmann::json(); };
+    ObjectText text;
+    text.add("id", task.id)
+        .add("historyId", optional(task.history_id))
+        .add("recordType", task.record_type)
+        .add("stage", task.stage)
+        .add("status", task.status)
+        .add("title", optional(task.title))
+        .add("error", optional(task.error))
+        .add_text("metadata", task.metadata)
+        .add("startedAt", task.started_at)
+        .add("finishedAt", optional(task.finished_at))
+        .add("createdAt", task.created_at)
+        .add("updatedAt", task.updated_at);
+    return text.value();
+}
+
+nlohmann::json running_task_summary_json(RunningTaskSummary const& summary)
+{
+    nlohmann::json by_type = nlohmann::json::object();
+    for (auto const& [type, count] : summary.by_type)
+        by_type[type] = count;
+    ObjectText text;
+    text.add("total", summary.total).add("byType", by_type);
+    return text.value();
 }
 
 CommandReply db_upsert_generation_task(CommandArgs const& args, CommandContext const& context)

@@ -25,7 +25,8 @@ struct GenerationTaskRow {
     std::string status;
     std::optional<std::string> title;
     std::optional<std::string> error;
-    nlohmann::json metadata;
+    // The stored metadata as JSON text ("{}" when it does not parse).
+    std::string metadata;
     std::string started_at;
     std::optional<std::string> finished_at;
     std::string created_at;
@@ -37,37 +38,9 @@ struct RunningTaskSummary {
     std::map<std::string, std::int64_t> by_type;
 };
 
-// Every key written, in declared order where the JSON type keeps order.
-template<typename Json = nlohmann::json>
-Json generation_task_json(GenerationTaskRow row)
-{
-    auto optional = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
-    Json json = Json::object();
-    json["id"] = std::move(row.id);
-    json["historyId"] = optional(row.history_id);
-    json["recordType"] = std::move(row.record_type);
-    json["stage"] = std::move(row.stage);
-    json["status"] = std::move(row.status);
-    json["title"] = optional(row.title);
-    json["error"] = optional(row.error);
-    json["metadata"] = Json(std::move(row.metadata));
-    json["startedAt"] = std::move(row.started_at);
-    json["finishedAt"] = optional(row.finished_at);
-    json["createdAt"] = std::move(row.created_at);
-    json["updatedAt"] = std::move(row.updated_at);
-    return json;
-}
-
-template<typename Json = nlohmann::json>
-Json running_task_summary_json(RunningTaskSummary const& summary)
-{
-    Json json = Json::object();
-    json["total"] = summary.total;
-    json["byType"] = Json::object();
-    for (auto const& [type, count] : summary.by_type)
-        json["byType"][type] = count;
-    return json;
-}
+// Every key written, in declared order; dump_json writes them as text.
+nlohmann::json generation_task_json(GenerationTaskRow const&);
+nlohmann::json running_task_summary_json(RunningTaskSummary const&);
 
 CommandReply db_upsert_generation_task(CommandArgs const&, CommandContext const&);
 CommandReply db_running_task_summary(CommandArgs const&, CommandContext const&);

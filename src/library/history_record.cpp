@@ -1,5 +1,6 @@
 #include "library/history_record.hpp"
 
+#include "library/object_text.hpp"
 #include "library/store.hpp"
 #include "shell/try.hpp"
 
@@ -33,12 +34,29 @@ Result<HistoryRecordRow> record_from_row(Statement const& row)
     record.title_locked = TRY(flag_column(row, "title_locked"));
     auto summary_index = TRY(row.column("summary"));
     record.summary = TRY(row.optional_text(summary_index));
-    record.snapshot = db_json_to_value(payload);
+    record.snapshot = stored_json_text(payload);
     record.status = TRY(text_column(row, "status"));
     record.unread = TRY(flag_column(row, "unread"));
     record.created_at = TRY(text_column(row, "created_at"));
     record.updated_at = TRY(text_column(row, "updated_at"));
     return record;
+}
+
+nlohmann::json history_record_json(HistoryRecordRow const& record)
+{
+    ObjectText text;
+    text.add("id", record.id)
+        .add("recordKind", record.record_kind)
+        .add("recordType", record.record_type)
+        .add("title", record.title)
+        .add("titleLocked", record.title_locked)
+        .add("summary", record.summary ? nlohmann::json(*record.summary) : nlohmann::json())
+        .add_text("snapshot", record.snapshot)
+        .add("status", record.status)
+        .add("unread", record.unread)
+        .add("createdAt", record.created_at)
+        .add("updatedAt", record.updated_at);
+    return text.value();
 }
 
 Result<HistoryRecordRow> get_history_record(Database const& database, std::string_view id)

@@ -19,7 +19,8 @@ struct HistoryRecordRow {
     std::string title;
     bool title_locked { false };
     std::optional<std::string> summary;
-    nlohmann::json snapshot;
+    // The stored snapshot as JSON text ("{}" when it does not parse).
+    std::string snapshot;
     std::string status;
     bool unread { false };
     std::string created_at;
@@ -34,25 +35,8 @@ inline constexpr std::string_view history_record_columns
 // of the wrong type fails.
 Result<HistoryRecordRow> record_from_row(Statement const&);
 
-// Every key written, in declared order where the JSON type keeps order
-// (nlohmann::ordered_json).
-template<typename Json = nlohmann::json>
-Json history_record_json(HistoryRecordRow record)
-{
-    Json json = Json::object();
-    json["id"] = std::move(record.id);
-    json["recordKind"] = std::move(record.record_kind);
-    json["recordType"] = std::move(record.record_type);
-    json["title"] = std::move(record.title);
-    json["titleLocked"] = record.title_locked;
-    json["summary"] = record.summary ? Json(std::move(*record.summary)) : Json();
-    json["snapshot"] = Json(std::move(record.snapshot));
-    json["status"] = std::move(record.status);
-    json["unread"] = record.unread;
-    json["createdAt"] = std::move(record.created_at);
-    json["updatedAt"] = std::move(record.updated_at);
-    return json;
-}
+// Every key written, in declared order; dump_json writes it as text.
+nlohmann::json history_record_json(HistoryRecordRow const&);
 
 // The row with this id; no row is the io_error "Query returned no rows".
 Result<HistoryRecordRow> get_history_record(Database const&, std::string_view id);

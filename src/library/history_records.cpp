@@ -73,7 +73,7 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
         if (!has_row)
             return rows;
         auto record = TRY(record_from_row(statement));
-        rows.push_back(history_record_json(std::move(record)));
+        rows.push_back(history_record_json(record));
     }
 }
 
@@ -106,7 +106,7 @@ Result<nlohmann::json> save_record(CommandContext const& context, Record const& 
     auto database = TRY(open_database(context));
     TRY(upsert_record(database, input, store_stamp(context)));
     auto stored = TRY(get_history_record(database, input.text("id")));
-    return history_record_json(std::move(stored));
+    return history_record_json(stored);
 }
 
 Result<nlohmann::json> list_history(CommandContext const& context, ListQuery const& query)

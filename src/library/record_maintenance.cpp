@@ -129,11 +129,11 @@ Result<nlohmann::json> duplicate_record(CommandContext const& context, std::stri
     TRY(statement.bind_text(3, source->record_type));
     TRY(statement.bind_text(4, take_code_points(source->title + " 副本", max_title_code_points)));
     TRY(statement.bind_optional_text(5, source->summary));
-    TRY(statement.bind_text(6, value_to_db_json(source->snapshot)));
+    TRY(statement.bind_text(6, value_to_db_json(db_json_to_value(source->snapshot))));
     TRY(statement.bind_text(7, stamp));
     TRY(statement.run());
     auto copy = TRY(get_history_record(database, new_id));
-    return history_record_json(std::move(copy));
+    return history_record_json(copy);
 }
 
 Result<void> mark_read(CommandContext const& context, std::string const& id)

@@ -1,6 +1,8 @@
 #include "shell/text.hpp"
 
 #include <array>
+#include <cstdint>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace tess {
@@ -188,9 +190,78 @@ std::string_view take_code_points(std::string_view text, std::size_t count)
     return text;
 }
 
-std::string dump_json(nlohmann::json const& value)
+namespace {
+
+// Marks a binary value as JSON text ('J').
+constexpr std::uint8_t json_text_subtype = 0x4a;
+
+std::string dump_plain(nlohmann::json const& value)
 {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool holds_json_text(nlohmann::json const& value)
+{
+    if (is_json_text_value(value))
+        return true;
+    if (!value.is_structured())
+        return false;
+    for (auto const& element : value) {
+        if (holds_json_text(element))
+            return true;
+    }
+    return false;
+}
+
+void write_json(nlohmann::json const& value, std::string& out)
+{
+    if (is_json_text_value(value)) {
+        auto const& bytes = value.get_binary();
+        out.append(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+    } else if (!holds_json_text(value)) {
+        out += dump_plain(value);
+    } else if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto const& [key, member] : value.items()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += dump_plain(key);
+            out += ':';
+            write_json(member, out);
+        }
+        out += '}';
+    } else {
+        out += '[';
+        bool first = true;
+        for (auto const& element : value) {
+            if (!std::exchange(first, false))
+                out += ',';
+            write_json(element, out);
+        }
+        out += ']';
+    }
+}
+
+}
+
+std::string dump_json(nlohmann::json const& value)
+{
+    if (!holds_json_text(value))
+        return dump_plain(value);
+    std::string out;
+    write_json(value, out);
+    return out;
+}
+
+nlohmann::json json_text_value(std::string_view text)
+{
+    return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), json_text_subtype);
+}
+
+bool is_json_text_value(nlohmann::json const& value)
+{
+    return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == json_text_subtype;
 }
 
 }

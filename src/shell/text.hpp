@@ -25,7 +25,15 @@ std::size_t code_point_count(std::string_view);
 std::string_view take_code_points(std::string_view, std::size_t count);
 
 // Compact JSON with non-ASCII text written as UTF-8 and invalid UTF-8
-// replaced, never thrown on.
+// replaced, never thrown on. Values made by json_text_value are written as
+// their text.
 std::string dump_json(nlohmann::json const&);
+
+// A value already written as valid JSON text, which dump_json writes as it
+// stands. It lets an answer keep a declared key order (nlohmann's objects
+// sort their keys) and pass stored JSON on without parsing it into values.
+// The caller guarantees the text is valid JSON in valid UTF-8.
+nlohmann::json json_text_value(std::string_view text);
+bool is_json_text_value(nlohmann::json const&);
 
 }

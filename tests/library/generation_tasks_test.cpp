@@ -2,6 +2,7 @@
 
 #include "library/generation_tasks.hpp"
 #include "library_context.hpp"
+#include "shell/text.hpp"
 #include "shell/time_text.hpp"
 
 namespace tess {
@@ -132,9 +133,8 @@ TEST(GenerationTasks, SummarySweepsTasksRunningOverSixHours)
 TEST(GenerationTasks, SummaryKeysComeInDeclaredOrder)
 {
     RunningTaskSummary summary { 3, { { "image", 2 }, { "poster", 1 } } };
-    EXPECT_EQ(running_task_summary_json<nlohmann::ordered_json>(summary).dump(),
-        R"({"total":3,"byType":{"image":2,"poster":1}})");
-    EXPECT_EQ(running_task_summary_json<nlohmann::ordered_json>({}).dump(), R"({"total":0,"byType":{}})");
+    EXPECT_EQ(dump_json(running_task_summary_json(summary)), R"({"total":3,"byType":{"image":2,"poster":1}})");
+    EXPECT_EQ(dump_json(running_task_summary_json({})), R"({"total":0,"byType":{}})");
 }
 
 TEST(GenerationTasks, InputIsDecodedBeforeTheCommandRuns)

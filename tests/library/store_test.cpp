@@ -3,13 +3,14 @@
 #include <thread>
 
 #include "library/history_record.hpp"
+#include "library/object_text.hpp"
 #include "library/store.hpp"
 #include "library_context.hpp"
 
 namespace tess {
 
 using testing::RawStore;
-using testing::TestContext;
+using TestContext = testing::ClockedContext;
 
 namespace {
 
@@ -79,8 +80,11 @@ TEST(Store, JsonColumnsRoundTrip)
         EXPECT_EQ(value_to_db_json(value), c.stored);
         EXPECT_EQ(db_json_to_value(c.stored), value);
     }
-    for (std::string_view junk : { "", "not json", "{\"a\":1} trailing", "{\"a\":" })
+    for (std::string_view junk : { "", "not json", "{\"a\":1} trailing", "{\"a\":", "[\"\xff\"]", "1e400" }) {
         EXPECT_EQ(db_json_to_value(junk), nlohmann::json::object()) << junk;
+        EXPECT_EQ(stored_json_text(junk), "{}") << junk;
+    }
+    EXPECT_EQ(stored_json_text(" {\"b\": [1]} "), " {\"b\": [1]} ");
 }
 
 TEST(Store, RowsAreReadStrictly)
@@ -127,9 +131,9 @@ TEST(Store, RowsAreReadStrictly)
 
 TEST(Store, RecordKeysComeInDeclaredOrder)
 {
-    HistoryRecordRow row { "id", "creation", "image", "t", true, std::nullopt, { { "b", 1 }, { "a", 2 } }, "idle",
-        false, "c", "u" };
-    EXPECT_EQ(history_record_json<nlohmann::ordered_json>(row).dump(),
+    HistoryRecordRow row { "id", "creation", "image", "t", true, std::nullopt, R"({"a":2,"b":1})", "idle", false, "c",
+        "u" };
+    EXPECT_EQ(dump_json(history_record_json(row)),
         R"({"id":"id","recordKind":"creation","recordType":"image","title":"t","titleLocked":true,"summary":null,)"
         R"("snapshot":{"a":2,"b":1},"status":"idle","unread":false,"createdAt":"c","updatedAt":"u"})");
 }
@@ -137,10 +141,16 @@ TEST(Store, RecordKeysComeInDeclaredOrder)
 TEST(HistoryRecords, ListLimitsAndSearch)
 {
     TestContext test;
-    for (int index = 0; index < 505; ++index) {
-        auto id = "r" + std::to_string(1000 + index);
-        ASSERT_TRUE(test.invoke("db_upsert_history",
-            record(id, { { "updatedAt", "2026-01-01T00:00:00." + std::to_string(1000 + index) + "Z" } })));
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    {
+        // Bulk rows in one transaction; saving through the command is covered below.
+        RawStore raw(test.data_dir());
+        raw.execute("BEGIN");
+        for (int index = 1000; index < 1505; ++index) {
+            raw.execute("INSERT INTO records VALUES ('r" + std::to_string(index) + "', 'creation', 'image', 'Title', 0,"
+                " NULL, '{\"inputContent\":\"text\"}', 'idle', 0, 'c', '2026-01-01T00:00:00." + std::to_string(index) + "Z')");
+        }
+        ASSERT_EQ(raw.execute("COMMIT"), SQLITE_OK);
     }
     ASSERT_TRUE(test.invoke("db_upsert_history",
         record("abc", { { "title", "the abc plan" }, { "snapshot", { { "inputContent", "中文 é" } } },

@@ -48,3 +48,22 @@ TEST(Text, JsonDumpReplacesInvalidUtf8AndKeepsChinese)
 }
 
 }
+
+namespace tess {
+
+TEST(Text, WritesJsonTextValuesAsTheyStand)
+{
+    nlohmann::json value = {
+        { "b", json_text_value(R"({"z":1,"a":[true]})") },
+        { "a", { json_text_value("null"), 1, "\xff" } },
+        { "c", { { "plain", { 1, 2 } } } },
+    };
+    EXPECT_EQ(dump_json(value), "{\"a\":[null,1,\"\uFFFD\"],\"b\":{\"z\":1,\"a\":[true]},\"c\":{\"plain\":[1,2]}}");
+    EXPECT_EQ(dump_json(json_text_value("[1]")), "[1]");
+    EXPECT_TRUE(is_json_text_value(json_text_value("1")));
+    // An ordinary binary value keeps nlohmann's own form.
+    EXPECT_FALSE(is_json_text_value(nlohmann::json::binary({ 1 })));
+    EXPECT_EQ(dump_json(nlohmann::json::binary({ 1 })), R"({"bytes":[1],"subtype":null})");
+}
+
+}
