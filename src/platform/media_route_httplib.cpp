@@ -1,25 +1,16 @@
 #include "platform/media_route.hpp"
 
 #include <chrono>
-#include <random>
 #include <strings.h>
 #include <thread>
 
 #include <httplib.h>
 
+#include "shell/random_token.hpp"
+
 namespace tess::platform {
 
 namespace {
-
-std::string random_token()
-{
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string token;
-    for (int index = 0; index < 32; ++index)
-        token += "0123456789abcdef"[digit(device)];
-    return token;
-}
 
 class HttplibMediaRoute final : public MediaRoute {
 public:
@@ -82,7 +73,7 @@ private:
 
 Result<std::unique_ptr<MediaRoute>> MediaRoute::start(Handler handler)
 {
-    auto route = std::make_unique<HttplibMediaRoute>(std::move(handler), random_token());
+    auto route = std::make_unique<HttplibMediaRoute>(std::move(handler), random_hex_token(32));
     auto listening = route->listen();
     if (!listening)
         return std::unexpected(listening.error());

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/byte_ranges.hpp"
 #include "shell/mime_type.hpp"
 #include "shell/percent_decode.hpp"
+#include "shell/random_token.hpp"
 
 namespace tess {
 
@@ -73,16 +73,6 @@ bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& in
         done += static_cast<std::uint64_t>(got);
     }
     return true;
-}
-
-std::string random_boundary()
-{
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string boundary;
-    for (int index = 0; index < 32; ++index)
-        boundary += "0123456789abcdef"[digit(device)];
-    return boundary;
 }
 
 HttpResponse bare(int status, std::string_view origin)
@@ -161,6 +151,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
     auto ranges = resolve_byte_ranges(*range, size);
     if (!ranges) {
         response.status = 416;
+        response.headers.emplace_back("Content-Type", type);
         response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return response;
     }
@@ -177,7 +168,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
         response.headers.emplace_back("Content-Length", std::to_string(part.length()));
         return response;
     }
-    auto boundary = random_boundary();
+    auto boundary = random_hex_token(32);
     for (auto const& part : *ranges) {
         response.body += "--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " + content_range(part, size) + "\r\n\r\n";
         if (!read_at(*fd, part.first, part.length(), response.body))

@@ -1,12 +1,12 @@
 #include "shell/device_id.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "shell/app_paths.hpp"
+#include "shell/exclusive_file.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -39,20 +39,13 @@ std::optional<std::string> read_stored(std::filesystem::path const& path)
     return std::string(trimmed);
 }
 
+// Through a temporary file and a rename, so that a crash never leaves a
+// truncated identifier behind.
 Result<void> write_stored(std::filesystem::path const& path, std::string const& identifier)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wbe");
-    if (!file)
-        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    bool written = std::fwrite(identifier.data(), 1, identifier.size(), file) == identifier.size();
-    int write_error = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        write_error = errno;
-    }
-    if (!written)
-        return std::unexpected(DesktopToolError::io_error_from_errno(write_error));
-    return {};
+    auto file = TRY(NewFile::create_temporary(path.parent_path()));
+    TRY(file.write(identifier));
+    return std::move(file).replace(path);
 }
 
 }

@@ -9,6 +9,7 @@
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
+#include "shell/write_all.hpp"
 
 namespace tess {
 
@@ -18,22 +19,6 @@ struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
 };
-
-Result<void> write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-        }
-        if (written == 0)
-            return std::unexpected(DesktopToolError::io_error("failed to write whole buffer"));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "shell/try.hpp"
+#include "shell/write_all.hpp"
 
 namespace tess {
 
@@ -26,20 +27,6 @@ std::string candidate_name(std::string_view stem, std::string_view extension, in
         name += extension;
     }
     return name;
-}
-
-Result<void> write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 // Moves `from` to `to` unless `to` exists. Falls back to a hard link where
@@ -114,6 +101,15 @@ Result<std::filesystem::path> NewFile::keep() &&
     TRY(close());
     m_kept = true;
     return m_path;
+}
+
+Result<void> NewFile::replace(std::filesystem::path const& target) &&
+{
+    TRY(close());
+    if (::rename(m_path.c_str(), target.c_str()) != 0)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    m_kept = true;
+    return {};
 }
 
 Result<std::filesystem::path> NewFile::place_exclusive(std::filesystem::path const& directory, std::string_view stem,

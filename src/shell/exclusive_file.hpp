@@ -33,6 +33,9 @@ public:
 
     // Closes the file and keeps it under its own name.
     Result<std::filesystem::path> keep() &&;
+    // Closes the file and renames it over `target`: a reader sees the old
+    // file or the whole new one, never a part of it.
+    Result<void> replace(std::filesystem::path const& target) &&;
     // Closes the file and links it into `directory` under a name chosen like
     // create_exclusive's; the temporary name goes away. An existing file is
     // never replaced.

@@ -10,6 +10,7 @@
 
 #include "shell/app_paths.hpp"
 #include "shell/try.hpp"
+#include "shell/write_all.hpp"
 
 namespace tess {
 
@@ -52,14 +53,9 @@ Result<void> copy_content(int from, int to)
             return std::unexpected(last_os_error());
         if (got == 0)
             return {};
-        for (ssize_t written = 0; written < got;) {
-            ssize_t put = ::write(to, buffer.data() + written, got - written);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return std::unexpected(put < 0 ? last_os_error() : DesktopToolError::io_error("failed to write whole buffer"));
-            written += put;
-        }
+        auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (!written)
+            return written;
     }
 }
 

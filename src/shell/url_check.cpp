@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/percent_decode.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -27,21 +28,6 @@ std::string preprocess(std::string_view text)
     for (char c : text) {
         if (c != '\t' && c != '\n' && c != '\r')
             out += c;
-    }
-    return out;
-}
-
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(text[i + 1])
-            && is_ascii_hex(text[i + 2])) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
     }
     return out;
 }
@@ -151,7 +137,7 @@ bool valid_host(std::string_view host)
         return false;
     if (host.front() == '[')
         return host.back() == ']' && valid_ipv6(host.substr(1, host.size() - 2));
-    auto domain = ascii_lower(percent_decode(host));
+    auto domain = ascii_lower(percent_decode_lenient(host));
     if (domain.empty() || !is_valid_utf8(domain))
         return false;
     for (unsigned char c : domain) {

@@ -145,10 +145,11 @@ TEST_F(AssetProtocol, AnswersByteRanges)
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.header("Content-Range"), c.content_range);
         EXPECT_EQ(response.header("Access-Control-Allow-Origin"), origin);
+        // Refused ranges too name the file's type, as every answer about a file does.
+        EXPECT_EQ(response.header("Content-Type"), "video/mp4");
         if (c.status == 206) {
             EXPECT_EQ(response.header("Accept-Ranges"), "bytes");
             EXPECT_EQ(response.header("Access-Control-Expose-Headers"), "content-range");
-            EXPECT_EQ(response.header("Content-Type"), "video/mp4");
             EXPECT_EQ(response.header("Content-Length"), std::to_string(c.length));
             EXPECT_EQ(response.body, whole.substr(c.first, c.length));
         }

@@ -176,4 +176,24 @@ TEST(DeviceId, StoresTheFirstChoiceAndKeepsIt)
     }
 }
 
+TEST(DeviceId, ReplacesAStoredFileWholeNeverWritingIntoIt)
+{
+    // Regression: the new identifier was written into the old file, so a crash
+    // in the middle left a truncated identifier for every later start.
+    TestContext test;
+    std::filesystem::create_directories(test.data_dir());
+    auto const stored = test.data_dir() / "device-id.txt";
+    auto const other_name = test.data_dir() / "same-file";
+    write_file(stored, "   ");
+    std::filesystem::create_hard_link(stored, other_name);
+    EXPECT_EQ(test.invoke("get_device_id", { { "preferred", "new-id" } }).value(), "new-id");
+    EXPECT_EQ(read_file(stored), "new-id");
+    EXPECT_EQ(read_file(other_name), "   ");
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(test.data_dir()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string> { "device-id.txt", "same-file" }));
+}
+
 }
