@@ -104,18 +104,29 @@ std::string gateway_body_text(platform::HttpResponse const& response)
 
 std::string without_credential(std::string_view text, std::string_view access_key)
 {
-    std::string out(text);
     if (access_key.empty())
-        return out;
-    constexpr std::string_view mask = "[redacted]";
-    for (auto at = out.find(access_key); at != std::string::npos; at = out.find(access_key, at + mask.size()))
-        out.replace(at, access_key.size(), mask);
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (auto at = text.find(access_key); at != std::string_view::npos; at = text.find(access_key)) {
+        out.append(text.substr(0, at));
+        out.append("[redacted]");
+        text.remove_prefix(at + access_key.size());
+    }
+    out.append(text);
     return out;
 }
 
 std::string preview(std::string_view text, std::size_t count)
 {
     return std::string(take_code_points(text, count));
+}
+
+std::string masked_preview(std::string_view text, std::string_view access_key, std::size_t count)
+{
+    // Any occurrence that starts within the preview ends within this head.
+    auto head = take_code_points(text, count + access_key.size());
+    return preview(without_credential(head, access_key), count);
 }
 
 std::expected<nlohmann::json, std::string> parse_gateway_json(std::string_view text)

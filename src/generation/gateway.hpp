@@ -57,6 +57,9 @@ std::string without_credential(std::string_view text, std::string_view access_ke
 
 // The first `count` characters of the text, cut at a character boundary.
 std::string preview(std::string_view text, std::size_t count);
+// The preview with the credential masked first, so that a cut never leaves
+// part of it; only the head of the text is copied.
+std::string masked_preview(std::string_view text, std::string_view access_key, std::size_t count);
 
 // Parses a gateway answer. Nesting is limited so that a hostile answer cannot
 // exhaust the stack later; the rejection is the parser's message.

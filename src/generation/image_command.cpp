@@ -48,10 +48,11 @@ Result<StoredImage> store_image(platform::HttpClient const& client, CommandConte
     auto value = image_value_from_response(answer);
     if (!value)
         return std::unexpected(DesktopToolError::tool_failed("image response missing url/base64"));
-    auto trimmed = std::string(trim_white_space(*value));
+    auto trimmed = trim_white_space(*value);
     if (is_web_url(trimmed)) {
-        auto asset = TRY(download_image_to_local(client, context, trimmed));
-        return StoredImage { std::move(asset), trimmed };
+        auto url = std::string(trimmed);
+        auto asset = TRY(download_image_to_local(client, context, url));
+        return StoredImage { std::move(asset), std::move(url) };
     }
     auto [bytes, extension] = TRY(decode_base64_image(trimmed));
     auto asset = TRY(write_generated_image(context, bytes, extension, generated_image_prefix));
@@ -105,20 +106,19 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     post.headers.push_back(bearer_header(access_key));
     auto response = TRY(client.send(post));
     auto body_text = gateway_body_text(response);
-    auto logged_body = without_credential(body_text, access_key);
     log_event(context, "image.asset.response",
-        { { "status", response.status }, { "bodyPreview", preview(logged_body, body_preview_chars) } });
+        { { "status", response.status }, { "bodyPreview", masked_preview(body_text, access_key, body_preview_chars) } });
     if (!response.is_success())
-        return std::unexpected(DesktopToolError::tool_failed(logged_body));
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(body_text, access_key)));
 
     auto answer = parse_gateway_json(body_text);
     if (!answer)
         return std::unexpected(DesktopToolError::tool_failed(without_credential(
-            "invalid image json: " + answer.error() + "; body=" + preview(logged_body, body_preview_chars), access_key)));
+            "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));
     auto stored = store_image(client, context, *answer);
     if (!stored)
         return std::unexpected(DesktopToolError::tool_failed(
-            stored.error().text() + "; body=" + preview(logged_body, body_preview_chars)));
+            stored.error().text() + "; body=" + masked_preview(body_text, access_key, body_preview_chars)));
 
     nlohmann::json source_url = stored->source_url ? nlohmann::json(*stored->source_url) : nlohmann::json();
     log_event(context, "image.asset.localized", { { "path", stored->asset.path }, { "sourceUrl", source_url } });

@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::size_t hashed_prefix_bytes = 32;
 
-std::optional<std::string> text_at(nlohmann::json const& object, std::string_view key)
+std::optional<std::string_view> text_at(nlohmann::json const& object, std::string_view key)
 {
     auto found = object.find(key);
     if (found == object.end() || !found->is_string())
         return std::nullopt;
-    return found->get<std::string>();
+    return found->get_ref<std::string const&>();
 }
 
 Result<std::filesystem::path> generated_images_dir(CommandContext const& context)
@@ -105,7 +105,7 @@ Result<void> check_image_size(std::uint64_t byte_count)
 
 }
 
-std::optional<std::string> image_value_from_response(nlohmann::json const& answer)
+std::optional<std::string_view> image_value_from_response(nlohmann::json const& answer)
 {
     if (!answer.is_object())
         return std::nullopt;

@@ -29,7 +29,8 @@ inline constexpr std::size_t max_generated_image_bytes = 83'886'080;
 inline constexpr std::string_view generated_image_prefix = "generated-image";
 
 // The first item's "url", "b64_json"/"base64", "image_url" or "image_url.url" text.
-std::optional<std::string> image_value_from_response(nlohmann::json const& answer);
+// The text stays inside the answer.
+std::optional<std::string_view> image_value_from_response(nlohmann::json const& answer);
 
 // Downloads the image into the cache: streamed into a temporary file under
 // the size cap and named when complete (Decision 2).

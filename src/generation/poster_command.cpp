@@ -147,14 +147,14 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     auto chat_text = gateway_body_text(chat_response);
     log_event(context, "poster.chat.response",
         {
-            { "bodyPreview", preview(without_credential(chat_text, access_key), chat_preview_chars) },
+            { "bodyPreview", masked_preview(chat_text, access_key, chat_preview_chars) },
             { "status", chat_response.status },
         });
     if (!chat_response.is_success())
         return failure(chat_text);
     auto chat_answer = parse_gateway_json(chat_text);
     if (!chat_answer)
-        return failure("invalid chat json: " + chat_answer.error() + "; body=" + preview(without_credential(chat_text, access_key), chat_preview_chars));
+        return failure("invalid chat json: " + chat_answer.error() + "; body=" + masked_preview(chat_text, access_key, chat_preview_chars));
     auto reply = json_text(*chat_answer);
     auto plan_value = extract_json_object(reply);
     if (!plan_value)
@@ -196,7 +196,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     auto image_text = gateway_body_text(image_response);
     log_event(context, "poster.image.response",
         {
-            { "bodyPreview", preview(without_credential(image_text, access_key), image_preview_chars) },
+            { "bodyPreview", masked_preview(image_text, access_key, image_preview_chars) },
             { "status", image_response.status },
         });
     if (!image_response.is_success())
@@ -204,10 +204,10 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     auto image_answer = parse_gateway_json(image_text);
     if (!image_answer)
         return failure(
-            "invalid image json: " + image_answer.error() + "; body=" + preview(without_credential(image_text, access_key), image_preview_chars));
+            "invalid image json: " + image_answer.error() + "; body=" + masked_preview(image_text, access_key, image_preview_chars));
     auto poster_url = image_url_from_response(*image_answer);
     if (!poster_url)
-        return failure("image response missing url/base64: " + preview(without_credential(image_text, access_key), image_preview_chars));
+        return failure("image response missing url/base64: " + masked_preview(image_text, access_key, image_preview_chars));
     return poster_answer(plan, plan.image_prompt, *poster_url, session_id);
 }
 

@@ -93,7 +93,7 @@ struct VideoCall {
                 log_event(context, "video.asset.status_response",
                     {
                         { "attempt", attempt },
-                        { "bodyPreview", preview(without_credential(text, access_key), status_preview_chars) },
+                        { "bodyPreview", masked_preview(text, access_key, status_preview_chars) },
                         { "endpoint", endpoint },
                         { "status", response.status },
                     });
@@ -102,7 +102,7 @@ struct VideoCall {
             auto answer = parse_gateway_json(text);
             if (!answer)
                 return failure("invalid video status json: " + answer.error() + "; body="
-                    + preview(without_credential(text, access_key), status_preview_chars));
+                    + masked_preview(text, access_key, status_preview_chars));
             if (auto url = video_url_from_response(*answer))
                 return *url;
             auto status = video_status_from_response(*answer);
@@ -112,10 +112,10 @@ struct VideoCall {
                 log_event(context, "video.asset.completed_missing_url",
                     {
                         { "attempt", attempt },
-                        { "bodyPreview", preview(without_credential(text, access_key), missing_url_preview_chars) },
+                        { "bodyPreview", masked_preview(text, access_key, missing_url_preview_chars) },
                         { "endpoint", endpoint },
                     });
-                return failure("video task completed but no url: " + preview(without_credential(text, access_key), missing_url_preview_chars));
+                return failure("video task completed but no url: " + masked_preview(text, access_key, missing_url_preview_chars));
             }
             std::this_thread::sleep_for(timing.interval);
         }
@@ -158,7 +158,7 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
     auto text = gateway_body_text(response);
     log_event(context, "video.asset.response",
         {
-            { "bodyPreview", preview(without_credential(text, access_key), response_preview_chars) },
+            { "bodyPreview", masked_preview(text, access_key, response_preview_chars) },
             { "endpoint", endpoint },
             { "status", response.status },
         });
@@ -166,13 +166,13 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
         return call.failure(text);
     auto answer = parse_gateway_json(text);
     if (!answer)
-        return call.failure("invalid video json: " + answer.error() + "; body=" + preview(without_credential(text, access_key), response_preview_chars));
+        return call.failure("invalid video json: " + answer.error() + "; body=" + masked_preview(text, access_key, response_preview_chars));
 
     if (auto url = video_url_from_response(*answer))
         return build_video_asset_result(context, client, *url, std::nullopt, prompt);
     auto task_id = video_task_id_from_response(*answer);
     if (!task_id)
-        return call.failure("video response missing url/task id: " + preview(without_credential(text, access_key), response_preview_chars));
+        return call.failure("video response missing url/task id: " + masked_preview(text, access_key, response_preview_chars));
     auto url = TRY(call.poll_video_task(base, *task_id));
     return build_video_asset_result(context, client, url, task_id, prompt);
 }

@@ -56,7 +56,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
     auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
     log_event(context, "skill.execute.response",
         {
-            { "bodyPreview", preview(without_credential(body_text, access_key), body_preview_chars) },
+            { "bodyPreview", masked_preview(body_text, access_key, body_preview_chars) },
             { "endpoint", endpoint },
             { "skillId", request.text("skillId") },
             { "status", response.status },
