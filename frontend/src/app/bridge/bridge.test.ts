@@ -30,6 +30,14 @@ describe('the three ways of calling a command', () => {
     expect(invoke).toHaveBeenCalledTimes(3);
   });
 
+  it('replaces a lone surrogate so that the native reader does not refuse the call', async () => {
+    const invoke = installFakeShell(() => ({}));
+    await invokeLocalOnly('db_rename_history', { request: { id: 'a', title: 'cut \ud83d', pair: '😀', low: '\ude00x' } });
+    expect(invoke).toHaveBeenCalledWith('db_rename_history', {
+      request: { id: 'a', title: 'cut \ufffd', pair: '😀', low: '\ufffdx' },
+    });
+  });
+
   it('leaves undefined arguments out of the JSON', async () => {
     const invoke = installFakeShell(() => ({ title: 't' }));
     await desktopBridge.parseVideo('https://v.example/1', undefined);

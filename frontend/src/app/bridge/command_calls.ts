@@ -1,4 +1,4 @@
-import { isDesktopShell, requireShellApi, shellApi, withoutUndefined } from './shell_api';
+import { isDesktopShell, requireShellApi, shellApi, wireArgs } from './shell_api';
 
 export const NOT_IN_DESKTOP_TEXT = '当前不在客户端环境';
 
@@ -19,7 +19,7 @@ export function rejectionText(reason: unknown): string {
 async function callShell<T>(command: string, args: Record<string, unknown>): Promise<T> {
   const api = requireShellApi();
   try {
-    return (await api.invoke(command, withoutUndefined(args))) as T;
+    return (await api.invoke(command, wireArgs(args))) as T;
   } catch (reason) {
     throw new Error(rejectionText(reason));
   }

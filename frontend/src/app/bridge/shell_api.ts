@@ -39,7 +39,15 @@ export function requireShellApi(): ShellApi {
   return api;
 }
 
-// Undefined values are left out, so the native side sees the field as absent.
-export function withoutUndefined(args: Record<string, unknown>): Record<string, unknown> {
-  return JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+// The arguments as the native side should read them: undefined values left
+// out (the field is absent), and any lone surrogate replaced by U+FFFD, which
+// the native JSON reader would otherwise refuse along with the whole call
+// (Decision 7).
+export function wireArgs(args: Record<string, unknown>): Record<string, unknown> {
+  const text = JSON.stringify(args, (_key, value: unknown) =>
+    typeof value === 'string' ? value.replace(LONE_SURROGATE, '\uFFFD') : value,
+  );
+  return JSON.parse(text) as Record<string, unknown>;
 }
