@@ -120,15 +120,74 @@ bool valid_if_ipv4(std::string_view host)
     return numbers.back() < (std::uint64_t { 1 } << (8 * (5 - numbers.size())));
 }
 
-bool valid_ipv6(std::string_view inside)
+// The IPv6 parser of the URL Standard: at most eight 16-bit pieces of up to
+// four hex digits, one "::" at most, and a dotted IPv4 tail in the last two.
+bool valid_ipv6(std::string_view input)
 {
-    if (inside.empty())
-        return false;
-    for (char c : inside) {
-        if (!is_ascii_hex(c) && c != ':' && c != '.')
+    int piece_index = 0;
+    bool compressed = false;
+    std::size_t at = 0;
+    auto const current = [&] { return at < input.size() ? input[at] : '\0'; };
+    if (current() == ':') {
+        if (input.substr(at, 2) != "::")
             return false;
+        at += 2;
+        ++piece_index;
+        compressed = true;
     }
-    return inside.find(':') != std::string_view::npos;
+    while (at < input.size()) {
+        if (piece_index == 8)
+            return false;
+        if (current() == ':') {
+            if (compressed)
+                return false;
+            ++at;
+            ++piece_index;
+            compressed = true;
+            continue;
+        }
+        std::size_t length = 0;
+        while (length < 4 && at < input.size() && is_ascii_hex(current())) {
+            ++at;
+            ++length;
+        }
+        if (current() == '.') {
+            if (length == 0 || piece_index > 6)
+                return false;
+            at -= length;
+            int numbers_seen = 0;
+            while (at < input.size()) {
+                if (numbers_seen > 0) {
+                    if (current() != '.' || numbers_seen == 4)
+                        return false;
+                    ++at;
+                }
+                if (!is_ascii_digit(current()))
+                    return false;
+                std::optional<int> number;
+                while (is_ascii_digit(current())) {
+                    int digit = current() - '0';
+                    if (number == 0)
+                        return false;
+                    number = number.value_or(0) * 10 + digit;
+                    if (*number > 255)
+                        return false;
+                    ++at;
+                }
+                ++numbers_seen;
+            }
+            return numbers_seen == 4 && (compressed || piece_index == 6);
+        }
+        if (current() == ':') {
+            ++at;
+            if (at == input.size())
+                return false;
+        } else if (at < input.size()) {
+            return false;
+        }
+        ++piece_index;
+    }
+    return compressed || piece_index == 8;
 }
 
 bool valid_host(std::string_view host)
