@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <unicode/uidna.h>
+
 #include "shell/percent_decode.hpp"
 #include "shell/text.hpp"
 
@@ -190,20 +192,50 @@ bool valid_ipv6(std::string_view input)
     return compressed || piece_index == 8;
 }
 
+// The URL Standard's "domain to ASCII": the UTS #46 mapping and checks,
+// without its DNS length and hyphen rules. Nothing when the domain is refused.
+std::optional<std::string> domain_to_ascii(std::string const& domain)
+{
+    static UIDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII
+                | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+            &status);
+        return U_SUCCESS(status) ? opened : nullptr;
+    }();
+    constexpr std::uint32_t ignored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG
+        | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN
+        | UIDNA_ERROR_HYPHEN_3_4;
+    if (!idna || domain.size() > INT32_MAX / 4)
+        return std::nullopt;
+    std::string ascii(domain.size() * 4 + 64, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    auto length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), ascii.data(),
+        static_cast<std::int32_t>(ascii.size()), &info, &status);
+    if (U_FAILURE(status) || (info.errors & ~ignored) != 0)
+        return std::nullopt;
+    ascii.resize(static_cast<std::size_t>(length));
+    return ascii;
+}
+
 bool valid_host(std::string_view host)
 {
     if (host.empty())
         return false;
     if (host.front() == '[')
         return host.back() == ']' && valid_ipv6(host.substr(1, host.size() - 2));
-    auto domain = ascii_lower(percent_decode_lenient(host));
-    if (domain.empty() || !is_valid_utf8(domain))
+    auto decoded = percent_decode_lenient(host);
+    if (!is_valid_utf8(decoded))
         return false;
-    for (unsigned char c : domain) {
+    auto domain = domain_to_ascii(decoded);
+    if (!domain || domain->empty())
+        return false;
+    for (unsigned char c : *domain) {
         if (is_forbidden_domain_byte(c))
             return false;
     }
-    return valid_if_ipv4(domain);
+    return valid_if_ipv4(*domain);
 }
 
 bool valid_port(std::string_view port)

@@ -59,6 +59,21 @@ TEST(UrlCheck, AcceptsWhatABrowserParsesAsHttpWithAHost)
         { "http://[::1.2.3.4.5]/", false },
         { "http://[::1.02.3.4]/", false },
         { "http://[1:]/", false },
+        // Hosts go through the IDNA mapping first, as in a browser.
+        { "http://\u2615.com/", true },
+        { "http://\uFF21\uFF22\uFF23.com/", true },
+        { "http://1.2.3.\uFF14/", true },
+        { "http://a\u200Bb/", true },
+        { "http://-a-.com/", true },
+        { "http://1.2.3.\uFF12\uFF15\uFF16/", false },
+        { "http://a\uFF0Fb/", false },
+        { "http://a\u3000b/", false },
+        { "http://a\u00A0b/", false },
+        { "http://\u00AD/", false },
+        { "http://%ef%bc%8f/", false },
+        { "http://a\u200Cb.com/", false },
+        { "http://xn--/", false },
+        { "http://xn--a.com/", false },
         { "http://user@/", false },
     };
     for (auto const& c : cases) {
