@@ -21,16 +21,18 @@ std::optional<std::string> first_string(nlohmann::json const& element, std::init
     return std::nullopt;
 }
 
-// The heat as a reader sees it: a number as its digits, a text as itself.
-// A null counts as no heat.
+// The heat of the first listed key present, as a reader sees it: a number
+// as its digits, a text as itself. A present null is no heat.
 std::optional<std::string> heat_text(nlohmann::json const& element, std::initializer_list<std::string_view> keys)
 {
     if (!element.is_object())
         return std::nullopt;
     for (auto key : keys) {
         auto found = element.find(key);
-        if (found == element.end() || found->is_null())
+        if (found == element.end())
             continue;
+        if (found->is_null())
+            return std::nullopt;
         return found->is_string() ? found->get<std::string>() : found->dump();
     }
     return std::nullopt;

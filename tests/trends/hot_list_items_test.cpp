@@ -32,11 +32,11 @@ TEST(HotListItems, Weibo)
         std::string_view summary;
     };
     // Heat is written as the reader sees it: a text without quotes, and no
-    // heat part at all for a null.
+    // heat part at all for a null. Only the first key present is read.
     Case const cases[] = {
         { "text heat", { { "note", "t" }, { "raw_hot", "1.2万" } }, "热度 1.2万" },
         { "null heat", { { "note", "t" }, { "num", nullptr }, { "label_name", "新" } }, "新" },
-        { "null heat, next key", { { "note", "t" }, { "num", nullptr }, { "hot_num", 7 } }, "热度 7" },
+        { "null heat, later keys unread", { { "note", "t" }, { "num", nullptr }, { "hot_num", 7 } }, "" },
         { "nothing", { { "note", "t" } }, "" },
     };
     for (auto const& row : cases) {
