@@ -27,6 +27,8 @@ TEST(TrendConfig, CompiledDocument)
         EXPECT_TRUE(ids.insert(source.id).second) << "duplicate id";
         EXPECT_TRUE(known.contains(source.category));
         EXPECT_EQ(source.limit, 10u);
+        // Every row asks for JSON, also a feed whose URL names a format.
+        EXPECT_TRUE(source.prefer_json);
         EXPECT_TRUE(source.url || source.route);
         if (source.url) {
             EXPECT_TRUE(source.url->starts_with("https://"));
