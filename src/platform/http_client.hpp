@@ -56,9 +56,13 @@ class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});
 
-    Result<HttpResponse> send(HttpRequest const&) const;
+    // When the transfer fails after the final response's headers arrived
+    // (its body could not be read), `body_failure_url` receives that
+    // response's address.
+    Result<HttpResponse> send(HttpRequest const&, std::string* body_failure_url = nullptr) const;
     // Like send, but the body goes to `sink`; the response's body stays empty.
-    Result<HttpResponse> send_streaming(HttpRequest const&, BodySink const& sink) const;
+    Result<HttpResponse> send_streaming(
+        HttpRequest const&, BodySink const& sink, std::string* body_failure_url = nullptr) const;
 
     HttpClientOptions const& options() const { return m_options; }
 

@@ -91,7 +91,7 @@ HttpClient::HttpClient(HttpClientOptions options)
     global_init_once();
 }
 
-Result<HttpResponse> HttpClient::send(HttpRequest const& request) const
+Result<HttpResponse> HttpClient::send(HttpRequest const& request, std::string* body_failure_url) const
 {
     std::string body;
     bool too_large = false;
@@ -103,7 +103,9 @@ Result<HttpResponse> HttpClient::send(HttpRequest const& request) const
         body.append(chunk);
         return true;
     };
-    auto response = send_streaming(request, sink);
+    auto response = send_streaming(request, sink, body_failure_url);
+    if (too_large && response && body_failure_url)
+        *body_failure_url = response->effective_url;
     if (too_large)
         return std::unexpected(DesktopToolError::network_error(
             "response body is larger than " + std::to_string(m_options.max_body_bytes) + " bytes"));
@@ -113,7 +115,8 @@ Result<HttpResponse> HttpClient::send(HttpRequest const& request) const
     return response;
 }
 
-Result<HttpResponse> HttpClient::send_streaming(HttpRequest const& request, BodySink const& sink) const
+Result<HttpResponse> HttpClient::send_streaming(
+    HttpRequest const& request, BodySink const& sink, std::string* body_failure_url) const
 {
     for (auto const& [name, value] : request.headers) {
         if (has_line_break(name) || has_line_break(value))
@@ -195,6 +198,16 @@ Result<HttpResponse> HttpClient::send_streaming(HttpRequest const& request, Body
     CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)) {
         std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        if (body_failure_url) {
+            // A redirect's status stays when its target cannot be reached, so
+            // only another status means the final response had arrived.
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            char* reached = nullptr;
+            curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &reached);
+            if (status != 0 && (status < 300 || status >= 400) && reached)
+                *body_failure_url = reached;
+        }
         return std::unexpected(DesktopToolError::network_error(
             "error sending request for url (" + request.url + "): " + message));
     }

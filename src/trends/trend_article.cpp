@@ -44,6 +44,32 @@ std::string page_description(std::string_view page)
     return {};
 }
 
+// The address as a browser's URL parser writes it: libcurl keeps the host's
+// letter case and a default port as they were given.
+std::string normalised_url(std::string_view url)
+{
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return std::string(url);
+    auto scheme = ascii_lower(url.substr(0, scheme_end));
+    auto authority_start = scheme_end + 3;
+    auto authority_end = std::min(url.find_first_of("/?#", authority_start), url.size());
+    auto authority = url.substr(authority_start, authority_end - authority_start);
+    auto at = authority.rfind('@');
+    auto userinfo = at == std::string_view::npos ? std::string_view() : authority.substr(0, at + 1);
+    auto host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    std::string_view port;
+    if (auto colon = host.rfind(':'); colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+    }
+    bool default_port = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+    auto out = scheme + "://" + std::string(userinfo) + ascii_lower(host);
+    if (!port.empty() && !default_port)
+        out += ":" + std::string(port);
+    return out + std::string(url.substr(authority_end));
+}
+
 constexpr std::array request_fields { FieldSpec { "url", FieldType::text } };
 constexpr RecordSpec request_spec { "TrendArticleRequest", request_fields };
 
@@ -64,12 +90,13 @@ nlohmann::json trend_article(std::string_view url, platform::HttpClientOptions c
         return answer(trimmed, "", "invalid_url");
     platform::HttpClient client(options);
     // The status is not looked at: an error page's text is still the page.
-    auto response = get_text(client, trimmed, { { "User-Agent", std::string(browser_user_agent) } });
+    std::string body_failure_url;
+    auto response = get_text(client, trimmed, { { "User-Agent", std::string(browser_user_agent) } }, &body_failure_url);
     if (!response)
-        return answer(trimmed, "", "fetch_failed");
+        return answer(body_failure_url.empty() ? trimmed : normalised_url(body_failure_url), "", "fetch_failed");
     auto text = article_text(response->body);
     auto content = take_code_points(text, max_content_code_points);
-    return answer(response->final_url, content, content.empty() ? "empty_content" : "");
+    return answer(normalised_url(response->final_url), content, content.empty() ? "empty_content" : "");
 }
 
 CommandReply get_trend_article(CommandArgs const& args, CommandContext const&)

@@ -52,12 +52,13 @@ std::string request_url(std::string_view url)
     return out;
 }
 
-Result<TextResponse> get_text(platform::HttpClient const& client, std::string_view url, platform::HttpHeaders headers)
+Result<TextResponse> get_text(platform::HttpClient const& client, std::string_view url, platform::HttpHeaders headers,
+    std::string* body_failure_url)
 {
     platform::HttpRequest request;
     request.url = request_url(url);
     request.headers = std::move(headers);
-    auto response = TRY(client.send(request));
+    auto response = TRY(client.send(request, body_failure_url));
     return TextResponse {
         response.status,
         visible_content_type(response.content_type()),

@@ -31,8 +31,11 @@ struct TextResponse {
     std::string final_url;
 };
 
-// GET with the given headers; a response with any status is answered.
-Result<TextResponse> get_text(platform::HttpClient const&, std::string_view url, platform::HttpHeaders headers);
+// GET with the given headers; a response with any status is answered. When
+// the response arrived but its body could not be read, `body_failure_url`
+// receives the response's address.
+Result<TextResponse> get_text(platform::HttpClient const&, std::string_view url, platform::HttpHeaders headers,
+    std::string* body_failure_url = nullptr);
 
 // The client's text for a status outside 2xx.
 std::string http_status_text(long status, std::string_view url);

@@ -64,6 +64,14 @@ public:
             response.set_content(R"(<head><meta name="viewport" content="width=device-width"></head><p>x</p>)", "text/html");
         });
         http.Get("/a b", [](auto const&, httplib::Response& response) { response.set_content("<main>spaced</main>", "text/html"); });
+        http.Get("/to-cut", [this](auto const&, httplib::Response& response) { response.set_redirect(origin() + "/cut"); });
+        // Promises more than it sends, then drops the connection.
+        http.Get("/cut", [](auto const&, httplib::Response& response) {
+            response.set_content_provider(100, "text/html", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write("<article>cut", 12);
+                return false;
+            });
+        });
         http.Get("/stall", [](auto const&, httplib::Response& response) {
             response.set_chunked_content_provider("text/html", [](std::size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
@@ -79,6 +87,7 @@ public:
     }
 
     std::string origin() const { return m_server.origin(); }
+    int port() const { return m_server.port(); }
     int requests() const { return m_requests; }
 
 private:
@@ -114,6 +123,8 @@ TEST(TrendArticle, FetchesThePage)
         { "space in the path", o + "/a b", answer(o + "/a%20b", "spaced", "") },
         // Decision 5: a redirect never leaves http and https.
         { "redirect to a file", o + "/to-file", answer(o + "/to-file", "", "fetch_failed") },
+        // The response arrived; only its body could not be read.
+        { "body cut short after a redirect", o + "/to-cut", answer(o + "/cut", "", "fetch_failed") },
         { "closed port", " http://127.0.0.1:9/x ", answer("http://127.0.0.1:9/x", "", "fetch_failed") },
     };
     for (auto const& row : cases) {
@@ -145,6 +156,15 @@ TEST(TrendArticle, InvalidUrlsSendNothing)
     auto rejected = harness.invoke("get_trend_article", { { "request", nlohmann::json::object() } });
     ASSERT_FALSE(rejected);
     EXPECT_EQ(rejected.error(), "invalid args `request` for command `get_trend_article`: missing field `url`");
+}
+
+// The final address is answered as a browser's URL parser writes it.
+TEST(TrendArticle, FinalAddressInNormalForm)
+{
+    ArticleServer server;
+    auto options = trend_client_options();
+    options.connect_to = { "Page.TEST:80:127.0.0.1:" + std::to_string(server.port()) };
+    EXPECT_EQ(trend_article("HTTP://Page.TEST:80/page", options), answer("http://page.test/page", "Hello world", ""));
 }
 
 TEST(TrendArticle, StallInTheBodyFailsAfterTheTimeOut)
