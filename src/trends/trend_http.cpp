@@ -31,9 +31,16 @@ platform::HttpClientOptions trend_client_options()
     return options;
 }
 
-std::string request_url(std::string_view url)
+std::string request_url(std::string_view text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
+    // A browser's URL parser drops tabs and line breaks wherever they stand.
+    std::string cleaned;
+    for (char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    std::string_view url(cleaned);
     auto scheme_end = url.find("://");
     auto path_start = scheme_end == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme_end + 3);
     if (path_start == std::string_view::npos)

@@ -19,7 +19,8 @@ platform::HttpClientOptions trend_client_options();
 
 // Percent-encodes the bytes a browser encodes before sending a URL that
 // libcurl would reject or send raw: spaces and non-ASCII bytes after the
-// host (routes such as "/zyw/hot/今日头条").
+// host (routes such as "/zyw/hot/今日头条"). Tabs and line breaks are
+// dropped.
 std::string request_url(std::string_view url);
 
 struct TextResponse {

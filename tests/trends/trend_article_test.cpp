@@ -121,6 +121,7 @@ TEST(TrendArticle, FetchesThePage)
         { "cut to 12,000 characters", o + "/long", answer(o + "/long", long_text, "") },
         { "viewport is no content", o + "/viewport", answer(o + "/viewport", "", "empty_content") },
         { "space in the path", o + "/a b", answer(o + "/a%20b", "spaced", "") },
+        { "line break inside", o + "/pa\n\tge", answer(o + "/page", "Hello world", "") },
         // Decision 5: a redirect never leaves http and https.
         { "redirect to a file", o + "/to-file", answer(o + "/to-file", "", "fetch_failed") },
         // The response arrived; only its body could not be read.
