@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "generation/utf_pattern.hpp"
+#include "trends/pattern.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -100,11 +100,11 @@ std::optional<std::string> effective_image_size_aspect(std::string_view model, s
 std::optional<std::string> infer_aspect_from_text(std::string_view text)
 {
     // ASCII digits only: the numbers must parse as decimal.
-    static UtfPattern const dimensions(R"((?i)([0-9]{2,5})\s*(?:x|\*|×|比)\s*([0-9]{2,5}))");
+    static Pattern const dimensions(R"((?i)([0-9]{2,5})\s*(?:x|\*|×|比)\s*([0-9]{2,5}))");
     auto subject = to_valid_utf8(text);
-    if (auto match = dimensions.first_match(subject)) {
-        auto width = decimal((*match)[1]);
-        auto height = decimal((*match)[2]);
+    if (auto match = dimensions.find(subject)) {
+        auto width = decimal(match->groups[0].value_or(""));
+        auto height = decimal(match->groups[1].value_or(""));
         if (width && height && *width > 0 && *height > 0)
             return nearest_known_aspect(static_cast<double>(*width) / static_cast<double>(*height));
     }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "generation/utf_pattern.hpp"
+#include "trends/pattern.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -73,15 +73,15 @@ bool is_video_like_url(std::string_view text)
 
 std::optional<std::string> video_url_from_text(std::string_view text)
 {
-    static UtfPattern const video_address(R"(https?://[^\s"'<>\\]+\.(?:mp4|mov|webm)(?:\?[^\s"'<>\\]*)?)");
+    static Pattern const video_address(R"(https?://[^\s"'<>\\]+\.(?:mp4|mov|webm)(?:\?[^\s"'<>\\]*)?)");
     auto trimmed = trim_video_url_punctuation(text);
     if (starts_with_url_scheme(trimmed) && is_video_like_url(trimmed))
         return std::string(trimmed);
     auto subject = to_valid_utf8(text);
-    auto match = video_address.first_match(subject);
+    auto match = video_address.find(subject);
     if (!match)
         return std::nullopt;
-    auto candidate = trim_video_url_punctuation((*match)[0]);
+    auto candidate = trim_video_url_punctuation(std::string_view(subject).substr(match->start, match->end - match->start));
     if (!is_video_like_url(candidate))
         return std::nullopt;
     return std::string(candidate);
