@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,10 @@ public:
     {
         // The socket already listens, so requests queue until the loop runs.
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the loop runs would be lost and the join
+        // would hang, so the server is running before start returns.
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void stop()
     {
