@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sqlite3.h>
 #include <string>
@@ -37,7 +38,7 @@ double median(std::vector<double> values)
 
 // A snapshot shaped like the page's: a few fields, Chinese and ASCII text,
 // media references; about `bytes` long.
-nlohmann::json snapshot(int index, std::size_t bytes)
+nlohmann::json snapshot(int index, std::size_t bytes, std::string const& uploads = "/data/uploads")
 {
     std::string text;
     char const* words[] = { "海边的日落 ", "sunset over the sea ", "咖啡与书 ", "city walk ", "春天的花 " };
@@ -45,7 +46,7 @@ nlohmann::json snapshot(int index, std::size_t bytes)
         text += words[word % 5];
     return { { "contentType", "image" }, { "inputContent", text },
         { "outlineData", { { "articleTitle", "Title " + std::to_string(index) }, { "pages", { { { "title", "p1" } } } } } },
-        { "finalContent", { { "mediaItems", { { { "url", "/data/uploads/upload-" + std::to_string(index) + ".png" },
+        { "finalContent", { { "mediaItems", { { { "url", uploads + "/upload-" + std::to_string(index) + ".png" },
                                                   { "status", "completed" } } } } } },
         { "marker", index % 20 == 0 ? "needle-marker" : "plain" } };
 }
@@ -160,15 +161,30 @@ int main(int argc, char** argv)
     }
     std::printf("open_database alone (connection, WAL, schema check): median %.2f ms\n", median(opens));
 
+    auto const uploads = test.data_dir() / "uploads";
+    std::filesystem::create_directories(uploads);
     std::vector<double> upserts;
     for (int index = 0; index < 200; ++index) {
         nlohmann::json args = { { "record", { { "id", "bench-" + std::to_string(index) }, { "recordType", "image" },
-                                                { "title", "Bench" }, { "snapshot", snapshot(index, payload_bytes) } } } };
+                                                { "title", "Bench" },
+                                                { "snapshot", snapshot(index, payload_bytes, uploads.string()) } } } };
+        std::ofstream(uploads / ("upload-" + std::to_string(index) + ".png")) << "png";
         auto start = Clock::now();
         auto answer = test.invoke("db_upsert_history", args);
         (void)tess::dump_json(answer.value());
         upserts.push_back(milliseconds_since(start));
     }
     std::printf("db_upsert_history (new id, ~%zu-byte snapshot): median %.2f ms per call\n", payload_bytes, median(upserts));
+
+    // A delete reads every other record's snapshot to see which of the
+    // deleted record's cached files are still referred to.
+    std::vector<double> deletes;
+    for (int index = 0; index < std::min(runs, 5); ++index) {
+        auto start = Clock::now();
+        auto answer = test.invoke("db_delete_history", { { "request", { { "id", "bench-" + std::to_string(index) } } } });
+        (void)answer.value();
+        deletes.push_back(milliseconds_since(start));
+    }
+    std::printf("db_delete_history (record with a cached file): median %.2f ms per call\n", median(deletes));
     return 0;
 }

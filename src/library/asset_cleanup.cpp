@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
+#include "library/store.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -15,23 +17,37 @@ namespace {
 // This keeps strictly more files than the candidate rule would, so a file
 // a kept record reaches only through an array (inputImages) or through a
 // symlinked or ".."-spelled path is never deleted under it.
+void add_kept_reference(std::string_view text, PathSet& set)
+{
+    auto path = local_path_from_media_url(text);
+    if (!path)
+        return;
+    set.insert(*path);
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(*path, error);
+    if (!error)
+        set.insert(resolved);
+}
+
 void collect_kept_references(nlohmann::json const& value, PathSet& set)
 {
     if (value.is_string()) {
-        auto path = local_path_from_media_url(value.get_ref<std::string const&>());
-        if (!path)
-            return;
-        set.insert(*path);
-        std::error_code error;
-        auto resolved = std::filesystem::canonical(*path, error);
-        if (!error)
-            set.insert(resolved);
+        add_kept_reference(value.get_ref<std::string const&>(), set);
         return;
     }
     if (value.is_structured()) {
         for (auto const& element : value)
             collect_kept_references(element, set);
     }
+}
+
+// A delete walks every other record's stored snapshot; only their strings
+// matter, so no values are built. A text the fast reader refuses is read
+// the usual way, where an unparsable one counts as an empty object.
+void collect_kept_text(std::string const& text, PathSet& set)
+{
+    if (!for_each_json_string(text, [&](std::string_view string) { add_kept_reference(string, set); }))
+        collect_kept_references(db_json_to_value(text), set);
 }
 
 bool is_kept(std::filesystem::path const& candidate, PathSet const& kept)
@@ -112,7 +128,7 @@ void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span
 }
 
 Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
-    std::optional<nlohmann::json> const& deleted, std::vector<nlohmann::json> const& kept)
+    std::optional<nlohmann::json> const& deleted, KeptSnapshots const& kept)
 {
     if (!deleted)
         return 0;
@@ -122,7 +138,9 @@ Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
     if (candidates.empty())
         return 0;
     PathSet referenced;
-    for (auto const& snapshot : kept)
+    for (auto const& text : kept.texts)
+        collect_kept_text(text, referenced);
+    for (auto const& snapshot : kept.values)
         collect_kept_references(snapshot, referenced);
     std::size_t removed = 0;
     for (auto const& candidate : candidates.paths()) {

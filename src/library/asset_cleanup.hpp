@@ -39,10 +39,17 @@ bool is_referring_key(std::string_view key);
 void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span<std::filesystem::path const> roots,
     PathSet& set);
 
+// The snapshots that keep files: stored JSON texts (read only when the
+// deleted snapshot names a cached file) and values the page sent.
+struct KeptSnapshots {
+    std::vector<std::string> texts;
+    std::vector<nlohmann::json> values;
+};
+
 // Removes the cached files the deleted snapshot refers to and no kept
 // snapshot refers to; answers how many were removed. Failed removals are
 // skipped. With no deleted snapshot nothing is touched.
 Result<std::size_t> cleanup_unreferenced_assets(CommandContext const&, std::optional<nlohmann::json> const& deleted,
-    std::vector<nlohmann::json> const& kept);
+    KeptSnapshots const& kept);
 
 }

@@ -1,7 +1,7 @@
 #include "library/object_text.hpp"
 
-#include <simdjson.h>
-
+#include "library/json_scan.hpp"
+#include "library/store.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -33,29 +33,15 @@ nlohmann::json ObjectText::value() const
     return json_text_value(m_text + "}");
 }
 
-namespace {
-
-// A list checks up to 500 snapshots of any size; simdjson does it about ten
-// times faster than the general reader. The parser keeps its buffers
-// between calls of one thread.
-bool is_whole_json_value(std::string_view text)
+std::string stored_json_text(std::string_view text)
 {
-    thread_local simdjson::dom::parser parser;
-    simdjson::padded_string padded(text);
-    if (parser.parse(padded).error() == simdjson::SUCCESS)
-        return true;
-    // What simdjson refuses (say, a nesting deeper than its limit) gets the
-    // verdict of the reader that db_json_to_value uses.
-    return nlohmann::json::accept(text);
-}
-
-}
-
-std::string_view stored_json_text(std::string_view text)
-{
+    // nlohmann reads a NUL byte as the end of input; such a text is written
+    // again from its value so nothing after the NUL is passed on.
+    if (text.find('\0') != std::string_view::npos)
+        return dump_json(db_json_to_value(text));
     if (!is_whole_json_value(text))
         return "{}";
-    return text;
+    return std::string(text);
 }
 
 }

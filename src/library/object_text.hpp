@@ -25,6 +25,6 @@ private:
 
 // The stored text when it is one whole JSON value, else "{}": what
 // db_json_to_value gives, without building the value.
-std::string_view stored_json_text(std::string_view text);
+std::string stored_json_text(std::string_view text);
 
 }

@@ -47,17 +47,19 @@ Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, 
     return std::optional<nlohmann::json>(db_json_to_value(payload));
 }
 
-Result<std::vector<nlohmann::json>> other_snapshots(Database const& database, std::string const& id)
+// The texts only: they are parsed later, and only when the deleted record
+// names a cached file.
+Result<std::vector<std::string>> other_snapshots(Database const& database, std::string const& id)
 {
     auto statement = TRY(database.prepare("SELECT payload_json FROM records WHERE id <> ?1"));
     TRY(statement.bind_text(1, id));
-    std::vector<nlohmann::json> snapshots;
+    std::vector<std::string> snapshots;
     while (true) {
         auto has_row = TRY(statement.step());
         if (!has_row)
             return snapshots;
         auto payload = TRY(statement.text(0));
-        snapshots.push_back(db_json_to_value(payload));
+        snapshots.push_back(std::move(payload));
     }
 }
 
@@ -73,9 +75,10 @@ Result<void> delete_record(CommandContext const& context, Record const& request)
     auto const id = request.text("id");
     auto database = TRY(open_database(context));
     auto stored = TRY(stored_snapshot(database, id));
-    auto kept = TRY(other_snapshots(database, id));
+    KeptSnapshots kept;
+    kept.texts = TRY(other_snapshots(database, id));
     for (auto const& snapshot : request.json("remainingSnapshots"))
-        kept.push_back(snapshot);
+        kept.values.push_back(snapshot);
     TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));
     auto deleted = stored;
     if (!deleted && request.has("snapshot"))

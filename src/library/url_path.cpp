@@ -149,10 +149,30 @@ std::optional<std::string> opaque_host(std::string_view authority)
     return std::string(authority);
 }
 
+// Whether the text can begin with a scheme at all, decided without
+// copying it: long free texts (an article) are turned down at once.
+bool may_have_scheme(std::string_view text)
+{
+    bool first = true;
+    for (char c : text) {
+        if (c == '\t' || c == '\n' || c == '\r' || (first && static_cast<unsigned char>(c) <= 0x20))
+            continue;
+        if (c == ':')
+            return !first;
+        bool fits = is_ascii_alpha(c) || (!first && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
+        if (!fits)
+            return false;
+        first = false;
+    }
+    return false;
+}
+
 }
 
 std::optional<UrlParts> parse_url_parts(std::string_view text)
 {
+    if (!may_have_scheme(text))
+        return std::nullopt;
     auto input = clean_input(text);
     if (input.empty() || !is_ascii_alpha(input.front()))
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "library/asset_cleanup.hpp"
 #include "library/media_cache.hpp"
+#include "shell/text.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
@@ -190,12 +191,16 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
         { "f", { { "imagePath", (uploads / "array.png").string() } } },
         { "g", { { "imagePath", (uploads / "gone.png").string() } } },
     };
-    std::vector<nlohmann::json> kept = {
-        { { "imageUrl", (uploads / "asset.png").string() } },
+    KeptSnapshots kept;
+    kept.texts = {
+        dump_json({ { "imageUrl", (uploads / "asset.png").string() } }),
+        "not json " + (uploads / "sole.png").string(),
+        // A kept record that reaches a file only through an array still keeps it.
+        dump_json({ { "inputImages", { asset_url(uploads / "array.png") } } }),
+    };
+    kept.values = {
         { { "x", { { "path", "file://" + (uploads / "file.png").string() } } } },
         { { "coverUrl", asset_url(uploads / "plain.png") } },
-        // A kept record that reaches a file only through an array still keeps it.
-        { { "inputImages", { asset_url(uploads / "array.png") } } },
         nullptr,
     };
     auto removed = cleanup_unreferenced_assets(test.context(), deleted, kept);

@@ -80,11 +80,16 @@ TEST(Store, JsonColumnsRoundTrip)
         EXPECT_EQ(value_to_db_json(value), c.stored);
         EXPECT_EQ(db_json_to_value(c.stored), value);
     }
-    for (std::string_view junk : { "", "not json", "{\"a\":1} trailing", "{\"a\":", "[\"\xff\"]", "1e400" }) {
+    using namespace std::string_view_literals;
+    for (auto junk : { ""sv, "not json"sv, "{\"a\":1} trailing"sv, "{\"a\":"sv, "[\"\xff\"]"sv, "1e400"sv,
+             "[\"\\ud800\"]"sv, "[NaN]"sv, "[1,]"sv }) {
         EXPECT_EQ(db_json_to_value(junk), nlohmann::json::object()) << junk;
         EXPECT_EQ(stored_json_text(junk), "{}") << junk;
     }
-    EXPECT_EQ(stored_json_text(" {\"b\": [1]} "), " {\"b\": [1]} ");
+    // The reader stops at a NUL byte; nothing after it is passed on.
+    EXPECT_EQ(stored_json_text("{\"a\":1}\0{}"sv), R"({"a":1})");
+    for (auto valid : { " {\"b\": [1]} "sv, "123456789012345678901234567890"sv, "\"\\ud83d\\ude00\""sv })
+        EXPECT_EQ(stored_json_text(valid), valid);
 }
 
 TEST(Store, RowsAreReadStrictly)
