@@ -16,11 +16,7 @@ GatewayFixture::GatewayFixture(std::string settings_text, std::unique_ptr<platfo
 
 CommandAnswer GatewayFixture::invoke(std::string const& name, nlohmann::json payload) const
 {
-    Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
-    std::promise<CommandAnswer> answered;
-    dispatcher.invoke(CommandArgs(name, std::move(payload)),
-        [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
-    return answered.get_future().get();
+    return invoke_command(m_context, name, std::move(payload));
 }
 
 std::string GatewayFixture::log_text() const

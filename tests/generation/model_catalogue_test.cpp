@@ -29,6 +29,7 @@ TEST(ModelCatalogue, CommandAnswersTheCompiledCatalogue)
     testing::GatewayFixture fixture { std::string(compiled_settings_text()) };
     auto answer = fixture.invoke("get_model_options", nlohmann::json::object());
     ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(testing::answer_text(fixture.context(), "get_model_options").starts_with(R"({"options":{)"));
     EXPECT_EQ((*answer)["options"],
         nlohmann::json::parse(R"({
             "text": ["gpt-5.5", "MiniMax-M2.7", "gemini-3.1-pro-preview"],

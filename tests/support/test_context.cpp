@@ -5,6 +5,8 @@
 #include <future>
 #include <iterator>
 
+#include "shell/text.hpp"
+
 namespace tess::testing {
 
 TempDir::TempDir()
@@ -30,11 +32,34 @@ TestContext::TestContext(std::string settings_text)
 
 CommandAnswer TestContext::invoke(std::string const& name, nlohmann::json payload) const
 {
-    Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
+    return invoke_command(m_context, name, std::move(payload));
+}
+
+namespace {
+
+CommandAnswer dispatch(CommandContext const& context, std::string const& name, nlohmann::json payload)
+{
+    Dispatcher dispatcher(all_commands(), context, [](std::function<void()> job) { job(); });
     std::promise<CommandAnswer> answered;
     dispatcher.invoke(CommandArgs(name, std::move(payload)),
         [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
     return answered.get_future().get();
+}
+
+}
+
+CommandAnswer invoke_command(CommandContext const& context, std::string const& name, nlohmann::json payload)
+{
+    auto answer = dispatch(context, name, std::move(payload));
+    if (!answer)
+        return answer;
+    return nlohmann::json::parse(dump_json(*answer));
+}
+
+std::string answer_text(CommandContext const& context, std::string const& name, nlohmann::json payload)
+{
+    auto answer = dispatch(context, name, std::move(payload));
+    return answer ? dump_json(*answer) : answer.error();
 }
 
 std::string read_file(std::filesystem::path const& path)

@@ -50,6 +50,12 @@ private:
     CommandContext m_context;
 };
 
+// Runs one command through the real dispatcher and answers what the page
+// receives: the answer as its JSON text reads back, or the rejection text.
+CommandAnswer invoke_command(CommandContext const&, std::string const& name, nlohmann::json payload);
+// The text the page receives, for checks of key order.
+std::string answer_text(CommandContext const&, std::string const& name, nlohmann::json payload = nlohmann::json::object());
+
 // Reads a whole file; the empty text when it cannot be read.
 std::string read_file(std::filesystem::path const&);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <future>
 #include <string>
 
 #include "shell/dispatcher.hpp"
@@ -24,11 +23,7 @@ public:
 
     CommandAnswer invoke(std::string const& name, nlohmann::json payload = nlohmann::json::object()) const
     {
-        Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
-        std::promise<CommandAnswer> answered;
-        dispatcher.invoke(CommandArgs(name, std::move(payload)),
-            [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
-        return answered.get_future().get();
+        return invoke_command(m_context, name, std::move(payload));
     }
 
 private:
