@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "generation/gateway.hpp"
 #include "library/file_types.hpp"
 #include "library/log_redaction.hpp"
 #include "library/media_cache.hpp"
@@ -113,9 +114,7 @@ Result<Asset> load_asset(CommandContext const& context, Record const& request, s
 Gateway gateway_for(CommandContext const& context, Record const& request)
 {
     auto env = context.env();
-    auto app_id = env_value(env, "RELAYDOCK_APP_ID", "tessellarium");
-    auto api_base = env_value(env, "RELAYDOCK_API_BASE", std::string(default_gateway_origin) + "/v1/tessellarium");
-    auto base = gateway_project_base(api_base, app_id);
+    auto base = project_base_url(gateway_api_base(env), gateway_app_id(env));
     return Gateway {
         base + "/api/uploads/presign",
         base + "/api/uploads/complete",
@@ -268,15 +267,6 @@ Result<nlohmann::json> publish_asset(CommandContext const& context, Record const
     return upload_asset(context, request, source);
 }
 
-}
-
-std::string gateway_project_base(std::string_view api_base, std::string_view app_id)
-{
-    while (api_base.ends_with('/'))
-        api_base.remove_suffix(1);
-    if (api_base == default_gateway_origin)
-        return std::string(api_base) + "/v1/" + std::string(app_id);
-    return std::string(api_base);
 }
 
 CommandReply upload_asset_to_r2(CommandArgs const& args, CommandContext const& context)

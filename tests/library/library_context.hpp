@@ -1,10 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <future>
 #include <sqlite3.h>
 
-#include "shell/text.hpp"
 #include "support/test_context.hpp"
 
 namespace tess::testing {
@@ -39,18 +37,9 @@ public:
     std::filesystem::path data_dir() const { return m_root.path() / m_data_name; }
     platform::RecordingOpener const& opener() const { return m_opener; }
 
-    // Answers are read back from the text the page receives, so records
-    // written as text compare as values.
     CommandAnswer invoke(std::string const& name, nlohmann::json payload = nlohmann::json::object()) const
     {
-        Dispatcher dispatcher(all_commands(), m_context, [](std::function<void()> job) { job(); });
-        std::promise<CommandAnswer> answered;
-        dispatcher.invoke(CommandArgs(name, std::move(payload)),
-            [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
-        auto answer = answered.get_future().get();
-        if (!answer)
-            return answer;
-        return nlohmann::json::parse(dump_json(*answer));
+        return invoke_command(m_context, name, std::move(payload));
     }
 
     SettableClock clock;

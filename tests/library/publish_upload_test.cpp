@@ -284,20 +284,4 @@ TEST(PublishUpload, GatewayAndStorageFailures)
     EXPECT_FALSE(std::filesystem::exists("/tmp/tess-put-target"));
 }
 
-TEST(PublishUpload, ProjectBase)
-{
-    struct Case {
-        std::string_view api_base, want;
-    };
-    Case const cases[] = {
-        { "https://gateway.relaydock.invalid", "https://gateway.relaydock.invalid/v1/app" },
-        { "https://gateway.relaydock.invalid//", "https://gateway.relaydock.invalid/v1/app" },
-        { "https://gateway.relaydock.invalid/v1/tessellarium/", "https://gateway.relaydock.invalid/v1/tessellarium" },
-        { "http://127.0.0.1:9", "http://127.0.0.1:9" },
-        { "", "" },
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(gateway_project_base(c.api_base, "app"), c.want) << c.api_base;
-}
-
 }
