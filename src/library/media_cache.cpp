@@ -4,42 +4,13 @@
 
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/percent_decode.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
 namespace tess {
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode_bytes(std::string_view text)
-{
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && index + 2 < text.size()) {
-            int high = hex_value(text[index + 1]);
-            int low = hex_value(text[index + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                index += 2;
-                continue;
-            }
-        }
-        bytes += text[index];
-    }
-    return bytes;
-}
 
 std::optional<std::filesystem::path> resolve(std::filesystem::path const& path)
 {
@@ -102,13 +73,13 @@ std::optional<std::filesystem::path> local_path_from_media_url(std::string_view 
         return std::filesystem::path(path);
     }
     if (url->scheme == "file" && url->host.empty())
-        return std::filesystem::path(percent_decode_bytes(url->path));
+        return std::filesystem::path(percent_decode_lenient(url->path));
     return std::nullopt;
 }
 
 std::string percent_decode_url_path(std::string_view text)
 {
-    return to_valid_utf8(percent_decode_bytes(text));
+    return to_valid_utf8(percent_decode_lenient(text));
 }
 
 }

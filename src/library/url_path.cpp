@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/text.hpp"
+#include "shell/url_check.hpp"
 
 namespace tess {
 
@@ -23,22 +24,6 @@ bool is_special_scheme(std::string_view scheme)
 {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp"
         || scheme == "file";
-}
-
-// The URL parser drops C0 controls and spaces at both ends and every tab
-// and line break inside.
-std::string clean_input(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    std::string cleaned;
-    for (char c : text) {
-        if (c != '\t' && c != '\n' && c != '\r')
-            cleaned += c;
-    }
-    return cleaned;
 }
 
 bool is_single_dot(std::string_view segment)
@@ -173,7 +158,7 @@ std::optional<UrlParts> parse_url_parts(std::string_view text)
 {
     if (!may_have_scheme(text))
         return std::nullopt;
-    auto input = clean_input(text);
+    auto input = clean_url_input(text);
     if (input.empty() || !is_ascii_alpha(input.front()))
         return std::nullopt;
     std::size_t colon = 1;

@@ -18,21 +18,6 @@ bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The URL parser's own pre-processing: C0 controls and spaces off both ends,
-// tabs and newlines removed everywhere.
-std::string preprocess(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    std::string out;
-    for (char c : text) {
-        if (c != '\t' && c != '\n' && c != '\r')
-            out += c;
-    }
-    return out;
-}
 
 bool is_forbidden_domain_byte(unsigned char c)
 {
@@ -251,7 +236,7 @@ bool valid_port(std::string_view port)
 
 bool is_http_url_with_host(std::string_view text)
 {
-    auto input = preprocess(text);
+    auto input = clean_url_input(text);
     std::string_view rest(input);
     if (rest.empty() || !is_ascii_alpha(rest.front()))
         return false;
@@ -282,6 +267,20 @@ bool is_http_url_with_host(std::string_view text)
     return valid_port(port) && valid_host(host);
 }
 
+}
+
+std::string clean_url_input(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    std::string out;
+    for (char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            out += c;
+    }
+    return out;
 }
 
 Result<std::string> ensure_http_url(std::string_view text)

@@ -12,4 +12,8 @@ namespace tess {
 // (not normalised). Anything else is "invalid_url".
 Result<std::string> ensure_http_url(std::string_view text);
 
+// What a URL parser reads of a text: C0 controls and spaces off both ends,
+// tabs and line breaks removed everywhere.
+std::string clean_url_input(std::string_view text);
+
 }

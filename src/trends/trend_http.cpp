@@ -2,6 +2,7 @@
 
 #include "shell/text.hpp"
 #include "shell/try.hpp"
+#include "shell/url_check.hpp"
 #include "trends/body_text.hpp"
 
 namespace tess {
@@ -34,12 +35,7 @@ platform::HttpClientOptions trend_client_options()
 std::string request_url(std::string_view text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
-    // A browser's URL parser drops tabs and line breaks wherever they stand.
-    std::string cleaned;
-    for (char c : text) {
-        if (c != '\t' && c != '\n' && c != '\r')
-            cleaned += c;
-    }
+    auto cleaned = clean_url_input(text);
     std::string_view url(cleaned);
     auto scheme_end = url.find("://");
     auto path_start = scheme_end == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme_end + 3);
