@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/opener.hpp"
@@ -34,6 +36,11 @@ struct CommandContext {
     // The trend-source configuration document; tests point it at loopback feeds.
     std::string_view trend_config_text { compiled_trend_config_text() };
     VideoPollTiming video_poll {};
+    // How long one run of a bundled tool (yt-dlp, ffmpeg) may take.
+    std::chrono::milliseconds tool_time_limit { std::chrono::seconds(900) };
+    // libcurl connect-to entries for the HTTP clients of the video tools;
+    // tests send platform host names to loopback servers with them.
+    std::vector<std::string> http_connect_to {};
 
     EnvMap env() const { return parse_env_text(settings_text); }
 };

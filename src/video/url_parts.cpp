@@ -1,0 +1,91 @@
+#include "video/url_parts.hpp"
+
+#include <curl/curl.h>
+#include <memory>
+
+#include "shell/text.hpp"
+
+namespace tess {
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+std::optional<std::string> url_part(std::string_view url, CURLUPart part)
+{
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* raw = nullptr;
+    if (curl_url_get(handle.get(), part, &raw, 0) != CURLUE_OK || !raw)
+        return std::nullopt;
+    std::unique_ptr<char, TextDeleter> text(raw);
+    return std::string(text.get());
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string form_decode(std::string_view text)
+{
+    std::string out;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        char c = text[index];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && index + 2 < text.size() && hex_value(text[index + 1]) >= 0 && hex_value(text[index + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[index + 1]) * 16 + hex_value(text[index + 2]));
+            index += 2;
+        } else {
+            out += c;
+        }
+    }
+    return to_valid_utf8(out);
+}
+
+}
+
+std::optional<std::string> url_host(std::string_view url)
+{
+    auto host = url_part(url, CURLUPART_HOST);
+    if (!host || host->empty())
+        return std::nullopt;
+    return ascii_lower(*host);
+}
+
+std::vector<std::pair<std::string, std::string>> url_query_pairs(std::string_view url)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto query = url_part(url, CURLUPART_QUERY);
+    if (!query)
+        return pairs;
+    std::string_view rest = *query;
+    while (!rest.empty()) {
+        auto end = rest.find('&');
+        auto piece = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view {} : rest.substr(end + 1);
+        if (piece.empty())
+            continue;
+        auto equals = piece.find('=');
+        if (equals == std::string_view::npos)
+            pairs.emplace_back(form_decode(piece), "");
+        else
+            pairs.emplace_back(form_decode(piece.substr(0, equals)), form_decode(piece.substr(equals + 1)));
+    }
+    return pairs;
+}
+
+}
