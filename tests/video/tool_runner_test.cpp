@@ -1,0 +1,135 @@
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/test_context.hpp"
+#include "tool_fixture.hpp"
+#include "video/tool_runner.hpp"
+
+namespace tess {
+namespace {
+
+using testing::install_script_tool;
+using testing::TestContext;
+
+// A zombie left for init to reap counts as gone.
+bool is_running(int pid)
+{
+    auto stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto state = stat.find(") ");
+    return state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+TEST(ToolRunner, AnswersOutputOrTrimmedErrorByExitStatus)
+{
+    struct Case {
+        char const* name;
+        char const* script;
+        Result<std::string> want;
+    };
+    Case const cases[] = {
+        { "exit 0, only standard error", "echo noise >&2\n", std::string() },
+        { "trailing line feed kept", "printf 'a\\nb\\n'\n", std::string("a\nb\n") },
+        { "invalid UTF-8 replaced", "printf 'x\\377y'\n", std::string("x\xEF\xBF\xBDy") },
+        { "exit 1, silent", "exit 1\n", std::unexpected(DesktopToolError::tool_failed("")) },
+        { "exit 3, error trimmed", "printf '  boom \\n' >&2\nexit 3\n",
+            std::unexpected(DesktopToolError::tool_failed("boom")) },
+        { "ended by a signal", "echo killed >&2\nkill -9 $$\n", std::unexpected(DesktopToolError::tool_failed("killed")) },
+    };
+    TestContext test;
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto tool = install_script_tool(test, "tool", row.script);
+        EXPECT_EQ(run_tool(test.context(), tool, {}), row.want);
+    }
+}
+
+TEST(ToolRunner, PassesEveryArgumentUnchangedWithoutAShell)
+{
+    TestContext test;
+    auto out = test.data_dir() / "argv";
+    std::filesystem::create_directories(test.data_dir());
+    auto tool = install_script_tool(test, "tool", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + out.string() + "'\n");
+    std::vector<std::string> arguments { "two words", "it's \"quoted\"", "$HOME", "*", "", "a;b|c`d`" };
+    ASSERT_TRUE(run_tool(test.context(), tool, arguments));
+    std::string expected;
+    for (auto const& argument : arguments)
+        expected += argument + '\0';
+    EXPECT_EQ(testing::read_file(out), expected);
+}
+
+TEST(ToolRunner, MissingToolIsReportedByName)
+{
+    TestContext test;
+    EXPECT_EQ(bundled_tool(test.context(), "yt-dlp"),
+        std::unexpected(DesktopToolError::bundled_tool_missing("yt-dlp")));
+    auto tool = install_script_tool(test, "ffmpeg", "exit 0\n");
+    EXPECT_EQ(bundled_tool(test.context(), "ffmpeg"), tool);
+}
+
+TEST(ToolRunner, UnstartableProgramIsAnIoError)
+{
+    TestContext test;
+    auto tool = testing::tools_dir(test) / "not-executable";
+    std::ofstream(tool) << "data";
+    auto result = run_tool(test.context(), tool, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), "io_error:Permission denied (os error 13)");
+}
+
+// A tool past its limit must be gone with everything it started before its
+// temporary file is deleted; otherwise it could write the file again (yt-dlp
+// writes its cookie jar back on exit).
+TEST(ToolRunner, TimeOutKillsTheProcessGroupBeforeDeletingTheTemporaryFile)
+{
+    TestContext test;
+    std::filesystem::create_directories(test.data_dir());
+    auto cookie_file = test.data_dir() / "cookies.txt";
+    auto pid_file = test.data_dir() / "pids";
+    std::ofstream(cookie_file) << "secret";
+    // The child and a grandchild both rewrite the file after the limit.
+    auto tool = install_script_tool(test, "tool",
+        "(sleep 2; echo again > '" + cookie_file.string() + "') &\n"
+        "echo $! >> '" + pid_file.string() + "'\n"
+        "trap '' TERM\n"
+        "sleep 2\necho again > '" + cookie_file.string() + "'\n");
+    CommandContext context = test.context();
+    context.tool_time_limit = std::chrono::milliseconds(300);
+
+    auto started = std::chrono::steady_clock::now();
+    auto result = run_tool_with_cleanup(context, tool, {}, cookie_file);
+    auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result, std::unexpected(DesktopToolError::tool_timeout()));
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(std::filesystem::exists(cookie_file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(std::filesystem::exists(cookie_file));
+    auto grandchild = std::stoi(testing::read_file(pid_file));
+    EXPECT_FALSE(is_running(grandchild));
+}
+
+// The pipes are close-on-exec: a quick run started beside a slow one must
+// not wait for the slow one's inherited pipe ends.
+TEST(ToolRunner, ConcurrentRunsDoNotHoldEachOthersPipes)
+{
+    TestContext test;
+    auto slow = install_script_tool(test, "slow", "sleep 3\n");
+    auto quick = install_script_tool(test, "quick", "echo done\n");
+    std::vector<std::future<Result<std::string>>> slow_runs;
+    std::vector<std::future<Result<std::string>>> quick_runs;
+    auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < 8; ++round) {
+        slow_runs.push_back(std::async(std::launch::async, [&] { return run_tool(test.context(), slow, {}); }));
+        quick_runs.push_back(std::async(std::launch::async, [&] { return run_tool(test.context(), quick, {}); }));
+    }
+    for (auto& run : quick_runs)
+        EXPECT_EQ(run.get(), std::string("done\n"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    for (auto& run : slow_runs)
+        EXPECT_EQ(run.get(), std::string());
+}
+
+}
+}
