@@ -25,8 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long a timed-out group gets to end on SIGTERM before SIGKILL.
 constexpr auto termination_grace = std::chrono::seconds(1);
-// How long to wait for the rest of a killed group to disappear.
-constexpr auto group_exit_wait = std::chrono::seconds(2);
 
 class FileDescriptor {
 public:
@@ -151,7 +149,8 @@ Result<std::optional<int>> wait_until(pid_t pid, Clock::time_point deadline)
 
 // Decision 4: the whole group goes, and the child is reaped, before the
 // caller may delete files the tool was given (a cookie file the tool would
-// otherwise write back on exit).
+// otherwise write back on exit). Grandchildren run no more code after
+// SIGKILL; init reaps them.
 void end_process_group(pid_t pid)
 {
     ::kill(-pid, SIGTERM);
@@ -161,10 +160,6 @@ void end_process_group(pid_t pid)
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }
-    // Grandchildren are reaped by init; wait (bounded) until none is left.
-    auto deadline = Clock::now() + group_exit_wait;
-    while (::kill(-pid, 0) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 enum class ReadEnd { finished, timed_out };
