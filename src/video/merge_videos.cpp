@@ -10,7 +10,7 @@
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
 #include "video/media_probe.hpp"
-#include "video/merge_sources.hpp"
+#include "generation/video_localisation.hpp"
 #include "video/tool_runner.hpp"
 #include "video/video_commands.hpp"
 
@@ -47,7 +47,7 @@ Result<Path> make_clip_local(CommandContext const& context, platform::HttpClient
     if (auto path = local_path_from_media_url(text))
         return local_clip(*path, roots);
     if (text.starts_with("http://") || text.starts_with("https://"))
-        return save_merge_source(context, client, folder, text, index);
+        return save_remote_video_to_local(client, context, folder, text, index);
     return std::unexpected(DesktopToolError::tool_failed("unsupported video url for client preview merge"));
 }
 

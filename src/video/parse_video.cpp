@@ -8,7 +8,7 @@
 #include "shell/try.hpp"
 #include "video/share_link.hpp"
 #include "video/subtitles.hpp"
-#include "video/thumbnail_extension.hpp"
+#include "generation/image_storage.hpp"
 #include "video/tool_cookies.hpp"
 #include "video/tool_runner.hpp"
 #include "video/video_commands.hpp"
@@ -125,7 +125,7 @@ std::optional<std::string> localize_video_thumbnail(CommandContext const& contex
     if (!uploads)
         return std::nullopt;
     auto path = write_new_file(*uploads, "video-thumb-" + now_id(context.clock.now()),
-        thumbnail_extension_from_url(url), body);
+        safe_image_extension_from_url(url), body);
     if (!path)
         return std::nullopt;
     return to_valid_utf8(path->string());
