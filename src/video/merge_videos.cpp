@@ -1,4 +1,6 @@
 #include <cmath>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "library/media_cache.hpp"
@@ -6,6 +8,7 @@
 #include "shell/app_paths.hpp"
 #include "shell/exclusive_file.hpp"
 #include "shell/record_reader.hpp"
+#include "shell/task_pool.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -205,11 +208,18 @@ std::vector<std::string> filter_arguments(std::vector<Path> const& clips, std::v
 Result<void> merge_into(CommandContext const& context, Path const& ffmpeg, std::vector<Path> const& clips,
     Path const& list, Path const& out)
 {
-    auto infos = TRY(probe_clips(context, ffmpeg, clips));
+    // The probe runs beside the stream copy, which most merges (clips of one
+    // model) keep; the copy counts only when the probe says the clips match.
+    auto probed = std::make_shared<std::promise<Result<std::vector<MediaInfo>>>>();
+    auto probe_result = probed->get_future();
+    context.tasks.spawn([&context, ffmpeg, clips, probed] { probed->set_value(probe_clips(context, ffmpeg, clips)); });
+    auto copied = run_tool_capturing(context, ffmpeg, concat_arguments(list, { "-c", "copy" }, out));
+    auto infos = TRY(probe_result.get());
+
     auto expected = infos.size() == clips.size() ? total_duration(infos) : std::nullopt;
     if (!clips_match(infos, clips.size()))
         return run_merge(context, ffmpeg, filter_arguments(clips, infos, out), expected);
-    if (run_merge(context, ffmpeg, concat_arguments(list, { "-c", "copy" }, out), expected))
+    if (copied && check_duration(copied->standard_error, expected))
         return {};
     return run_merge(context, ffmpeg, concat_arguments(list, reencode_codec_arguments, out), expected);
 }
