@@ -85,7 +85,7 @@ nlohmann::ordered_json model_options_response(EnvMap const& env)
 CommandReply get_model_options_command(CommandArgs const&, CommandContext const& context)
 {
     // The answer keeps its declared key order: "options", then "labels".
-    return json_text_value(model_options_response(context.env()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return ordered_value(model_options_response(context.env()));
 }
 
 }

@@ -264,4 +264,9 @@ bool is_json_text_value(nlohmann::json const& value)
     return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == json_text_subtype;
 }
 
+nlohmann::json ordered_value(nlohmann::ordered_json const& record)
+{
+    return json_text_value(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }

@@ -35,5 +35,8 @@ std::string dump_json(nlohmann::json const&);
 // The caller guarantees the text is valid JSON in valid UTF-8.
 nlohmann::json json_text_value(std::string_view text);
 bool is_json_text_value(nlohmann::json const&);
+// A record built in its declared key order, as a value dump_json writes in
+// that order.
+nlohmann::json ordered_value(nlohmann::ordered_json const&);
 
 }

@@ -101,7 +101,7 @@ CommandReply download_video(CommandArgs const& args, CommandContext const& conte
     auto cookie = TRY(args.optional_text("cookie"));
     auto format = TRY(args.optional_text("format"));
     auto answer = TRY(download(context, url, cookie, format));
-    return nlohmann::json(answer);
+    return ordered_value(answer);
 }
 
 }

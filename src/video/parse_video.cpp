@@ -214,7 +214,7 @@ CommandReply parse_video(CommandArgs const& args, CommandContext const& context)
     auto url = TRY(args.required_text("url"));
     auto cookie = TRY(args.optional_text("cookie"));
     auto answer = TRY(parse_video_info(context, url, cookie));
-    return Json(answer);
+    return ordered_value(answer);
 }
 
 }

@@ -71,7 +71,7 @@ OrderedJson placeholder_task(std::string const& task_id, std::string const& time
 CommandReply get_video_task(CommandArgs const& args, CommandContext const& context)
 {
     auto task_id = TRY(args.required_text("taskId"));
-    return nlohmann::json(placeholder_task(task_id, now_id(context.clock.now())));
+    return ordered_value(placeholder_task(task_id, now_id(context.clock.now())));
 }
 
 }

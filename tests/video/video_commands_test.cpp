@@ -287,13 +287,12 @@ TEST_F(VideoToolsWithFakeYtDlp, ACookieFileIsGoneAfterATimeOut)
 TEST(GetVideoTask, AnswersACompletedPlaceholder)
 {
     testing::TestContext test;
-    auto answer = test.invoke("get_video_task", { { "taskId", "abc" } });
-    ASSERT_TRUE(answer) << answer.error();
-    auto time_id = (*answer)["createdAt"].get<std::string>();
-    EXPECT_EQ(dump_json(*answer),
-        R"({"createdAt":")" + time_id
-            + R"(","downloadDir":"","downloadUrl":"","error":null,"filename":"video","id":"abc","progress":1.0,"status":"completed","title":"Local download","updatedAt":")"
-            + time_id + R"(","url":""})");
+    // The record keeps its declared key order on the way to the page.
+    auto text = testing::answer_text(test.context(), "get_video_task", { { "taskId", "abc" } });
+    auto time_id = nlohmann::json::parse(text)["createdAt"].get<std::string>();
+    EXPECT_EQ(text,
+        R"({"id":"abc","url":"","status":"completed","title":"Local download","filename":"video","downloadUrl":"","downloadDir":"","error":null,"progress":1.0,"createdAt":")"
+            + time_id + R"(","updatedAt":")" + time_id + R"("})");
 }
 
 }
