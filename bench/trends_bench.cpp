@@ -21,7 +21,7 @@
 
 #include "shell/dispatcher.hpp"
 #include "support/test_context.hpp"
-#include "trends/body_text.hpp"
+#include "shell/body_text.hpp"
 #include "trends/feed_parser.hpp"
 
 namespace {

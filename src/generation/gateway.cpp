@@ -1,7 +1,7 @@
 #include "generation/gateway.hpp"
 
 #include "shell/event_log.hpp"
-#include "trends/body_text.hpp"
+#include "shell/body_text.hpp"
 #include "shell/text.hpp"
 
 namespace tess {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 #include "shell/text.hpp"
 
 namespace tess {

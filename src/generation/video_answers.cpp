@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 #include "shell/text.hpp"
 
 namespace tess {

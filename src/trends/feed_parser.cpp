@@ -4,7 +4,7 @@
 
 #include "trends/date_text.hpp"
 #include "trends/markup_text.hpp"
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 
 namespace tess {
 

@@ -7,7 +7,7 @@
 #include "shell/try.hpp"
 #include "shell/url_check.hpp"
 #include "trends/markup_text.hpp"
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 #include "trends/trend_http.hpp"
 
 namespace tess {

@@ -3,7 +3,7 @@
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 #include "shell/url_check.hpp"
-#include "trends/body_text.hpp"
+#include "shell/body_text.hpp"
 
 namespace tess {
 

@@ -4,7 +4,7 @@
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 #include "shell/url_check.hpp"
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "shell/text.hpp"
-#include "trends/pattern.hpp"
+#include "shell/pattern.hpp"
 
 namespace tess {
 

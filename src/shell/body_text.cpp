@@ -1,4 +1,4 @@
-#include "trends/body_text.hpp"
+#include "shell/body_text.hpp"
 
 #include <cerrno>
 #include <iconv.h>
