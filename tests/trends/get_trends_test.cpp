@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "platform/clock.hpp"
 #include "shell/task_pool.hpp"
 #include "trends/get_trends.hpp"

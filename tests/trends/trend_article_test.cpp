@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "trends/trend_article.hpp"
 #include "trends/trend_http.hpp"
 #include "trends_harness.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "support/test_context.hpp"
 #include "video/share_link.hpp"
 

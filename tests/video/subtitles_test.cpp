@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "shell/text.hpp"
 #include "video/subtitles.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clips.hpp"
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "shell/text.hpp"
 #include "support/test_context.hpp"
 #include "tool_fixture.hpp"
