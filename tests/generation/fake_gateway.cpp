@@ -1,7 +1,5 @@
 #include "fake_gateway.hpp"
 
-#include <stdexcept>
-
 #include "shell/command_context.hpp"
 
 namespace tess::testing {
@@ -15,21 +13,12 @@ std::string FakeGateway::Seen::header(std::string const& name) const
 FakeGateway::FakeGateway()
 {
     auto handler = [this](httplib::Request const& request, httplib::Response& response) { serve(request, response); };
-    m_server.Get(".*", handler);
-    m_server.Post(".*", handler);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    if (m_port <= 0)
-        throw std::runtime_error("cannot bind a loopback port");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server.server().Get(".*", handler);
+    m_server.server().Post(".*", handler);
+    m_server.start();
 }
 
-FakeGateway::~FakeGateway()
-{
-    m_server.stop();
-    m_thread.join();
-}
+FakeGateway::~FakeGateway() = default;
 
 void FakeGateway::on(std::string const& method, std::string const& path, Handler handler)
 {
@@ -48,7 +37,7 @@ void FakeGateway::answer(std::string const& method, std::string const& path, int
 
 std::string FakeGateway::origin() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return m_server.origin();
 }
 
 std::string FakeGateway::settings_text(std::string const& extra) const

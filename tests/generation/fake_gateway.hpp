@@ -4,10 +4,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <httplib.h>
+#include "support/loopback_server.hpp"
 
 namespace tess::testing {
 
@@ -50,9 +49,7 @@ public:
 private:
     void serve(httplib::Request const&, httplib::Response&);
 
-    httplib::Server m_server;
-    int m_port { 0 };
-    std::thread m_thread;
+    LoopbackServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Handler> m_routes;
     std::vector<Seen> m_seen;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <httplib.h>
 #include <mutex>
-#include <thread>
 
 #include "library/publish_upload.hpp"
+#include "support/loopback_server.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
@@ -30,27 +29,19 @@ class FakeStorage {
 public:
     FakeStorage()
     {
-        m_server.Post("/v1/tessellarium/api/uploads/presign", [this](auto const& request, auto& response) {
+        m_server.server().Post("/v1/tessellarium/api/uploads/presign", [this](auto const& request, auto& response) {
             answer(request, response, m_presign);
         });
-        m_server.Post("/v1/tessellarium/api/uploads/complete", [this](auto const& request, auto& response) {
+        m_server.server().Post("/v1/tessellarium/api/uploads/complete", [this](auto const& request, auto& response) {
             answer(request, response, m_complete);
         });
-        m_server.Put("/bucket/object.png", [this](auto const& request, auto& response) {
+        m_server.server().Put("/bucket/object.png", [this](auto const& request, auto& response) {
             answer(request, response, m_put);
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakeStorage()
-    {
-        m_server.stop();
-        m_thread.join();
+        m_server.start();
     }
 
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string origin() const { return m_server.origin(); }
     std::string settings() const { return "RELAYDOCK_API_BASE=" + origin() + "/v1/tessellarium/\n"; }
     std::string upload_url() const { return origin() + "/bucket/object.png?X-Amz-Signature=sekrit-signature"; }
 
@@ -81,9 +72,7 @@ private:
         response.set_content(reply.body, "application/json");
     }
 
-    httplib::Server m_server;
-    int m_port { 0 };
-    std::thread m_thread;
+    testing::LoopbackServer m_server;
     mutable std::mutex m_mutex;
     Reply m_presign, m_put, m_complete;
     std::vector<Seen> m_seen;
