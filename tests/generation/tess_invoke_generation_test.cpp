@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "fake_gateway.hpp"
+#include "support/run_command.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
@@ -31,14 +30,9 @@ Run run_tess_invoke(testing::TempDir const& dir, FakeGateway const& gateway, std
     auto arguments = payload.dump();
     auto command = std::string(TESS_INVOKE_PATH) + " --data-dir '" + (dir.path() / "data").string() + "' --settings '"
         + settings.string() + "' --video-poll-ms 10 " + name + " '" + arguments + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, read);
-    int status = ::pclose(pipe);
+    auto [status, output] = testing::run_command(command);
     auto last_line = output.substr(output.rfind('\n', output.size() - 2) + 1);
-    return { WEXITSTATUS(status), nlohmann::json::parse(last_line) };
+    return { status, nlohmann::json::parse(last_line) };
 }
 
 }

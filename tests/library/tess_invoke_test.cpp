@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "shell/time_text.hpp"
+#include "support/run_command.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
@@ -24,13 +23,8 @@ public:
     {
         auto command = std::string(TESS_INVOKE_PATH) + " --data-dir '" + m_dir.path().string() + "' " + name + " '"
             + args.dump() + "' 2>/dev/null";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, read);
-        int status = ::pclose(pipe);
-        return { WEXITSTATUS(status), nlohmann::json::parse(output, nullptr, false) };
+        auto run = testing::run_command(command);
+        return { run.status, nlohmann::json::parse(run.output, nullptr, false) };
     }
     std::filesystem::path const& data_dir() const { return m_dir.path(); }
 

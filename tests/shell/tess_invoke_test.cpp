@@ -1,30 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
+#include "support/run_command.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
 
 namespace {
 
-struct Run {
-    int status;
-    std::string output;
-};
-
 // Runs the command-line tool; arguments are passed single-quoted.
-Run run_tess_invoke(std::filesystem::path const& data_dir, std::string const& arguments)
+testing::CommandOutput run_tess_invoke(std::filesystem::path const& data_dir, std::string const& arguments)
 {
-    auto command = std::string(TESS_INVOKE_PATH) + " --data-dir '" + data_dir.string() + "' " + arguments + " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, read);
-    int status = ::pclose(pipe);
-    return { WEXITSTATUS(status), output };
+    return testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir '" + data_dir.string() + "' " + arguments + " 2>/dev/null");
 }
 
 }
