@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include "generation/gateway.hpp"
+#include "generation/streamed_download.hpp"
 #include "generation/media_url.hpp"
 #include "library/file_types.hpp"
 #include "library/local_files.hpp"
@@ -219,36 +220,12 @@ Result<LocalizedImageAsset> download_image_to_local(platform::HttpClient const& 
 {
     auto directory = TRY(generated_images_dir(context));
     auto file = TRY(NewFile::create_temporary(directory));
-    std::uint64_t byte_count = 0;
-    std::string first_bytes;
-    std::optional<DesktopToolError> write_error;
-    bool too_large = false;
-    auto sink = [&](std::string_view chunk) {
-        byte_count += chunk.size();
-        if (byte_count > max_generated_image_bytes) {
-            too_large = true;
-            return false;
-        }
-        if (first_bytes.size() < hashed_prefix_bytes)
-            first_bytes.append(chunk.substr(0, hashed_prefix_bytes - first_bytes.size()));
-        auto written = file.write(chunk);
-        if (!written) {
-            write_error = written.error();
-            return false;
-        }
-        return true;
-    };
-    auto response = TRY(client.send_streaming(get_request(url), sink));
-    if (!response.is_success())
-        return std::unexpected(DesktopToolError::network_error(
-            "HTTP status " + std::to_string(response.status) + " for url (" + url + ")"));
-    if (write_error)
-        return std::unexpected(*write_error);
-    TRY(check_image_size(too_large ? max_generated_image_bytes + 1 : byte_count));
+    auto download = TRY(stream_into_file(client, url, file, max_generated_image_bytes, hashed_prefix_bytes));
+    TRY(check_image_size(download.too_large ? max_generated_image_bytes + 1 : download.byte_count));
 
-    auto mime = mime_type_of(response);
+    auto mime = mime_type_of(download.response);
     auto extension = mime.starts_with("image/") ? image_extension_from_mime(mime) : safe_image_extension_from_url(url);
-    auto stem = stored_name_stem(context, generated_image_prefix, byte_count, first_bytes);
+    auto stem = stored_name_stem(context, generated_image_prefix, download.byte_count, download.first_bytes);
     auto path = TRY(std::move(file).place_exclusive(directory, stem, safe_extension("asset." + extension)));
     return localized(path);
 }

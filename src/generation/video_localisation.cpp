@@ -1,6 +1,7 @@
 #include "generation/video_localisation.hpp"
 
 #include "generation/gateway.hpp"
+#include "generation/streamed_download.hpp"
 #include "generation/media_url.hpp"
 #include "library/file_types.hpp"
 #include "shell/app_paths.hpp"
@@ -33,26 +34,8 @@ Result<std::filesystem::path> save_remote_video_to_local(platform::HttpClient co
     CommandContext const& context, std::filesystem::path const& directory, std::string const& url, std::size_t index)
 {
     auto file = TRY(NewFile::create_temporary(directory));
-    std::uint64_t byte_count = 0;
-    std::optional<DesktopToolError> write_error;
-    auto sink = [&](std::string_view chunk) {
-        byte_count += chunk.size();
-        if (byte_count > max_remote_video_bytes)
-            return false;
-        auto written = file.write(chunk);
-        if (!written) {
-            write_error = written.error();
-            return false;
-        }
-        return true;
-    };
-    auto response = TRY(client.send_streaming(get_request(url), sink));
-    if (!response.is_success())
-        return std::unexpected(DesktopToolError::network_error(
-            "HTTP status " + std::to_string(response.status) + " for url (" + url + ")"));
-    if (write_error)
-        return std::unexpected(*write_error);
-    if (byte_count > max_remote_video_bytes)
+    auto download = TRY(stream_into_file(client, url, file, max_remote_video_bytes));
+    if (download.too_large)
         return std::unexpected(DesktopToolError::network_error(
             "response body is larger than " + std::to_string(max_remote_video_bytes) + " bytes"));
     auto stem = "merge-source-" + now_id(context.clock.now()) + "-" + std::to_string(index);
