@@ -22,6 +22,7 @@ struct WebviewWindow {
     std::string asset_scheme; // local files
     std::string page_script;   // injected into the page's world of the top frame
     std::string bridge_script; // injected into the bridge's own world of the top frame
+    std::string_view icon_png; // the default window icon, a 512 × 512 RGBA PNG
 };
 
 struct WebviewHandlers {

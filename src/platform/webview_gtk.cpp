@@ -123,6 +123,19 @@ void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKi
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, &shell, nullptr);
 }
 
+// A broken icon leaves the window with the desktop's default one.
+void set_window_icon(GtkWindow* toplevel, std::string_view png)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader)
+        return;
+    bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<guchar const*>(png.data()), png.size(), nullptr)
+        && gdk_pixbuf_loader_close(loader, nullptr);
+    if (GdkPixbuf* icon = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+        gtk_window_set_icon(toplevel, icon);
+    g_object_unref(loader);
+}
+
 }
 
 std::expected<void, std::string> run_webview(WebviewWindow const& window, WebviewHandlers const& handlers)
@@ -149,6 +162,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(toplevel), window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(toplevel), window.width, window.height);
+    set_window_icon(GTK_WINDOW(toplevel), window.icon_png);
     GdkGeometry hints {};
     hints.min_width = window.min_width;
     hints.min_height = window.min_height;

@@ -18,6 +18,7 @@
 namespace tess::embedded {
 extern std::string_view const page_api_script;
 extern std::string_view const bridge_world_script;
+extern std::string_view const window_icon_png;
 }
 
 namespace tess {
@@ -74,6 +75,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .asset_scheme = std::string(app_config::asset_scheme),
         .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
         .bridge_script = std::string(embedded::bridge_world_script),
+        .icon_png = embedded::window_icon_png,
     };
     platform::WebviewHandlers handlers {
         .serve_app = [&](std::string_view path) { return serve_app_file(generated.page_files, path); },

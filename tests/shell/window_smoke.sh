@@ -36,6 +36,8 @@ window=$(xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1; exit }')
 if [[ -n "$window" ]]; then
   xwininfo -id "$window" >"$work/xwininfo.txt"
   xprop -id "$window" WM_NORMAL_HINTS >"$work/hints.txt"
+  # Without a window manager GTK hands the icon over as a pixmap hint.
+  xprop -id "$window" WM_HINTS >"$work/icon.txt"
   x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
   sleep 1 # let the frame paint after its first commands
@@ -51,6 +53,7 @@ XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/i
 grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"
 grep -q "Height: 860" "$work/xwininfo.txt" || fail "window height: $(cat "$work/xwininfo.txt")"
 grep -q "minimum size: 960 by 680" "$work/hints.txt" || fail "minimum size: $(cat "$work/hints.txt")"
+grep -q "bitmap id # to use for icon" "$work/icon.txt" || fail "window icon: $(cat "$work/icon.txt")"
 # The page rendered: the screenshot (kept beside the test for a look) is not
 # one flat colour.
 [[ -s "$work/window.png" ]] || fail "no screenshot"
