@@ -1,8 +1,10 @@
 #include "video/url_parts.hpp"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 
+#include "shell/percent_decode.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -28,32 +30,12 @@ std::optional<std::string> url_part(std::string_view url, CURLUPart part)
     return std::string(text.get());
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Query values as forms write them: "+" is a space, then %XX escapes.
 std::string form_decode(std::string_view text)
 {
-    std::string out;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        char c = text[index];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && index + 2 < text.size() && hex_value(text[index + 1]) >= 0 && hex_value(text[index + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[index + 1]) * 16 + hex_value(text[index + 2]));
-            index += 2;
-        } else {
-            out += c;
-        }
-    }
-    return to_valid_utf8(out);
+    std::string spaced(text);
+    std::ranges::replace(spaced, '+', ' ');
+    return to_valid_utf8(percent_decode_lenient(spaced));
 }
 
 }
