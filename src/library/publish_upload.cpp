@@ -134,7 +134,11 @@ void log_response(CommandContext const& context, std::string_view event, platfor
 Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gateway const& gateway,
     std::string const& url, std::string body)
 {
-    platform::HttpRequest request { .method = "POST", .url = url, .headers = gateway.auth_headers, .body = std::move(body) };
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = gateway.auth_headers;
+    request.body = std::move(body);
     request.headers.emplace_back("Content-Type", "application/json");
     return client.send(request);
 }
@@ -193,7 +197,11 @@ Result<Presigned> read_presign(std::string const& body)
 
 Result<void> put_asset(platform::HttpClient const& client, Presigned const& presigned, Asset const& asset)
 {
-    platform::HttpRequest request { .method = "PUT", .url = presigned.upload_url, .headers = presigned.upload_headers, .body = asset.bytes };
+    platform::HttpRequest request;
+    request.method = "PUT";
+    request.url = presigned.upload_url;
+    request.headers = presigned.upload_headers;
+    request.body = asset.bytes;
     bool has_content_type = false;
     for (auto const& [name, value] : request.headers) {
         TRY(check_header(name, value));
@@ -219,7 +227,7 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
 {
     auto asset = TRY(load_asset(context, request, source));
     auto gateway = gateway_for(context, request);
-    platform::HttpClient client({ .timeout = gateway_timeout });
+    auto client = make_gateway_client();
 
     nlohmann::ordered_json presign_body;
     presign_body["filename"] = asset.file_name;

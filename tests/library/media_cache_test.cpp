@@ -72,8 +72,9 @@ TEST(MediaCache, MapsMediaReferencesToLocalPaths)
         SCOPED_TRACE(c.name);
         auto path = local_path_from_media_url(c.reference);
         ASSERT_EQ(path.has_value(), c.want.has_value());
-        if (path)
+        if (path) {
             EXPECT_EQ(path->string(), *c.want);
+        }
     }
 }
 

@@ -192,8 +192,9 @@ TEST(HistoryRecords, ListLimitsAndSearch)
         ASSERT_TRUE(listed) << listed.error();
         auto ids = ids_of(listed);
         EXPECT_EQ(ids.size(), c.count);
-        if (!ids.empty())
+        if (!ids.empty()) {
             EXPECT_EQ(ids.front(), c.first);
+        }
     }
     auto newest = ids_of(test.invoke("db_list_history", { { "request", { { "limit", 3 } } } }));
     EXPECT_EQ(newest, (std::vector<std::string> { "abc", "r1504", "r1503" }));

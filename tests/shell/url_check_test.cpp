@@ -80,8 +80,9 @@ TEST(UrlCheck, AcceptsWhatABrowserParsesAsHttpWithAHost)
         SCOPED_TRACE(c.input);
         auto result = ensure_http_url(c.input);
         EXPECT_EQ(result.has_value(), c.accepted);
-        if (!result)
+        if (!result) {
             EXPECT_EQ(result.error().text(), "invalid_url");
+        }
     }
 }
 
