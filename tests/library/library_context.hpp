@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <fstream>
 #include <sqlite3.h>
 
 #include "support/test_context.hpp"
@@ -83,5 +84,15 @@ public:
 private:
     sqlite3* m_database { nullptr };
 };
+
+// A file named `name` in the data directory's "uploads" cache, holding its
+// own name.
+inline std::filesystem::path write_cached_file(std::filesystem::path const& data_dir, std::string const& name)
+{
+    auto path = data_dir / "uploads" / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+    return path;
+}
 
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "library_context.hpp"
 #include "shell/text.hpp"
 
@@ -19,10 +17,7 @@ nlohmann::json save_args(std::string const& id, std::string const& title, nlohma
 
 std::filesystem::path cached_file(ClockedContext const& test, std::string const& name)
 {
-    auto path = test.data_dir() / "uploads" / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << name;
-    return path;
+    return testing::write_cached_file(test.data_dir(), name);
 }
 
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "library_context.hpp"
 #include "shell/time_text.hpp"
 #include "support/run_command.hpp"
 #include "support/test_context.hpp"
@@ -41,10 +40,7 @@ nlohmann::json save(std::string const& id, std::string const& title, nlohmann::j
 
 std::filesystem::path cached(Invoker const& invoke, std::string const& name)
 {
-    auto path = invoke.data_dir() / "uploads" / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << name;
-    return path;
+    return testing::write_cached_file(invoke.data_dir(), name);
 }
 
 }
