@@ -1,13 +1,18 @@
-import { isDesktopShell, requireShellApi, wireArgs } from '../app/bridge/shell_api';
+import type { ArgsParameter, CommandAnswer, CommandName } from '../shared/bridge/command_map';
+import { sendCommand } from '../shared/bridge/command_calls';
+import { isDesktopShell } from '../shared/bridge/shell_api';
+
+export type StoreCommand = Extract<CommandName, `db_${string}`>;
 
 // A store command's answer, or null outside the shell and on any failure
 // (which only shows as a console warning).
-export async function invokeSqlite<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T | null> {
+export async function invokeSqlite<N extends StoreCommand>(
+  command: N,
+  ...args: ArgsParameter<N>
+): Promise<CommandAnswer<N> | null> {
   if (typeof window === 'undefined' || !isDesktopShell()) return null;
   try {
-    const api = requireShellApi();
-    const answer = args === undefined ? await api.invoke(command) : await api.invoke(command, wireArgs(args));
-    return (answer ?? null) as T | null;
+    return (await sendCommand(command, ...args)) ?? null;
   } catch (error) {
     console.warn(`SQLite command failed: ${command}`, error);
     return null;

@@ -1,3 +1,4 @@
+import type { ArgsParameter, CommandAnswer, CommandName } from './command_map';
 import { isDesktopShell, requireShellApi, shellApi, wireArgs } from './shell_api';
 
 export const NOT_IN_DESKTOP_TEXT = '当前不在客户端环境';
@@ -16,24 +17,31 @@ export function rejectionText(reason: unknown): string {
   }
 }
 
-async function callShell<T>(command: string, args: Record<string, unknown>): Promise<T> {
+// One call of the shell's invoke function, rejecting with whatever the shell
+// rejected with. An absent argument object is not sent at all.
+export async function sendCommand<N extends CommandName>(command: N, ...[args]: ArgsParameter<N>): Promise<CommandAnswer<N>> {
   const api = requireShellApi();
+  const answer = args === undefined ? await api.invoke(command) : await api.invoke(command, wireArgs(args));
+  return answer as CommandAnswer<N>;
+}
+
+async function callShell<N extends CommandName>(command: N, args: ArgsParameter<N>[0]): Promise<CommandAnswer<N>> {
   try {
-    return (await api.invoke(command, wireArgs(args))) as T;
+    return await sendCommand(command, ...([args ?? {}] as ArgsParameter<N>));
   } catch (reason) {
-    throw new Error(rejectionText(reason));
+    throw new Error(rejectionText(reason), { cause: reason });
   }
 }
 
 // The command's answer inside the shell; null outside it and on any failure,
 // so the caller takes its fallback.
-export async function invokeLocalOnly<T = unknown>(
-  command: string,
-  args: Record<string, unknown> = {},
-): Promise<T | null> {
+export async function invokeLocalOnly<N extends CommandName>(
+  command: N,
+  ...[args]: ArgsParameter<N>
+): Promise<CommandAnswer<N> | null> {
   if (!isDesktopShell()) return null;
   try {
-    return await callShell<T>(command, args);
+    return await callShell(command, args);
   } catch {
     return null;
   }
@@ -41,21 +49,21 @@ export async function invokeLocalOnly<T = unknown>(
 
 // For commands without a web path: throws outside the shell and passes the
 // command's error text on.
-export async function invokeLocalRequired<T = unknown>(
-  command: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
+export async function invokeLocalRequired<N extends CommandName>(
+  command: N,
+  ...[args]: ArgsParameter<N>
+): Promise<CommandAnswer<N>> {
   if (!isDesktopShell()) throw new Error(NOT_IN_DESKTOP_TEXT);
-  return callShell<T>(command, args);
+  return callShell(command, args);
 }
 
 // Inside the shell a failing command throws instead of falling back to the web path.
-export async function invokeIfDesktop<T = unknown>(
-  command: string,
-  args: Record<string, unknown>,
-): Promise<IfDesktopAnswer<T>> {
+export async function invokeIfDesktop<N extends CommandName>(
+  command: N,
+  ...[args]: ArgsParameter<N>
+): Promise<IfDesktopAnswer<CommandAnswer<N>>> {
   if (!isDesktopShell()) return { available: false };
-  return { available: true, result: await callShell<T>(command, args) };
+  return { available: true, result: await callShell(command, args) };
 }
 
 export async function isDesktopRuntime(): Promise<boolean> {
