@@ -167,9 +167,10 @@ bool object_flag(JSCValue* object, char const* name)
 
 // Only two facts are taken from the page's report, so nothing it holds can
 // reach further: whether it shows English, and whether it is dark.
-void on_appearance(WebKitUserContentManager*, JSCValue* report, gpointer data)
+void on_appearance(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
+    JSCValue* report = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_object(report))
         return;
     shell.english = object_flag(report, "english");
