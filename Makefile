@@ -9,7 +9,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	cd frontend && npm test
+	cd frontend && npm run lint && npm test
 
 deps:
 	scripts/install-deps.sh

@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   yt-dlp ffmpeg xdg-utils sqlite3
   xvfb xauth x11-utils jq chromium
+  fonts-noto-cjk
 )
 
 missing=()

@@ -11,12 +11,29 @@ namespace {
 
 constexpr char const* bridge_channel = "tessellarium";
 constexpr char const* bridge_world = "tessellarium-bridge";
+// The page's language and theme, reported from the bridge's world.
+constexpr char const* appearance_channel = "appearance";
 
 struct Shell {
     WebviewWindow const& window;
     WebviewHandlers const& handlers;
     WebKitWebView* view { nullptr };
+    GtkWindow* toplevel { nullptr };
+    bool english { false };
 };
+
+struct DialogButtons {
+    char const* accept;
+    char const* cancel;
+};
+
+// The page shows Chinese for every language but English.
+DialogButtons dialog_buttons(bool english)
+{
+    if (english)
+        return { "OK", "Cancel" };
+    return { "确定", "取消" };
+}
 
 bool has_scheme(std::string_view uri, std::string_view scheme)
 {
@@ -104,6 +121,62 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// The page's script dialogs as dialogs of the main window, titled with the
+// program's name, in the page's language; they follow the page's theme
+// through the application's dark-theme setting.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* request, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    auto const kind = webkit_script_dialog_get_dialog_type(request);
+    if (kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        return FALSE;
+    auto const buttons = dialog_buttons(shell.english);
+    GtkWidget* dialog = gtk_message_dialog_new(shell.toplevel, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        kind == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+        webkit_script_dialog_get_message(request));
+    gtk_window_set_title(GTK_WINDOW(dialog), shell.window.title.c_str());
+    if (kind != WEBKIT_SCRIPT_DIALOG_ALERT)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), buttons.cancel, GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), buttons.accept, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    GtkWidget* entry = nullptr;
+    if (kind == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(request));
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE, 0);
+        gtk_widget_show(entry);
+    }
+    bool const accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    if (kind == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(request, accepted);
+    // A prompt left without a text answers null, as a cancelled one should.
+    if (kind == WEBKIT_SCRIPT_DIALOG_PROMPT && accepted)
+        webkit_script_dialog_prompt_set_text(request, gtk_entry_get_text(GTK_ENTRY(entry)));
+    gtk_widget_destroy(dialog);
+    return TRUE;
+}
+
+bool object_flag(JSCValue* object, char const* name)
+{
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    bool const flag = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    g_object_unref(value);
+    return flag;
+}
+
+// Only two facts are taken from the page's report, so nothing it holds can
+// reach further: whether it shows English, and whether it is dark.
+void on_appearance(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    JSCValue* report = webkit_javascript_result_get_js_value(message);
+    if (!jsc_value_is_object(report))
+        return;
+    shell.english = object_flag(report, "english");
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", object_flag(report, "dark") ? TRUE : FALSE, nullptr);
+}
+
 void add_user_script(WebKitUserContentManager* content, std::string const& source, char const* world)
 {
     WebKitUserScript* script = world
@@ -152,14 +225,19 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the message handler\" }"));
     g_signal_connect(content, "script-message-with-reply-received::tessellarium", G_CALLBACK(on_script_message), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, appearance_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the appearance handler\" }"));
+    g_signal_connect(content, "script-message-received::appearance", G_CALLBACK(on_appearance), &shell);
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
     shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    shell.toplevel = GTK_WINDOW(toplevel);
     gtk_window_set_title(GTK_WINDOW(toplevel), window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(toplevel), window.width, window.height);
     set_window_icon(GTK_WINDOW(toplevel), window.icon_png);

@@ -4,12 +4,8 @@
 // exits with status 1. Paths are opened by a recorder, never launched.
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <iostream>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "platform/clock.hpp"
@@ -18,20 +14,13 @@
 #include "shell/dispatcher.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
+#include "tools/tool_options.hpp"
 
 namespace {
 
-std::optional<std::string> read_file(std::string const& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 int usage()
 {
-    std::cerr << "usage: tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON]\n";
+    std::cerr << "usage: tess-invoke " << tess::tool_options_usage << " NAME [JSON]\n";
     return 2;
 }
 
@@ -39,37 +28,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    std::string data_dir;
-    std::string resource_dir = TESS_RESOURCE_DIR;
-    std::string settings_text(tess::compiled_settings_text());
-    std::string trend_config_text(tess::compiled_trend_config_text());
-    tess::VideoPollTiming video_poll;
     int index = 1;
-    for (; index + 1 < argc && std::string_view(argv[index]).starts_with("--"); index += 2) {
-        std::string_view option = argv[index];
-        if (option == "--data-dir") {
-            data_dir = argv[index + 1];
-        } else if (option == "--resource-dir") {
-            resource_dir = argv[index + 1];
-        } else if (option == "--settings") {
-            auto text = read_file(argv[index + 1]);
-            if (!text) {
-                std::cerr << "cannot read " << argv[index + 1] << "\n";
-                return 2;
-            }
-            settings_text = *text;
-        } else if (option == "--trend-config") {
-            auto text = read_file(argv[index + 1]);
-            if (!text) {
-                std::cerr << "cannot read " << argv[index + 1] << "\n";
-                return 2;
-            }
-            trend_config_text = *text;
-        } else if (option == "--video-poll-ms") {
-            video_poll.interval = std::chrono::milliseconds(std::atoi(argv[index + 1]));
-        } else {
-            return usage();
-        }
+    auto options = tess::read_tool_options(argc, argv, index, TESS_RESOURCE_DIR);
+    if (!options) {
+        std::cerr << options.error() << "\n";
+        return usage();
     }
     if (index >= argc)
         return usage();
@@ -84,16 +47,16 @@ int main(int argc, char** argv)
     }
 
     std::unique_ptr<tess::platform::PathResolver> paths;
-    if (data_dir.empty())
-        paths = std::make_unique<tess::platform::SystemPathResolver>(tess::platform::application_identifier, resource_dir);
+    if (options->data_dir.empty())
+        paths = std::make_unique<tess::platform::SystemPathResolver>(tess::platform::application_identifier, options->resource_dir);
     else
-        paths = std::make_unique<tess::platform::FixedPathResolver>(data_dir, resource_dir);
+        paths = std::make_unique<tess::platform::FixedPathResolver>(options->data_dir, options->resource_dir);
     tess::platform::RecordingOpener opener;
     tess::platform::SystemClock clock;
     tess::TaskPool tasks;
-    tess::CommandContext context { *paths, opener, clock, tasks, settings_text };
-    context.trend_config_text = trend_config_text;
-    context.video_poll = video_poll;
+    tess::CommandContext context { *paths, opener, clock, tasks, options->settings_text };
+    context.trend_config_text = options->trend_config_text;
+    context.video_poll = options->video_poll;
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
     std::promise<tess::CommandAnswer> answered;

@@ -20,7 +20,7 @@ const bundle = await build({
   build: {
     write: false,
     minify: false,
-    lib: { entry: join(options.frontend, 'src/app/bridge/upload.ts'), formats: ['iife'], name: 'pageUpload' },
+    lib: { entry: join(options.frontend, 'src/shared/bridge/upload.ts'), formats: ['iife'], name: 'pageUpload' },
   },
 });
 const code = (Array.isArray(bundle) ? bundle[0] : bundle).output[0].code;

@@ -1,8 +1,10 @@
 // Serves the embedded page on loopback and runs the page's bridge calls
 // through the real dispatcher, so a browser can drive the real page against
 // the real native core:
-//   page-harness --data-dir DIR
-// Prints "port N" once listening; stops when its standard input closes.
+//   page-harness [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N]
+// with the options of tess-invoke (a loopback gateway through --settings,
+// loopback feeds through --trend-config). Prints "port N" once listening;
+// stops when its standard input closes.
 
 #include <cstdio>
 #include <future>
@@ -20,6 +22,7 @@
 #include "shell/embedded_files.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
+#include "tools/tool_options.hpp"
 
 namespace {
 
@@ -49,15 +52,20 @@ void serve_page(httplib::Request const& request, httplib::Response& response)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::string_view(argv[1]) != "--data-dir") {
-        std::cerr << "usage: page-harness --data-dir DIR\n";
+    int index = 1;
+    auto options = tess::read_tool_options(argc, argv, index, TESS_RESOURCE_DIR);
+    if (!options || index != argc || options->data_dir.empty()) {
+        std::cerr << (options ? "" : options.error() + "\n") << "usage: page-harness " << tess::tool_options_usage
+                  << " (--data-dir is required)\n";
         return 2;
     }
-    tess::platform::FixedPathResolver paths(argv[2], std::string(argv[2]) + "/resources");
+    tess::platform::FixedPathResolver paths(options->data_dir, options->resource_dir);
     tess::platform::RecordingOpener opener;
     tess::platform::SystemClock clock;
     tess::TaskPool tasks;
-    tess::CommandContext context { paths, opener, clock, tasks, tess::compiled_settings_text() };
+    tess::CommandContext context { paths, opener, clock, tasks, options->settings_text };
+    context.trend_config_text = options->trend_config_text;
+    context.video_poll = options->video_poll;
     // One "main thread": the server's request threads take turns, as the
     // window's single loop would.
     std::mutex main_thread;

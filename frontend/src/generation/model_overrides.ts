@@ -1,8 +1,5 @@
 import { readStored, removeStored, writeStored } from '../shared/storage';
-
-export const MODEL_KINDS = ['text', 'image', 'video', 'vision'] as const;
-export type ModelKind = (typeof MODEL_KINDS)[number];
-export type ModelOverrides = Partial<Record<ModelKind, string>>;
+import { MODEL_KINDS, type ModelOverrides } from '../shared/workflow_snapshot';
 
 export const MODEL_OVERRIDES_KEY = 'tessellarium_model_overrides';
 

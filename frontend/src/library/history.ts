@@ -1,6 +1,6 @@
 import { hasWindow } from '../shared/storage';
 import { truncateUtf16Safe } from '../shared/text';
-import type { WorkflowSnapshot } from '../studio/workflow_types';
+import type { WorkflowSnapshot } from '../shared/workflow_snapshot';
 import {
   getLocalActiveHistoryId,
   isMigrated,
@@ -17,9 +17,9 @@ import {
   pageTimestamp,
   type HistoryRecord,
 } from './history_record';
-import { invokeSqlite } from './history_sqlite';
+import { invokeSqlite } from './api';
 import { deriveHistoryStatus, deriveHistoryTitle, historySearchWords, isHistoryType } from './history_text';
-import { isDesktopShell } from '../app/bridge/shell_api';
+import { isDesktopShell } from '../shared/bridge/shell_api';
 
 export { getLocalActiveHistoryId, loadLocalHistory, saveLocalHistory } from './history_mirror';
 
@@ -67,7 +67,7 @@ export async function migrateHistoryToSqlite(): Promise<void> {
 
 export async function listHistory(request: ListHistoryRequest = {}): Promise<HistoryRecord[]> {
   await migrateHistoryToSqlite();
-  const answer = await invokeSqlite<unknown>('db_list_history', { request });
+  const answer = await invokeSqlite('db_list_history', { request });
   if (Array.isArray(answer)) {
     const records = answer.map(historyRecordFromWire).filter((record): record is HistoryRecord => record !== null);
     // Only an unfiltered list shorter than its limit is the whole store; any
@@ -82,7 +82,7 @@ export async function listHistory(request: ListHistoryRequest = {}): Promise<His
 
 export async function getActiveHistoryId(): Promise<string> {
   await migrateHistoryToSqlite();
-  const answer = await invokeSqlite<unknown>('db_get_active_history_id');
+  const answer = await invokeSqlite('db_get_active_history_id');
   if (answer === null) return getLocalActiveHistoryId();
   const id = typeof answer === 'string' ? answer : '';
   if (id) storeLocalActiveHistoryId(id);
@@ -170,7 +170,7 @@ export async function renameHistoryRecord(id: string, title: string): Promise<bo
       record.id === id ? { ...record, title: cut, titleLocked: true, updatedAt: now } : record,
     ),
   );
-  const answer = await invokeSqlite<unknown>('db_rename_history', { request: { id, title: cut } });
+  const answer = await invokeSqlite('db_rename_history', { request: { id, title: cut } });
   return answer !== false;
 }
 
@@ -178,7 +178,7 @@ export async function duplicateHistoryRecord(id: string): Promise<HistoryRecord 
   const mirror = loadLocalHistory();
   const found = mirror.find((record) => record.id === id);
   if (!found) {
-    const row = await invokeSqlite<unknown>('db_duplicate_history', { request: { id } });
+    const row = await invokeSqlite('db_duplicate_history', { request: { id } });
     const record = historyRecordFromWire(row);
     if (record) saveLocalHistory([record, ...loadLocalHistory()]);
     return record;

@@ -1,4 +1,5 @@
-import type { WorkflowSnapshot } from '../studio/workflow_types';
+import type { HistoryRecordInput } from '../shared/bridge/commands/library';
+import type { WorkflowSnapshot } from '../shared/workflow_snapshot';
 import { deriveHistoryStatus, deriveHistoryTitle, isHistoryType, type HistoryStatus, type HistoryType } from './history_text';
 
 export interface HistoryRecord {
@@ -59,19 +60,18 @@ export function historyRecordFromWire(row: unknown): HistoryRecord | null {
 
 // The store requires a title; mirrors written by older pages may lack one,
 // so a missing title is derived rather than sent empty.
-export function historyRecordToWire(record: HistoryRecord): Loose {
-  const wire: Loose = {
+export function historyRecordToWire(record: HistoryRecord): HistoryRecordInput {
+  return {
     id: record.id,
     recordKind: record.recordKind || 'creation',
     recordType: record.type,
     title: nonEmptyText(record.title) ?? deriveHistoryTitle(record.snapshot ?? {}),
     titleLocked: Boolean(record.titleLocked),
+    ...(record.summary !== undefined && { summary: record.summary }),
+    snapshot: record.snapshot,
+    status: nonEmptyText(record.status) ?? deriveHistoryStatus(record.snapshot ?? {}),
+    unread: Boolean(record.unread),
+    createdAt: record.createdAt,
+    updatedAt: record.updatedAt,
   };
-  if (record.summary !== undefined) wire.summary = record.summary;
-  wire.snapshot = record.snapshot;
-  wire.status = nonEmptyText(record.status) ?? deriveHistoryStatus(record.snapshot ?? {});
-  wire.unread = Boolean(record.unread);
-  wire.createdAt = record.createdAt;
-  wire.updatedAt = record.updatedAt;
-  return wire;
 }

@@ -1,5 +1,5 @@
 import { truncateUtf16Safe } from '../shared/text';
-import type { MediaItem, WorkflowSnapshot } from '../studio/workflow_types';
+import type { MediaItem, WorkflowSnapshot } from '../shared/workflow_snapshot';
 
 export const HISTORY_TYPES = ['image', 'poster', 'article', 'content_video', 'short_drama'] as const;
 export type HistoryType = (typeof HISTORY_TYPES)[number];

@@ -1,12 +1,12 @@
-import { invokeSqlite } from './history_sqlite';
+import { invokeSqlite } from './api';
 import { isHistoryType, taskTypeLabel, type HistoryType } from './history_text';
 
 export interface GenerationTask {
   id: string;
   historyId?: string;
-  recordType?: string;
-  stage?: string;
-  status?: string;
+  recordType: string;
+  stage: string;
+  status: string;
   title?: string;
   error?: string;
   metadata?: Record<string, unknown>;
@@ -33,7 +33,7 @@ export function upsertGenerationTask(task: GenerationTask): Promise<unknown> {
 }
 
 export async function getRunningTaskSummary(): Promise<RunningTaskSummary> {
-  const answer = await invokeSqlite<RunningTaskSummary>('db_running_task_summary');
+  const answer = await invokeSqlite('db_running_task_summary');
   return answer ?? { total: 0, byType: {} };
 }
 

@@ -6,7 +6,7 @@ import {
   type FinalContent,
   type InputFile,
   type WorkflowSnapshot,
-} from './workflow_types';
+} from '../shared/workflow_snapshot';
 
 export interface WorkflowState extends WorkflowSnapshot {
   activeGenerationCancel: (() => void) | null;

@@ -1,5 +1,5 @@
 import type { HistoryRecord } from '../library/history_record';
-import { blankSnapshot, type WorkflowSnapshot } from '../studio/workflow_types';
+import { blankSnapshot, type WorkflowSnapshot } from '../shared/workflow_snapshot';
 
 export function snapshotWith(fields: Partial<WorkflowSnapshot>): WorkflowSnapshot {
   return { ...blankSnapshot(fields.contentType ?? 'image', {}), ...fields };

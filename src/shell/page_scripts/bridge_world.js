@@ -10,4 +10,11 @@
     handler.postMessage(String(data.payload)).then(reply, (error) =>
       reply(JSON.stringify({ ok: false, error: String((error && error.message) || error) })));
   });
+
+  // The shell shows the page's dialogs in its language and theme, which the
+  // page states on its root element: lang, and the class "dark".
+  const appearance = window.webkit.messageHandlers.appearance;
+  const root = document.documentElement;
+  const report = () => appearance.postMessage({ english: root.lang === 'en', dark: root.classList.contains('dark') });
+  new MutationObserver(report).observe(root, { attributes: true, attributeFilter: ['lang', 'class'] });
 })();

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadLocalHistory, saveLocalHistory } from '../../library/history_mirror';
 import { useWorkflowStore } from '../../studio/store';
@@ -110,7 +110,8 @@ describe('navigation', () => {
     saveLocalHistory([recordWith({ id: 'a' })]);
     await startApp();
     fireEvent.click(screen.getByText('More'));
-    expect(screen.getByText('History')).toBeTruthy();
+    // Views are loaded when first opened.
+    expect(await screen.findByText('History')).toBeTruthy();
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });
@@ -120,7 +121,26 @@ describe('navigation', () => {
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent' } }));
     });
-    expect(screen.getByRole('heading', { name: 'Settings' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Settings' })).toBeTruthy();
+  });
+
+  it.each([
+    { item: 'Rename', dialog: 'prompt' as const },
+    { item: 'Delete', dialog: 'confirm' as const },
+  ])('$item closes the menu, and its $dialog opens only once the closed menu was painted', async ({ item, dialog }) => {
+    saveLocalHistory([recordWith({ id: 'a', title: 'kept' })]);
+    await startApp();
+    const menuShownAtDialog: boolean[] = [];
+    vi.spyOn(window, dialog).mockImplementation(() => {
+      menuShownAtDialog.push(document.querySelector('.context-menu') !== null);
+      return null as never;
+    });
+    const frames = vi.spyOn(window, 'requestAnimationFrame');
+    fireEvent.contextMenu(screen.getByText('kept'));
+    fireEvent.click(screen.getByRole('menuitem', { name: item }));
+    expect([document.querySelector('.context-menu'), menuShownAtDialog]).toEqual([null, []]);
+    await waitFor(() => expect(menuShownAtDialog).toEqual([false]));
+    expect(frames).toHaveBeenCalled();
   });
 
   it('deleting the active record from the menu resets to a blank creation of its type', async () => {
@@ -131,8 +151,10 @@ describe('navigation', () => {
     vi.spyOn(window, 'confirm').mockReturnValue(true);
     fireEvent.contextMenu(screen.getByText('doomed'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
-    await settle();
-    expect(loadLocalHistory().map((item) => item.id)).not.toContain(record.id);
-    expect(useWorkflowStore.getState()).toMatchObject({ contentType: 'article', inputContent: '' });
+    // The confirmation waits for the closed menu to be painted.
+    await waitFor(() => {
+      expect(loadLocalHistory().map((item) => item.id)).not.toContain(record.id);
+      expect(useWorkflowStore.getState()).toMatchObject({ contentType: 'article', inputContent: '' });
+    });
   });
 });

@@ -1,22 +1,16 @@
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { HistoryRecord } from '../../library/history_record';
-
-export interface ContextMenuState {
-  record: HistoryRecord;
-  x: number;
-  y: number;
-}
+import type { MenuAction } from './frame_actions';
+import type { ContextMenuState } from './frame_store';
 
 interface RecordContextMenuProps {
   menu: ContextMenuState;
   onClose(): void;
-  onRename(record: HistoryRecord): void;
-  onDuplicate(record: HistoryRecord): void;
-  onDelete(record: HistoryRecord): void;
+  onAction(action: MenuAction, record: HistoryRecord): void;
 }
 
-export function RecordContextMenu({ menu, onClose, onRename, onDuplicate, onDelete }: RecordContextMenuProps) {
+export function RecordContextMenu({ menu, onClose, onAction }: RecordContextMenuProps) {
   const { t } = useTranslation();
   const box = useRef<HTMLDivElement>(null);
 
@@ -35,25 +29,17 @@ export function RecordContextMenu({ menu, onClose, onRename, onDuplicate, onDele
     };
   }, [onClose]);
 
-  const item = (label: string, action: (record: HistoryRecord) => void, className = '') => (
-    <button
-      type="button"
-      role="menuitem"
-      className={className}
-      onClick={() => {
-        onClose();
-        action(menu.record);
-      }}
-    >
+  const item = (label: string, action: MenuAction, className = '') => (
+    <button type="button" role="menuitem" className={className} onClick={() => onAction(action, menu.record)}>
       {label}
     </button>
   );
 
   return (
     <div ref={box} className="context-menu" role="menu" style={{ left: menu.x, top: menu.y }}>
-      {item(t('historyRename'), onRename)}
-      {item(t('historyDuplicate'), onDuplicate)}
-      {item(t('historyDelete'), onDelete, 'danger')}
+      {item(t('historyRename'), 'rename')}
+      {item(t('historyDuplicate'), 'duplicate')}
+      {item(t('historyDelete'), 'delete', 'danger')}
     </div>
   );
 }

@@ -1,28 +1,26 @@
 import { PanelLeftClose, PanelLeftOpen } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import type { HistoryRecord } from '../../library/history_record';
-import { CREATION_ENTRIES, TOOL_ENTRIES, type FrameView, type NavEntry, type ToolView } from './navigation';
+import { useShallow } from 'zustand/react/shallow';
+import { useWorkflowStore } from '../../studio/store';
+import { goToFirstStep, openHistoryRecord, startNewCreation } from './frame_actions';
+import { useFrame, useFrameStore } from './frame_store';
+import { CREATION_ENTRIES, TOOL_ENTRIES, type NavEntry } from './navigation';
 import { RecentList } from './RecentList';
+import { useRecentRecords } from './start_up';
 
-interface SidebarProps {
-  collapsed: boolean;
-  view: FrameView | null;
-  contentType: string;
-  recordSelected: boolean;
-  activeHistoryId: string;
-  recentRecords: HistoryRecord[];
-  onLogo(): void;
-  onCreation(type: string): void;
-  onTool(view: ToolView): void;
-  onOpenRecord(record: HistoryRecord): void;
-  onRecordMenu(record: HistoryRecord, x: number, y: number): void;
-  onViewMore(): void;
-  onToggleCollapsed(): void;
-}
-
-export function Sidebar(props: SidebarProps) {
+export function Sidebar() {
   const { t } = useTranslation();
-  const { collapsed, view } = props;
+  const frame = useFrameStore();
+  const { collapsed, view, recordSelected, activeHistoryId } = useFrame(
+    useShallow((state) => ({
+      collapsed: state.navCollapsed,
+      view: state.view,
+      recordSelected: state.recordSelected,
+      activeHistoryId: state.activeHistoryId,
+    })),
+  );
+  const contentType = useWorkflowStore((state) => state.contentType);
+  const recentRecords = useRecentRecords();
 
   const entry = <V extends string>(item: NavEntry<V>, active: boolean, onClick: () => void) => {
     const Icon = item.icon;
@@ -46,30 +44,28 @@ export function Sidebar(props: SidebarProps) {
 
   return (
     <aside className={collapsed ? 'sidebar collapsed' : 'sidebar'}>
-      <button type="button" className="logo-button" onClick={props.onLogo}>
+      <button type="button" className="logo-button" onClick={() => goToFirstStep(frame)}>
         <img src="/logo.png" alt="" width={28} height={28} />
         {!collapsed && <span>{t('appTitle')}</span>}
       </button>
       <ul className="nav-group">
         {CREATION_ENTRIES.map((item) =>
-          entry(
-            item,
-            view === null && !props.recordSelected && item.value === props.contentType,
-            () => props.onCreation(item.value),
+          entry(item, view === null && !recordSelected && item.value === contentType, () =>
+            startNewCreation(frame, item.value),
           ),
         )}
       </ul>
       {!collapsed && <div className="nav-heading">{t('toolsNav')}</div>}
       <ul className="nav-group">
-        {TOOL_ENTRIES.map((item) => entry(item, view === item.value, () => props.onTool(item.value)))}
+        {TOOL_ENTRIES.map((item) => entry(item, view === item.value, () => frame.setState({ view: item.value })))}
       </ul>
       {!collapsed && (
         <RecentList
-          records={props.recentRecords}
-          highlightedId={view === null ? props.activeHistoryId : ''}
-          onOpen={props.onOpenRecord}
-          onMenu={props.onRecordMenu}
-          onViewMore={props.onViewMore}
+          records={recentRecords}
+          highlightedId={view === null ? activeHistoryId : ''}
+          onOpen={(record) => openHistoryRecord(frame, record)}
+          onMenu={(record, x, y) => frame.setState({ menu: { record, x, y } })}
+          onViewMore={() => frame.setState({ view: 'history' })}
         />
       )}
       <div className="sidebar-foot">
@@ -79,7 +75,7 @@ export function Sidebar(props: SidebarProps) {
           className="collapse-button"
           title={collapsed ? t('expandNav') : t('collapseNav')}
           aria-label={collapsed ? t('expandNav') : t('collapseNav')}
-          onClick={props.onToggleCollapsed}
+          onClick={() => frame.setState({ navCollapsed: !collapsed })}
         >
           {collapsed ? <PanelLeftOpen size={18} aria-hidden /> : <PanelLeftClose size={18} aria-hidden />}
         </button>

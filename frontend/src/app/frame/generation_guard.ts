@@ -1,8 +1,9 @@
 import i18next from 'i18next';
+import { confirmDialog } from '../../shared/ui/dialogs';
 import { useWorkflowStore } from '../../studio/store';
 
 // Asks before a running generation would be stopped; true when none runs.
 export function confirmLeaveGeneration(): boolean {
   if (!useWorkflowStore.getState().activeGenerationCancel) return true;
-  return window.confirm(i18next.t('switchCreationConfirmWithCancel'));
+  return confirmDialog(i18next.t('switchCreationConfirmWithCancel'));
 }

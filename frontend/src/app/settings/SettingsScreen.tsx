@@ -1,18 +1,19 @@
 import { Languages, Moon, Sun } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { useFrame, useFrameStore } from '../frame/frame_store';
+import { toggleDark } from './theme';
+import './SettingsScreen.css';
 
 const LANGUAGES = [
   { value: 'zh', label: '中文' },
   { value: 'en', label: 'English' },
 ];
 
-interface SettingsScreenProps {
-  dark: boolean;
-  onToggleDark(): void;
-}
-
-export function SettingsScreen({ dark, onToggleDark }: SettingsScreenProps) {
+export default function SettingsScreen() {
   const { t, i18n } = useTranslation();
+  const frame = useFrameStore();
+  const dark = useFrame((state) => state.dark);
+  const onToggleDark = () => frame.setState({ dark: toggleDark(dark) });
   const current = i18n.language ?? '';
   return (
     <section className="settings-screen">

@@ -1,6 +1,7 @@
 import { Copy, Pencil, Search, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { confirmDialog } from '../../shared/ui/dialogs';
 import {
   deleteHistoryRecord,
   duplicateHistoryRecord,
@@ -11,22 +12,23 @@ import {
 } from '../history';
 import { historyChipText, historyTimeLabel, historyTypeLabel } from '../history_labels';
 import type { HistoryRecord } from '../history_record';
+import { useHistoryStore } from '../store';
 import { StatusMark } from './StatusMark';
+import './HistoryPage.css';
 
 export const HISTORY_PAGE_LIMIT = 500;
 
 interface HistoryPageProps {
   activeId: string;
-  version?: number;
   onOpen(record: HistoryRecord): void;
   onDelete?(record: HistoryRecord): void;
   onRecordsChange?(): void;
 }
 
-export function HistoryPage({ activeId, version = 0, onOpen, onDelete, onRecordsChange }: HistoryPageProps) {
+export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: HistoryPageProps) {
   const { t } = useTranslation();
   const [query, setQuery] = useState('');
-  const [reloadCount, setReloadCount] = useState(0);
+  const version = useHistoryStore((state) => state.version);
   const [records, setRecords] = useState<HistoryRecord[]>(() => loadLocalHistory());
   const [editingId, setEditingId] = useState('');
   const [editText, setEditText] = useState('');
@@ -43,14 +45,14 @@ export function HistoryPage({ activeId, version = 0, onOpen, onDelete, onRecords
     return () => {
       current = false;
     };
-  }, [query, version, reloadCount]);
+  }, [query, version]);
 
   useEffect(() => {
     if (editingId) editInput.current?.focus();
   }, [editingId]);
 
   const refresh = () => {
-    setReloadCount((count) => count + 1);
+    useHistoryStore.getState().historyChanged();
     onRecordsChange?.();
   };
 
@@ -88,7 +90,7 @@ export function HistoryPage({ activeId, version = 0, onOpen, onDelete, onRecords
   };
 
   const remove = (record: HistoryRecord) => {
-    if (!window.confirm(t('historyDeleteConfirm'))) return;
+    if (!confirmDialog(t('historyDeleteConfirm'))) return;
     void deleteHistoryRecord(record.id).then(() => {
       onDelete?.(record);
       refresh();

@@ -1,5 +1,6 @@
 import { RefreshCw } from 'lucide-react';
 import type { HistoryRecord } from '../history_record';
+import './StatusMark.css';
 
 interface StatusMarkProps {
   record: Pick<HistoryRecord, 'status' | 'unread'>;

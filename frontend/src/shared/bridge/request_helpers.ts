@@ -1,4 +1,4 @@
-import { readStored, writeStored } from '../../shared/storage';
+import { readStored, writeStored } from '../storage';
 import { invokeLocalOnly } from './command_calls';
 import { isWebUrl } from './file_sources';
 
@@ -25,7 +25,7 @@ function randomIdentifier(): string {
 
 export async function getDeviceId(): Promise<string> {
   const stored = readStored(DEVICE_ID_KEY)?.trim() ?? '';
-  const answer = await invokeLocalOnly<unknown>('get_device_id', { preferred: stored || null });
+  const answer = await invokeLocalOnly('get_device_id', { preferred: stored || null });
   const native = typeof answer === 'string' ? answer.trim() : '';
   if (native) {
     writeStored(DEVICE_ID_KEY, native);

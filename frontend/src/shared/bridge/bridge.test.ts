@@ -7,6 +7,7 @@ import { apiFetch, getDeviceId } from './request_helpers';
 import { normalizeVideoTask } from './video_tasks';
 
 const failure = 'tool_failed:{"error":{"message":"quota"}}';
+const imageRequest = { request: { accessKey: 'k', deviceId: 'd', prompt: 'p' } };
 
 afterEach(() => {
   removeFakeShell();
@@ -16,7 +17,7 @@ afterEach(() => {
 describe('the three ways of calling a command', () => {
   it('outside the shell: null, the not-in-client error, not available', async () => {
     await expect(invokeLocalOnly('get_device_id')).resolves.toBeNull();
-    await expect(invokeLocalRequired('generate_image_asset')).rejects.toThrow(NOT_IN_DESKTOP_TEXT);
+    await expect(invokeLocalRequired('generate_image_asset', imageRequest)).rejects.toThrow(NOT_IN_DESKTOP_TEXT);
     await expect(invokeIfDesktop('parse_video', { url: 'x' })).resolves.toEqual({ available: false });
   });
 
@@ -25,14 +26,16 @@ describe('the three ways of calling a command', () => {
       throw failure;
     });
     await expect(invokeLocalOnly('open_file', { path: '/x' })).resolves.toBeNull();
-    await expect(invokeLocalRequired('generate_image_asset')).rejects.toThrow(failure);
+    await expect(invokeLocalRequired('generate_image_asset', imageRequest)).rejects.toThrow(failure);
     await expect(invokeIfDesktop('parse_video', { url: 'x' })).rejects.toThrow(failure);
     expect(invoke).toHaveBeenCalledTimes(3);
   });
 
   it('replaces a lone surrogate so that the native reader does not refuse the call', async () => {
     const invoke = installFakeShell(() => ({}));
-    await invokeLocalOnly('db_rename_history', { request: { id: 'a', title: 'cut \ud83d', pair: '😀', low: '\ude00x' } });
+    // Keys beside the record's own reach the native side too.
+    const request = { id: 'a', title: 'cut \ud83d', pair: '😀', low: '\ude00x' } as { id: string; title: string };
+    await invokeLocalOnly('db_rename_history', { request });
     expect(invoke).toHaveBeenCalledWith('db_rename_history', {
       request: { id: 'a', title: 'cut \ufffd', pair: '😀', low: '\ufffdx' },
     });

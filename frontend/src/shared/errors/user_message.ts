@@ -135,12 +135,8 @@ export async function apiErrorFromResponse(
   response: Response,
   fallback: string = DEFAULT_FALLBACK,
 ): Promise<ApiError> {
-  let text = '';
-  try {
-    text = await response.text();
-  } catch {
-    text = '';
-  }
+  // A body that cannot be read counts as empty.
+  const text = await response.text().catch(() => '');
   let payload: unknown = undefined;
   if (text !== '') {
     const parsed = parseJsonOrNull(text);

@@ -1,4 +1,9 @@
-import type { ModelOverrides } from '../generation/model_overrides';
+// The workflow snapshot: the whole state of one creation, which a creation
+// record stores and every subsystem of the page reads.
+
+export const MODEL_KINDS = ['text', 'image', 'video', 'vision'] as const;
+export type ModelKind = (typeof MODEL_KINDS)[number];
+export type ModelOverrides = Partial<Record<ModelKind, string>>;
 
 export type ContentType = 'image' | 'poster' | 'article' | 'content_video' | 'short_drama';
 

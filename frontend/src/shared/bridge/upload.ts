@@ -15,7 +15,7 @@ const MAX_SIDE = 1600;
 
 export async function uploadInputFile(file: File, errorText: string): Promise<UploadedFile> {
   const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-  const answer = await invokeLocalOnly<{ url?: string; path?: string }>('upload_file', {
+  const answer = await invokeLocalOnly('upload_file', {
     request: { name: file.name, bytes },
   });
   if (answer && typeof answer.url === 'string' && answer.url !== '') {

@@ -13,13 +13,13 @@ function localTarget(pathOrUrl: string): string {
 }
 
 async function openWithSystem(pathOrUrl: string): Promise<boolean> {
-  return Boolean(await invokeLocalOnly<unknown>('open_file', { path: localTarget(pathOrUrl) }));
+  return Boolean(await invokeLocalOnly('open_file', { path: localTarget(pathOrUrl) }));
 }
 
 async function parseVideo(url: string, cookie?: string): Promise<Loose> {
-  const local = await invokeIfDesktop<Loose>('parse_video', { url, cookie });
+  const local = await invokeIfDesktop('parse_video', { url, cookie });
   if (local.available) {
-    return { ...local.result, thumbnail: toWebviewSrc(local.result.thumbnail as string | undefined) };
+    return { ...local.result, thumbnail: toWebviewSrc(local.result.thumbnail) };
   }
   const response = await apiFetch('/api/tools/video/parse', {
     method: 'POST',
@@ -31,7 +31,7 @@ async function parseVideo(url: string, cookie?: string): Promise<Loose> {
 }
 
 async function startVideoDownload(url: string, cookie?: string, format?: string): Promise<DownloadResult> {
-  const local = await invokeIfDesktop<unknown>('download_video', { url, cookie, format });
+  const local = await invokeIfDesktop('download_video', { url, cookie, format });
   if (local.available) return normalizeDownloadResult(local.result);
   const response = await apiFetch('/api/tools/video/download', {
     method: 'POST',
@@ -43,7 +43,7 @@ async function startVideoDownload(url: string, cookie?: string, format?: string)
 }
 
 async function getVideoDownloadTask(taskId: string): Promise<VideoTask | null> {
-  const local = await invokeLocalOnly<unknown>('get_video_task', { taskId });
+  const local = await invokeLocalOnly('get_video_task', { taskId });
   if (local !== null) return normalizeVideoTask(local);
   const response = await apiFetch(`/api/tools/video/tasks/${encodeURIComponent(taskId)}`, {
     headers: requestHeaders(),
@@ -81,7 +81,7 @@ async function openLocalFile(pathOrUrl: string): Promise<boolean> {
 
 async function mergeVideos(urls: string[]): Promise<Loose | null> {
   if (urls.length === 0) return null;
-  const answer = await invokeLocalOnly<Loose>('merge_videos', { request: { urls } });
+  const answer = await invokeLocalOnly('merge_videos', { request: { urls } });
   if (answer && typeof answer === 'object' && typeof answer.path === 'string') {
     const url = convertLocalPath(answer.path);
     return url === null ? answer : { ...answer, url };

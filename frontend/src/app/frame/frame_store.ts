@@ -1,0 +1,53 @@
+import { createContext, useContext } from 'react';
+import { createStore, useStore, type StoreApi } from 'zustand';
+import { getLocalActiveHistoryId } from '../../library/history';
+import type { HistoryRecord } from '../../library/history_record';
+import type { FrameView } from './navigation';
+
+export interface ContextMenuState {
+  record: HistoryRecord;
+  x: number;
+  y: number;
+}
+
+// The frame's own state; lost on reload.
+export interface FrameState {
+  // The open view; null shows the studio.
+  view: FrameView | null;
+  activeHistoryId: string;
+  // The workspace shows a record opened from the history: no creation entry is highlighted.
+  recordSelected: boolean;
+  navCollapsed: boolean;
+  menu: ContextMenuState | null;
+  dark: boolean;
+  // The record left active by the previous run is back in the workspace; the
+  // auto-save waits for it, so a blank start never overwrites that record.
+  ready: boolean;
+}
+
+export type FrameStore = StoreApi<FrameState>;
+
+// One store per mounted frame, so a new frame starts from the stored active record.
+export function createFrameStore(): FrameStore {
+  return createStore<FrameState>()(() => ({
+    view: null,
+    activeHistoryId: getLocalActiveHistoryId(),
+    recordSelected: false,
+    navCollapsed: false,
+    menu: null,
+    dark: false,
+    ready: false,
+  }));
+}
+
+export const FrameStoreContext = createContext<FrameStore | null>(null);
+
+export function useFrameStore(): FrameStore {
+  const store = useContext(FrameStoreContext);
+  if (!store) throw new Error('the frame store is used outside the frame');
+  return store;
+}
+
+export function useFrame<T>(selector: (state: FrameState) => T): T {
+  return useStore(useFrameStore(), selector);
+}

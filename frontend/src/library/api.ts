@@ -1,0 +1,20 @@
+import type { ArgsParameter, CommandAnswer, CommandName } from '../shared/bridge/command_map';
+import { sendCommand } from '../shared/bridge/command_calls';
+import { isDesktopShell } from '../shared/bridge/shell_api';
+
+export type StoreCommand = Extract<CommandName, `db_${string}`>;
+
+// A store command's answer, or null outside the shell and on any failure
+// (which only shows as a console warning).
+export async function invokeSqlite<N extends StoreCommand>(
+  command: N,
+  ...args: ArgsParameter<N>
+): Promise<CommandAnswer<N> | null> {
+  if (typeof window === 'undefined' || !isDesktopShell()) return null;
+  try {
+    return (await sendCommand(command, ...args)) ?? null;
+  } catch (error) {
+    console.warn(`SQLite command failed: ${command}`, error);
+    return null;
+  }
+}

@@ -1,0 +1,16 @@
+// The skill command of the creation studio.
+
+export interface SkillExecuteRequest {
+  appId?: string;
+  accessKey: string;
+  machineId: string;
+  skillId: string;
+  params: unknown;
+  fileIds?: string[];
+  model?: string;
+}
+
+export interface StudioCommands {
+  // The gateway's answer as it was parsed.
+  execute_skill: { args: { request: SkillExecuteRequest }; answer: unknown };
+}

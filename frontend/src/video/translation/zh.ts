@@ -1,0 +1,22 @@
+// The video tools screen: Chinese texts, the same keys in the same order as the English ones.
+export const videoZh = {
+  videoUrlPlaceholder: '粘贴视频链接，支持 B站、抖音、小红书、微博、YouTube 等可解析站点',
+  parseVideo: '解析',
+  videoParseFailed: '视频解析失败',
+  videoDownloadFailed: '视频下载失败',
+  videoDownloadTimeout: '视频下载超时',
+  videoCookieMatched: '已匹配到这个平台保存的 Cookie，会随解析请求临时使用。',
+  videoCookieNotMatched: '没有匹配到这个平台的 Cookie，公开视频仍可能可解析。',
+  videoCookieSettingsDesc: '配置视频解析共用的平台 Cookie；RSSHub 设置只在热门资讯中使用。',
+  videoUntitled: '未命名视频',
+  prepareVideoDownload: '下载到本地',
+  downloadParsedFile: '打开本地文件',
+  videoTaskStatus: '任务状态',
+  videoDownloadDir: '保存位置',
+  videoCopywriting: '文案',
+  videoSubtitles: '字幕',
+  videoResolution: '分辨率',
+  videoBestQuality: '最佳质量',
+  sendToVideoCreation: '发送到视频生成',
+  sendToShortDrama: '发送到短剧生成',
+} as const;
