@@ -203,13 +203,13 @@ describe('outline actions', () => {
   });
 
   it.each([
-    { name: 'an index beyond every list', outline: threePages(), index: 5, kind: undefined, changed: false },
-    { name: 'the first list holding the index', outline: { pages: [{}], scenes: [{}, {}] }, index: 1, kind: undefined, changed: 'scenes' },
-    { name: 'a named list without the item', outline: threePages(), index: 0, kind: 'chapter' as const, changed: false },
+    { name: 'an index beyond every list', outline: threePages(), index: 5, kind: undefined, changed: null },
+    { name: 'the first list holding the index', outline: { pages: [{}], scenes: [{}, {}] }, index: 1, kind: undefined, changed: 'scenes' as string | null },
+    { name: 'a named list without the item', outline: threePages(), index: 0, kind: 'chapter' as const, changed: null },
   ])('updateOutlineItem at $name', ({ outline, index, kind, changed }) => {
     withOutline(outline);
     store().updateOutlineItem(index, { title: 'patched' }, kind);
-    if (changed === false) {
+    if (changed === null) {
       expect(store().outlineData).toBe(outline);
     } else {
       expect((store().outlineData![changed] as Array<{ title?: string }>)[index].title).toBe('patched');
