@@ -51,11 +51,38 @@ describe('studio run guard', () => {
     expect(store().activeGenerationCancel).toBeNull();
   });
 
-  it('a plain claim follows the record it saved, so its own save does not break it', () => {
+  it('a claim checks the active record only once it saved one, and then follows the record it saved', () => {
     const claim = claimWorkspace();
-    setActiveHistoryId('new-record');
-    expect(claim.holds()).toBe(false);
-    claim.claimRecord('new-record');
+    setActiveHistoryId('made-by-the-auto-save');
     expect(claim.holds()).toBe(true);
+    claim.claimRecord('saved-by-the-run');
+    expect(claim.holds()).toBe(false);
+    setActiveHistoryId('saved-by-the-run');
+    expect(claim.holds()).toBe(true);
+  });
+
+  it('settle answers what the promise answers while the run is current', async () => {
+    const run = startStudioRun();
+    await expect(run.settle(Promise.resolve('answer'))).resolves.toBe('answer');
+    await expect(run.settle(Promise.reject(new Error('skill failed')))).rejects.toThrow('skill failed');
+  });
+
+  it('settle gives up at once on a cancel, and a late answer or failure is dropped', async () => {
+    const run = startStudioRun();
+    let fail!: (error: Error) => void;
+    const pending = run.settle(new Promise((_resolve, reject) => (fail = reject)));
+    store().cancelActiveGeneration();
+    const outcome = await pending.catch((error: unknown) => error);
+    expect(isAbortError(outcome)).toBe(true);
+    fail(new Error('late'));
+  });
+
+  it('settle turns a failure that arrives after a switch into an abort', async () => {
+    const run = startStudioRun();
+    let fail!: (error: Error) => void;
+    const pending = run.settle(new Promise((_resolve, reject) => (fail = reject)));
+    store().restoreWorkflow({ inputContent: 'another creation' });
+    fail(new Error('upstream error'));
+    expect(isAbortError(await pending.catch((error: unknown) => error))).toBe(true);
   });
 });

@@ -10,7 +10,8 @@ import { useWorkflowStore } from './store';
 export interface WorkspaceClaim {
   // The workspace still holds the creation this work started in: no other
   // creation was opened, the outline is still the one it last put there,
-  // and the active record is still the one it last saved.
+  // and the active record is still the one it last saved (each checked once
+  // claimed).
   holds(): boolean;
   claimOutline(outline: OutlineData): void;
   claimRecord(id: string): void;
@@ -18,14 +19,14 @@ export interface WorkspaceClaim {
 
 export function claimWorkspace(): WorkspaceClaim {
   const epoch = useWorkflowStore.getState().workspaceEpoch;
-  let record = getLocalActiveHistoryId();
+  let record: string | undefined;
   let outline: OutlineData | undefined;
   return {
     holds() {
       const state = useWorkflowStore.getState();
       if (state.workspaceEpoch !== epoch) return false;
       if (outline !== undefined && state.outlineData !== outline) return false;
-      return getLocalActiveHistoryId() === record;
+      return record === undefined || getLocalActiveHistoryId() === record;
     },
     claimOutline(claimed) {
       outline = claimed;
@@ -50,8 +51,13 @@ export interface StudioRun extends WorkspaceClaim {
   readonly signal: AbortSignal;
   // Not cancelled, and the claim holds.
   isCurrent(): boolean;
-  // Throws an AbortError unless the run is current; called after every await.
+  // Throws an AbortError unless the run is current.
   ensureCurrent(): void;
+  // Waits for the promise, or only until the run is cancelled: a native call
+  // cannot be aborted, and its late answer is then ignored. Once it settled,
+  // a run that is no longer current throws an AbortError instead of the
+  // answer or the failure.
+  settle<T>(promise: Promise<T>): Promise<T>;
   // Unregisters the cancel function, when the store still holds this run's.
   end(): void;
 }
@@ -65,12 +71,27 @@ export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
   };
   useWorkflowStore.getState().setActiveGenerationCancel(cancel);
   const isCurrent = () => !controller.signal.aborted && claim.holds();
+  const ensureCurrent = () => {
+    if (!isCurrent()) throw abortError();
+  };
+  const cancelled = new Promise<never>((_resolve, reject) => {
+    controller.signal.addEventListener('abort', () => reject(abortError()), { once: true });
+  });
+  // Nobody may be waiting when the run is cancelled.
+  cancelled.catch(() => {});
   return {
     ...claim,
     signal: controller.signal,
     isCurrent,
-    ensureCurrent() {
-      if (!isCurrent()) throw abortError();
+    ensureCurrent,
+    async settle(promise) {
+      // A late failure of an answer nobody waits for any more is not reported.
+      promise.catch(() => {});
+      try {
+        return await Promise.race([promise, cancelled]);
+      } finally {
+        ensureCurrent();
+      }
     },
     end() {
       const store = useWorkflowStore.getState();
