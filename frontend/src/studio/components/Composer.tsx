@@ -11,6 +11,7 @@ import {
   insertLineBreak,
   insertPlainText,
   KIND_SYMBOLS,
+  placeCaretAtEnd,
   rangeInside,
   setAreaText,
 } from './composer_dom';
@@ -68,9 +69,14 @@ export function Composer({ ref, files, placeholder, initialText, onTextChange, o
     },
   }));
 
-  // An empty area opens with the stored text, as plain text.
+  // An empty area opens with the stored text, as plain text, and with the
+  // caret at its end, ready for typing.
   useEffect(() => {
-    if (area.current && areaText(area.current) === '' && initialText !== '') setAreaText(area.current, initialText);
+    const target = area.current;
+    if (!target) return;
+    if (areaText(target) === '' && initialText !== '') setAreaText(target, initialText);
+    target.focus();
+    placeCaretAtEnd(target);
     // Only when the step opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -55,6 +55,13 @@ function placeCaretAfter(node: Node): void {
   selection.addRange(range);
 }
 
+export function placeCaretAtEnd(area: HTMLElement): void {
+  const selection = window.getSelection();
+  if (!selection) return;
+  selection.removeAllRanges();
+  selection.addRange(rangeAtEnd(area));
+}
+
 function rangeAtEnd(area: HTMLElement): Range {
   const range = document.createRange();
   range.selectNodeContents(area);
