@@ -3,13 +3,12 @@
 // temporary data directory; the store is checked with tess-invoke.
 //   node page_flow.mjs --harness PATH --invoke PATH --frontend DIR --out DIR
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
+import { eventually as retried, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -19,33 +18,6 @@ const { values: options } = parseArgs({
     out: { type: 'string' },
   },
 });
-const { chromium } = createRequire(join(options.frontend, 'package.json'))('playwright-core');
-
-const CHROMIUM_FLAGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-// What the shell injects, with invoke carried to the harness over loopback.
-function injectedShell() {
-  const post = async (cmd, args) => {
-    const response = await fetch('/__bridge/invoke', { method: 'POST', body: JSON.stringify({ cmd, args: args ?? {} }) });
-    const answer = await response.json();
-    if (!answer.ok) throw answer.error;
-    return answer.value;
-  };
-  Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({
-      invoke: post,
-      convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
-    }),
-  });
-}
 
 // A creation that existed only in the page's local storage before the store.
 function seedLocalHistory() {
@@ -85,32 +57,8 @@ function seedLocalHistory() {
   );
 }
 
-const results = { passed: 0, failed: 0 };
-let onFailure = async () => {};
-async function step(name, body) {
-  try {
-    await body();
-    results.passed += 1;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.failed += 1;
-    console.log(`not ok - ${name}\n${error.stack ?? error}`);
-    await onFailure().catch(() => {});
-    throw error;
-  }
-}
-
-function startHarness(dataDir) {
-  const child = spawn(options.harness, ['--data-dir', dataDir], { stdio: ['pipe', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    child.on('error', reject);
-    child.on('exit', (code) => reject(new Error(`page-harness exited with ${code}`)));
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const match = /^port (\d+)$/.exec(line);
-      if (match) resolve({ child, port: Number(match[1]) });
-    });
-  });
-}
+const runner = stepRunner();
+const { step, results } = runner;
 
 const dataDir = mkdtempSync(join(tmpdir(), 'tess-page-'));
 mkdirSync(options.out, { recursive: true });
@@ -119,21 +67,10 @@ const storeRecords = () =>
 
 // The page's store writes are not awaited by the page; wait for the store
 // to hold what the check wants.
-async function eventually(check) {
-  let last;
-  for (let attempt = 0; attempt < 100; attempt += 1) {
-    try {
-      return check(storeRecords());
-    } catch (error) {
-      last = error;
-      await new Promise((done) => setTimeout(done, 100));
-    }
-  }
-  throw last;
-}
+const eventually = (check) => retried(() => check(storeRecords()));
 
-const { child, port } = await startHarness(dataDir);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+const { child, port } = await startHarness(options.harness, dataDir);
+const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell);
@@ -151,7 +88,7 @@ try {
     await page.waitForTimeout(400);
     await page.screenshot({ path: join(options.out, `frame-${name}.png`) });
   };
-  onFailure = () => shot('at-failure');
+  runner.onFailure = () => shot('at-failure');
   const row = (text) => page.locator('.history-row', { hasText: text });
 
   await page.goto(`http://127.0.0.1:${port}/?lng=zh`);

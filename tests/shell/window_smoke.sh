@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with a temporary data directory and
-# checks the window, the bridge and the start-up failure paths.
-#   window_smoke.sh PATH/TO/tessellarium
+# checks the window, the bridge, the composer and the start-up failure paths.
+#   window_smoke.sh PATH/TO/tessellarium PATH/TO/tess-invoke
 set -euo pipefail
 program=$1
+invoke=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data/app.tessellarium.desktop"
@@ -23,6 +24,12 @@ grep -q "error while running Tessellarium desktop: " "$work/no-display.err" || f
 mkdir -p "$legacy/uploads/sub" "$data/uploads"
 echo "blocks the folder" >"$data/uploads/sub"
 
+# A poster creation left active by an earlier run: the page opens it at step
+# 1, and its submit needs no gateway.
+"$invoke" --data-dir "$data" db_upsert_history \
+  '{"record":{"id":"smoke-poster","recordType":"poster","title":"smoke","snapshot":{"contentType":"poster","currentStep":1}}}' >/dev/null
+"$invoke" --data-dir "$data" db_set_active_history_id '{"request":{"id":"smoke-poster"}}' >/dev/null
+
 cat >"$work/inside.sh" <<'INSIDE'
 set -u
 program=$1 data=$2 work=$3
@@ -40,7 +47,12 @@ if [[ -n "$window" ]]; then
   xprop -id "$window" WM_HINTS >"$work/icon.txt"
   x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
-  sleep 1 # let the frame paint after its first commands
+  sleep 2 # let the frame paint and reopen the active creation
+  # The composer has the focus when step 1 opens: type a prompt and submit.
+  xdotool windowfocus --sync "$window"
+  xdotool type --delay 20 'smoke poster idea'
+  xdotool key Return
+  sleep 1
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x860 -i "$DISPLAY+$x,$y" -frames:v 1 "$work/window.png"
 fi
 kill "$pid"
@@ -61,6 +73,10 @@ cp "$work/window.png" window-smoke.png
 luma=$(ffmpeg -loglevel error -i "$work/window.png" -vf signalstats,metadata=print:file=- -f null - \
   | awk -F= '/YMIN=/ { low = $2 } /YMAX=/ { high = $2 } END { print high - low }')
 [[ $luma -ge 100 ]] || fail "the window looks blank (luma range $luma)"
+submitted=$("$invoke" --data-dir "$data" db_list_history '{"request":{}}' \
+  | jq -c '.[] | select(.id == "smoke-poster") | .snapshot | {inputContent, currentStep}')
+[[ $submitted == '{"inputContent":"smoke poster idea","currentStep":2}' ]] \
+  || fail "the composer did not take the typing and the submit: $submitted"
 migration_lines=$(grep -c "^Tessellarium legacy app data migration failed: io_error:File exists (os error 17)$" "$work/window.err" || true)
 [[ $migration_lines -eq 1 ]] || fail "migration report: $(cat "$work/window.err")"
 echo "window smoke test passed"

@@ -18,16 +18,120 @@ export interface InputFile {
   source: string;
 }
 
-// Fields the shell and the library read; the studio owns the rest.
+// One entry of an outline list. Outlines come from skills and stored
+// snapshots, so every member may be missing or of another type.
+export interface OutlineItem {
+  index?: number | string;
+  type?: string;
+  content?: string;
+  outline_status?: string;
+  [key: string]: unknown;
+}
+
+export interface OutlinePage extends OutlineItem {
+  layout?: string;
+  title?: string;
+  subtitle?: string;
+  text_content?: string[];
+  visual_concept?: string;
+  swipe_hook?: string;
+  image_url?: string;
+  image_path?: string;
+}
+
+export interface OutlineScene extends OutlineItem {
+  duration?: number | string;
+  dialogue?: string;
+  description?: string;
+  character_name?: string;
+  image_prompt?: string;
+  image_url?: string;
+  image_path?: string;
+  audio_url?: string;
+  audio_role?: string;
+}
+
+export interface OutlineChapter extends OutlineItem {
+  title?: string;
+  points?: string[];
+  purpose?: string;
+}
+
+export interface OutlineIllustration extends OutlineItem {
+  marker?: string;
+  title?: string;
+  caption?: string;
+  purpose?: string;
+  visual_concept?: string;
+  insert_after?: unknown;
+}
+
+export interface WorldEntry extends OutlineItem {
+  name?: string;
+  description?: string;
+  image_url?: string;
+  image_path?: string;
+}
+
+export interface ContentVideoBlock extends OutlineItem {
+  character_name?: string;
+  emotion?: string;
+  dialogue?: string;
+}
+
+export interface ThumbnailCard extends OutlineItem {
+  title?: string;
+  visual_concept?: string;
+}
+
+export interface VisualDna {
+  medium?: unknown;
+  palette?: unknown;
+  lighting?: unknown;
+  texture?: unknown;
+  mood?: unknown;
+  [key: string]: unknown;
+}
+
+// The outline of a creation; its member names are those of the skills'
+// answers and of stored snapshots.
 export interface OutlineData {
   type?: string;
-  articleTitle?: string;
-  pages?: Array<{ title?: string; [key: string]: unknown }>;
-  thumbnail_card?: { title?: string; [key: string]: unknown };
-  strategy?: string;
-  abstract_direction?: unknown;
   style?: string;
+  strategy?: string;
+  default_layout?: string;
+  visual_dna?: VisualDna;
+  style_card?: string;
+  pages?: OutlinePage[];
+  scenes?: OutlineScene[];
+  chapters?: OutlineChapter[];
+  illustrations?: OutlineIllustration[];
+  thumbnail_card?: ThumbnailCard;
+  characters?: WorldEntry[];
+  environments?: WorldEntry[];
+  contentVideoBlocks?: ContentVideoBlock[];
+  articleContent?: string;
+  articleTitle?: string;
+  abstract_direction?: unknown;
+  topics_proposals?: unknown;
+  golden_quotes?: unknown;
+  sourceImages?: string[];
+  sourceImageRole?: string;
+  sourceImageSummary?: string;
+  sourceImageLock?: string;
+  sourceAudios?: string[];
+  sourceAudioRole?: string;
+  generation_mode?: string;
+  aspect_ratio?: string;
+  model_overrides?: ModelOverrides;
   outline_status?: string;
+  outline_error?: string;
+  outline_task_id?: string;
+  outline_total_pages?: number;
+  outline_completed_pages?: number;
+  cover_preview_confirmed?: boolean;
+  cover_preview_signature?: string;
+  cover_preview_updated_at?: string;
   [key: string]: unknown;
 }
 

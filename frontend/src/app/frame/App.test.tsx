@@ -46,7 +46,7 @@ describe('auto-save', () => {
     type('第二版');
     await settle();
     expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
-    expect(screen.getByText('第二版')).toBeTruthy();
+    expect(screen.getByText('第二版', { selector: '.recent-title' })).toBeTruthy();
   });
 
   it('with a view open and no active record, waits until the view closes', async () => {
@@ -110,8 +110,8 @@ describe('navigation', () => {
     saveLocalHistory([recordWith({ id: 'a' })]);
     await startApp();
     fireEvent.click(screen.getByText('More'));
-    // Views are loaded when first opened.
-    expect(await screen.findByText('History')).toBeTruthy();
+    // Views are loaded when first opened; a cold load of the module can be slow.
+    expect(await screen.findByText('History', {}, { timeout: 5000 })).toBeTruthy();
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });
@@ -149,7 +149,7 @@ describe('navigation', () => {
     await settle();
     const [record] = loadLocalHistory();
     vi.spyOn(window, 'confirm').mockReturnValue(true);
-    fireEvent.contextMenu(screen.getByText('doomed'));
+    fireEvent.contextMenu(screen.getByText('doomed', { selector: '.recent-title' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
     // The confirmation waits for the closed menu to be painted.
     await waitFor(() => {

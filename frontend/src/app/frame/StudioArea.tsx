@@ -1,3 +1,4 @@
+import { Suspense } from 'react';
 import { STUDIO_SCREENS, studioView } from './studio_route';
 
 interface StudioAreaProps {
@@ -8,5 +9,9 @@ interface StudioAreaProps {
 export function StudioArea({ contentType, currentStep }: StudioAreaProps) {
   const view = studioView(contentType, currentStep);
   const Screen = view ? STUDIO_SCREENS[view] : undefined;
-  return Screen ? <Screen /> : null;
+  return Screen ? (
+    <Suspense fallback={null}>
+      <Screen />
+    </Suspense>
+  ) : null;
 }

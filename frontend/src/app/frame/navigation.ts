@@ -25,4 +25,4 @@ export const TOOL_ENTRIES: NavEntry<ToolView>[] = [
 ];
 
 export const RECENT_LIMIT = 5;
-export const HISTORY_REQUEST_EVENT = 'tessellarium:history-request';
+export { HISTORY_REQUEST_EVENT } from '../../studio/history_selection';

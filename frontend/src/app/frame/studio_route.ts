@@ -1,4 +1,5 @@
-import type { ComponentType } from 'react';
+import { lazy, type ComponentType } from 'react';
+import { InputStep } from '../../studio/components/InputStep';
 
 export type StudioView = 'posterChat' | 'input' | 'outline' | 'results' | 'publish';
 
@@ -10,5 +11,9 @@ export function studioView(contentType: string, currentStep: number): StudioView
 }
 
 // The screens of the studio steps, added here as each one is built; a step
-// whose screen does not exist yet shows nothing.
-export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {};
+// whose screen does not exist yet shows nothing. Step 1 shows at start and is
+// part of the first load; the later steps load when first shown.
+export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
+  input: InputStep,
+  outline: lazy(() => import('../../studio/components/OutlineStep')),
+};

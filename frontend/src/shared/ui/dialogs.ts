@@ -15,3 +15,7 @@ export function confirmDialog(text: string): boolean {
 export function promptDialog(text: string, defaultText: string): string | null {
   return window.prompt(text, defaultText);
 }
+
+export function alertDialog(text: string): void {
+  window.alert(text);
+}

@@ -1,0 +1,101 @@
+// What the browser tests share: Chromium's flags, the shell's injected API
+// carried to page-harness over loopback, starting page-harness, and steps
+// that report as they go.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export function chromiumOf(frontendDir) {
+  return createRequire(join(frontendDir, 'package.json'))('playwright-core').chromium;
+}
+
+export function launchChromium(frontendDir) {
+  return chromiumOf(frontendDir).launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+}
+
+// What the shell injects, with invoke carried to the harness over loopback.
+// Runs in the page, through addInitScript.
+export function injectedShell() {
+  const post = async (cmd, args) => {
+    const response = await fetch('/__bridge/invoke', { method: 'POST', body: JSON.stringify({ cmd, args: args ?? {} }) });
+    const answer = await response.json();
+    if (!answer.ok) throw answer.error;
+    return answer.value;
+  };
+  // The shell runs the store commands on its main thread in the order the
+  // page sent them; separate HTTP requests could overtake one another, so
+  // they go one after another.
+  let storeCommands = Promise.resolve();
+  const invoke = (cmd, args) => {
+    if (!cmd.startsWith('db_')) return post(cmd, args);
+    const answer = storeCommands.then(() => post(cmd, args));
+    storeCommands = answer.catch(() => {});
+    return answer;
+  };
+  Object.defineProperty(window, '__TESS__', {
+    value: Object.freeze({
+      invoke,
+      convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
+    }),
+  });
+}
+
+// Starts page-harness on a data directory; answers once it listens.
+export function startHarness(harness, dataDir, extraArgs = []) {
+  const child = spawn(harness, ['--data-dir', dataDir, ...extraArgs], { stdio: ['pipe', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`page-harness exited with ${code}`)));
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const match = /^port (\d+)$/.exec(line);
+      if (match) resolve({ child, port: Number(match[1]) });
+    });
+  });
+}
+
+// Named steps in TAP style; the first failure stops the run after onFailure.
+export function stepRunner() {
+  const results = { passed: 0, failed: 0 };
+  const runner = {
+    results,
+    onFailure: async () => {},
+    async step(name, body) {
+      try {
+        await body();
+        results.passed += 1;
+        console.log(`ok - ${name}`);
+      } catch (error) {
+        results.failed += 1;
+        console.log(`not ok - ${name}\n${error.stack ?? error}`);
+        await runner.onFailure().catch(() => {});
+        throw error;
+      }
+    },
+  };
+  return runner;
+}
+
+// Retries the check until it passes: the page does not wait for its store writes.
+export async function eventually(check, attempts = 100) {
+  let last;
+  for (let attempt = 0; attempt < attempts; attempt += 1) {
+    try {
+      return await check();
+    } catch (error) {
+      last = error;
+      await new Promise((done) => setTimeout(done, 100));
+    }
+  }
+  throw last;
+}
