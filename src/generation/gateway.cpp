@@ -104,17 +104,7 @@ std::string gateway_body_text(platform::HttpResponse const& response)
 
 std::string without_credential(std::string_view text, std::string_view access_key)
 {
-    if (access_key.empty())
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (auto at = text.find(access_key); at != std::string_view::npos; at = text.find(access_key)) {
-        out.append(text.substr(0, at));
-        out.append("[redacted]");
-        text.remove_prefix(at + access_key.size());
-    }
-    out.append(text);
-    return out;
+    return replace_every(text, access_key, "[redacted]");
 }
 
 std::string preview(std::string_view text, std::size_t count)
