@@ -92,9 +92,10 @@ platform::HttpClient make_gateway_client()
     return platform::HttpClient(std::move(options));
 }
 
-std::pair<std::string, std::string> bearer_header(std::string const& access_key)
+void add_bearer_credential(platform::HttpRequest& request, std::string const& access_key)
 {
-    return { "Authorization", "Bearer " + access_key };
+    request.headers.emplace_back("Authorization", "Bearer " + access_key);
+    request.carries_credential = true;
 }
 
 std::string gateway_body_text(platform::HttpResponse const& response)

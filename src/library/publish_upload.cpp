@@ -134,7 +134,7 @@ Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gat
     platform::HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.headers.push_back(bearer_header(gateway.access_key));
+    add_bearer_credential(request, gateway.access_key);
     request.headers.emplace_back("x-device-id", gateway.device_id);
     request.body = std::move(body);
     request.headers.emplace_back("Content-Type", "application/json");
