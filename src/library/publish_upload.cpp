@@ -77,7 +77,7 @@ Result<std::filesystem::path> cached_asset_path(CommandContext const& context, s
         return std::unexpected(
             DesktopToolError::tool_failed("publish asset file not found: " + to_valid_utf8(path->string())));
     auto roots = TRY(managed_cache_roots(context));
-    if (!is_managed_cache_path(*path, roots))
+    if (!is_managed_cache_file(*path, roots))
         return std::unexpected(DesktopToolError::tool_failed("publish asset is outside Tessellarium cache"));
     return *path;
 }

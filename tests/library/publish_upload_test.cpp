@@ -183,6 +183,8 @@ TEST(PublishUpload, LocalChecksSendNothing)
     auto empty = cached_file(test, "empty.png", "");
     auto const outside = test.data_dir() / "outside.png";
     std::ofstream(outside) << "x";
+    auto const hard_link = test.data_dir() / "uploads" / "hard.png";
+    std::filesystem::create_hard_link(outside, hard_link);
     auto const missing = test.data_dir() / "uploads" / "gone.png";
     auto missing_asset = "asset://localhost/" + [&] {
         auto text = missing.string();
@@ -205,6 +207,9 @@ TEST(PublishUpload, LocalChecksSendNothing)
         { "relative path", "uploads/a.png", nullptr, "tool_failed:publish asset path is not local" },
         { "other scheme", "ftp://example.test/a.png", nullptr, "tool_failed:publish asset path is not local" },
         { "outside the cache", outside.string(), nullptr, "tool_failed:publish asset is outside Tessellarium cache" },
+        // Regression: a hard link inside the cache published a file from outside.
+        { "hard link to a file outside", hard_link.string(), nullptr,
+            "tool_failed:publish asset is outside Tessellarium cache" },
         { "missing asset", missing_asset, nullptr, "tool_failed:publish asset file not found: /" + missing.string() },
         { "empty file", empty.string(), nullptr, "tool_failed:publish asset is empty" },
     };
