@@ -92,9 +92,10 @@ platform::HttpClient make_gateway_client()
     return platform::HttpClient(std::move(options));
 }
 
-std::pair<std::string, std::string> bearer_header(std::string const& access_key)
+void add_bearer_credential(platform::HttpRequest& request, std::string const& access_key)
 {
-    return { "Authorization", "Bearer " + access_key };
+    request.headers.emplace_back("Authorization", "Bearer " + access_key);
+    request.carries_credential = true;
 }
 
 std::string gateway_body_text(platform::HttpResponse const& response)
@@ -104,17 +105,7 @@ std::string gateway_body_text(platform::HttpResponse const& response)
 
 std::string without_credential(std::string_view text, std::string_view access_key)
 {
-    if (access_key.empty())
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (auto at = text.find(access_key); at != std::string_view::npos; at = text.find(access_key)) {
-        out.append(text.substr(0, at));
-        out.append("[redacted]");
-        text.remove_prefix(at + access_key.size());
-    }
-    out.append(text);
-    return out;
+    return replace_every(text, access_key, "[redacted]");
 }
 
 std::string preview(std::string_view text, std::size_t count)

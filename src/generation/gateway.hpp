@@ -45,7 +45,9 @@ std::string gateway_app_id(EnvMap const&);
 std::string_view without_trailing_slashes(std::string_view);
 
 platform::HttpClient make_gateway_client();
-std::pair<std::string, std::string> bearer_header(std::string const& access_key);
+// Sends the credential as "Authorization: Bearer …"; the request then
+// follows no redirect out of its origin.
+void add_bearer_credential(platform::HttpRequest&, std::string const& access_key);
 
 // Decision 5: the body decoded by its charset to valid UTF-8 before it is
 // parsed or logged.

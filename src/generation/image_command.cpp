@@ -103,7 +103,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 
     auto const& access_key = request.json("accessKey").get_ref<std::string const&>();
     auto post = json_post(endpoint, body);
-    post.headers.push_back(bearer_header(access_key));
+    add_bearer_credential(post, access_key);
     auto response = TRY(client.send(post));
     auto body_text = gateway_body_text(response);
     log_event(context, "image.asset.response",

@@ -143,7 +143,9 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
             { "messages", messages.size() },
             { "model", text_model },
         });
-    auto chat_response = TRY(client.send(json_post(chat_url, chat_body)));
+    auto chat_request = json_post(chat_url, chat_body);
+    chat_request.carries_credential = true; // accessKey is in the body
+    auto chat_response = TRY(client.send(chat_request));
     auto chat_text = gateway_body_text(chat_response);
     log_event(context, "poster.chat.response",
         {
@@ -191,7 +193,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
             { "sizeAspect", size_aspect ? nlohmann::json(*size_aspect) : nlohmann::json() },
         });
     auto image_request = json_post(image_url, image_body);
-    image_request.headers.push_back(bearer_header(access_key));
+    add_bearer_credential(image_request, access_key);
     auto image_response = TRY(client.send(image_request));
     auto image_text = gateway_body_text(image_response);
     log_event(context, "poster.image.response",

@@ -83,7 +83,7 @@ struct VideoCall {
         // Decision: the gateway's id is one path segment, whatever it holds.
         auto endpoint = base + "/videos/" + percent_encode_component(task_id);
         auto request = get_request(endpoint + "?model=" + percent_encode_component(model));
-        request.headers.push_back(bearer_header(access_key));
+        add_bearer_credential(request, access_key);
         request.headers.emplace_back("X-Model", model);
         auto const& timing = context.video_poll;
         for (int attempt = 0; attempt < timing.attempts; ++attempt) {
@@ -153,7 +153,7 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
             { "promptChars", code_point_count(prompt) },
         });
     auto post = json_post(endpoint, body);
-    post.headers.push_back(bearer_header(access_key));
+    add_bearer_credential(post, access_key);
     auto response = TRY(client.send(post));
     auto text = gateway_body_text(response);
     log_event(context, "video.asset.response",

@@ -1,9 +1,11 @@
 #include "library/media_cache.hpp"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/file_kind.hpp"
 #include "shell/percent_decode.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
@@ -49,8 +51,8 @@ bool is_managed_cache_path(std::filesystem::path const& path, std::span<std::fil
 
 bool is_managed_cache_file(std::filesystem::path const& path, std::span<std::filesystem::path const> roots)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && is_managed_cache_path(path, roots);
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && is_regular_file_with_one_name(info) && is_managed_cache_path(path, roots);
 }
 
 std::optional<std::filesystem::path> local_path_from_media_url(std::string_view text)

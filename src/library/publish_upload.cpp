@@ -1,14 +1,12 @@
 #include "library/publish_upload.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "generation/gateway.hpp"
 #include "library/file_types.hpp"
 #include "library/log_redaction.hpp"
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
 #include "shell/event_log.hpp"
+#include "shell/read_file.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -33,7 +31,8 @@ constexpr RecordSpec upload_asset_request { "UploadAssetToR2Request", upload_ass
 struct Gateway {
     std::string presign_url;
     std::string complete_url;
-    platform::HttpHeaders auth_headers;
+    std::string access_key;
+    std::string device_id;
 };
 
 struct Asset {
@@ -78,20 +77,9 @@ Result<std::filesystem::path> cached_asset_path(CommandContext const& context, s
         return std::unexpected(
             DesktopToolError::tool_failed("publish asset file not found: " + to_valid_utf8(path->string())));
     auto roots = TRY(managed_cache_roots(context));
-    if (!is_managed_cache_path(*path, roots))
+    if (!is_managed_cache_file(*path, roots))
         return std::unexpected(DesktopToolError::tool_failed("publish asset is outside Tessellarium cache"));
     return *path;
-}
-
-Result<std::string> read_whole_file(std::filesystem::path const& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    return bytes;
 }
 
 Result<Asset> load_asset(CommandContext const& context, Record const& request, std::string_view source)
@@ -118,17 +106,26 @@ Gateway gateway_for(CommandContext const& context, Record const& request)
     return Gateway {
         base + "/api/uploads/presign",
         base + "/api/uploads/complete",
-        { { "Authorization", "Bearer " + request.text("accessKey") }, { "x-device-id", request.text("deviceId") } },
+        request.text("accessKey"),
+        request.text("deviceId"),
     };
 }
 
-void log_response(CommandContext const& context, std::string_view event, platform::HttpResponse const& response)
+// Decision 3: a gateway that echoes the key shows it neither in the log nor
+// in an error text.
+void log_response(CommandContext const& context, Gateway const& gateway, std::string_view event,
+    platform::HttpResponse const& response)
 {
-    auto preview = redact_for_log(response.body);
+    auto preview = to_valid_utf8(redact_for_log(response.body));
     // A line that cannot be written changes nothing.
     (void)append_log(context, event,
-        { { "bodyPreview", std::string(take_code_points(to_valid_utf8(preview), body_preview_code_points)) },
+        { { "bodyPreview", masked_preview(preview, gateway.access_key, body_preview_code_points) },
             { "status", response.status } });
+}
+
+std::unexpected<DesktopToolError> gateway_failure(Gateway const& gateway, std::string_view detail)
+{
+    return std::unexpected(DesktopToolError::tool_failed(without_credential(to_valid_utf8(detail), gateway.access_key)));
 }
 
 Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gateway const& gateway,
@@ -137,7 +134,8 @@ Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gat
     platform::HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.headers = gateway.auth_headers;
+    add_bearer_credential(request, gateway.access_key);
+    request.headers.emplace_back("x-device-id", gateway.device_id);
     request.body = std::move(body);
     request.headers.emplace_back("Content-Type", "application/json");
     return client.send(request);
@@ -160,14 +158,13 @@ Result<void> check_header(std::string const& name, std::string const& value)
     return {};
 }
 
-Result<Presigned> read_presign(std::string const& body)
+Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
 {
     nlohmann::json answer;
     try {
         answer = nlohmann::json::parse(body);
     } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(
-            DesktopToolError::tool_failed("invalid upload presign json: " + std::string(error.what()) + "; body=" + body));
+        return gateway_failure(gateway, "invalid upload presign json: " + std::string(error.what()) + "; body=" + body);
     }
     auto text_member = [&](char const* key) -> std::optional<std::string> {
         if (!answer.is_object() || !answer.contains(key) || !answer[key].is_string())
@@ -212,10 +209,9 @@ Result<void> put_asset(platform::HttpClient const& client, Presigned const& pres
     auto response = client.send(request);
     if (!response) {
         // The signed URL is a write capability: the error text shows it without its signature.
-        std::string detail = response.error().detail();
-        for (auto at = detail.find(presigned.upload_url); at != std::string::npos; at = detail.find(presigned.upload_url))
-            detail.replace(at, presigned.upload_url.size(), redact_url(presigned.upload_url));
-        return std::unexpected(DesktopToolError::network_error(detail));
+        auto const& url = presigned.upload_url;
+        return std::unexpected(
+            DesktopToolError::network_error(replace_every(response.error().detail(), url, redact_url(url))));
     }
     if (!response->is_success())
         return std::unexpected(DesktopToolError::tool_failed(
@@ -239,18 +235,18 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
             { "purpose", asset.purpose }, { "sizeBytes", asset.bytes.size() } });
     auto presign_response = TRY(post_json(client, gateway, gateway.presign_url,
         presign_body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
-    log_response(context, "publish.asset.presign.response", presign_response);
+    log_response(context, gateway, "publish.asset.presign.response", presign_response);
     if (!presign_response.is_success())
-        return std::unexpected(DesktopToolError::tool_failed(to_valid_utf8(presign_response.body)));
-    auto presigned = TRY(read_presign(presign_response.body));
+        return gateway_failure(gateway, presign_response.body);
+    auto presigned = TRY(read_presign(gateway, presign_response.body));
 
     TRY(put_asset(client, presigned, asset));
 
     auto complete_response
         = TRY(post_json(client, gateway, gateway.complete_url, dump_json({ { "fileId", presigned.file_id } })));
-    log_response(context, "publish.asset.complete.response", complete_response);
+    log_response(context, gateway, "publish.asset.complete.response", complete_response);
     if (!complete_response.is_success())
-        return std::unexpected(DesktopToolError::tool_failed(to_valid_utf8(complete_response.body)));
+        return gateway_failure(gateway, complete_response.body);
     auto completed = nlohmann::json::parse(complete_response.body, nullptr, false);
     std::string public_url = presigned.public_url;
     if (completed.is_object() && completed.contains("publicUrl") && completed["publicUrl"].is_string()) {

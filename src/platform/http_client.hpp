@@ -22,6 +22,10 @@ struct HttpRequest {
     std::string body;
     // When set, the body is streamed from this file instead of `body`.
     std::filesystem::path body_file;
+    // Decision 10: a request that carries the gateway credential, in a header
+    // or in its body, follows redirects only within its own scheme, host and
+    // port; a redirect elsewhere fails the request.
+    bool carries_credential { false };
 };
 
 struct HttpResponse {
@@ -51,7 +55,7 @@ using BodySink = std::function<bool(std::string_view)>;
 
 // One client per command call. Only http and https are spoken; header
 // values with CR or LF are refused; credentials never follow a redirect to
-// another host. Failures of the client itself are "network_error:".
+// another origin. Failures of the client itself are "network_error:".
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});

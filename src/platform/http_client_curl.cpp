@@ -1,5 +1,6 @@
 #include "platform/http_client.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <curl/curl.h>
 #include <memory>
@@ -24,6 +25,9 @@ struct SlistDeleter {
 struct FileDeleter {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 
 void global_init_once()
 {
@@ -36,11 +40,73 @@ bool has_line_break(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Scheme, host and port, the parts a redirect may not change for a request
+// that carries the credential; none when the URL does not parse.
+std::optional<std::string> url_origin(CURLU* url)
+{
+    std::string origin;
+    for (auto part : { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT }) {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+            return std::nullopt;
+        origin += ascii_lower(text);
+        origin += '|';
+        curl_free(text);
+    }
+    return origin;
+}
+
+std::optional<std::string> url_origin(std::string const& url)
+{
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    return url_origin(parsed.get());
+}
+
+// The origin a Location header leads to, resolved against the URL that
+// answered with it, as libcurl resolves it when it follows.
+std::optional<std::string> redirect_origin(std::string_view location, char const* answered_url)
+{
+    std::unique_ptr<CURLU, UrlDeleter> target(curl_url());
+    std::string location_text(location);
+    if (!target || !answered_url || curl_url_set(target.get(), CURLUPART_URL, answered_url, 0) != CURLUE_OK
+        || curl_url_set(target.get(), CURLUPART_URL, location_text.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE)
+            != CURLUE_OK)
+        return std::nullopt;
+    return url_origin(target.get());
+}
+
 struct Transfer {
-    BodySink const* sink;
-    HttpHeaders headers;
+    CURL* curl { nullptr };
+    BodySink const* sink { nullptr };
+    HttpHeaders headers {};
     bool aborted_by_sink { false };
+    // Set for a request that carries the credential: redirects stay here.
+    std::optional<std::string> pinned_origin {};
+    bool redirect_refused { false };
+    long status { 0 };
 };
+
+long status_of(std::string_view status_line)
+{
+    auto space = status_line.find(' ');
+    long status = 0;
+    if (space != std::string_view::npos)
+        std::from_chars(status_line.data() + space + 1, status_line.data() + status_line.size(), status);
+    return status;
+}
+
+// Decision 10: a redirect out of the pinned origin ends the transfer before
+// libcurl follows it, so neither the body nor a header goes there.
+bool may_follow(Transfer const& transfer, std::string_view name, std::string_view value)
+{
+    if (!transfer.pinned_origin || transfer.status < 300 || transfer.status > 399 || name != "location")
+        return true;
+    char* answered_url = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &answered_url);
+    return redirect_origin(value, answered_url) == transfer.pinned_origin;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
@@ -59,12 +125,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or a 100 Continue) starts over.
         transfer->headers.clear();
+        transfer->status = status_of(line);
         return size * count;
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        transfer->headers.emplace_back(ascii_lower(trim_white_space(line.substr(0, colon))),
-            std::string(trim_white_space(line.substr(colon + 1))));
+        auto name = ascii_lower(trim_white_space(line.substr(0, colon)));
+        auto value = trim_white_space(line.substr(colon + 1));
+        if (!may_follow(*transfer, name, value)) {
+            transfer->redirect_refused = true;
+            return 0;
+        }
+        transfer->headers.emplace_back(std::move(name), std::string(value));
     }
     return size * count;
 }
@@ -129,7 +201,10 @@ Result<HttpResponse> HttpClient::send_streaming(
     CURL* curl = handle.get();
 
     char error_buffer[CURL_ERROR_SIZE] = {};
-    Transfer transfer { &sink, {} };
+    Transfer transfer { .curl = curl, .sink = &sink };
+    // A URL that does not parse pins the empty origin, which no redirect has.
+    if (request.carries_credential && m_options.max_redirects > 0)
+        transfer.pinned_origin = url_origin(request.url).value_or("");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -196,6 +271,9 @@ Result<HttpResponse> HttpClient::send_streaming(
     }
 
     CURLcode code = curl_easy_perform(curl);
+    if (transfer.redirect_refused)
+        return std::unexpected(DesktopToolError::network_error(
+            "error sending request for url (" + request.url + "): redirect to another origin refused"));
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)) {
         std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
         if (body_failure_url) {

@@ -23,6 +23,9 @@ struct WebviewWindow {
     std::string page_script;   // injected into the page's world of the top frame
     std::string bridge_script; // injected into the bridge's own world of the top frame
     std::string_view icon_png; // the default window icon, a 512 × 512 RGBA PNG
+    // The folder of the web view's own storage (local storage, IndexedDB,
+    // its cache) in the user's data and cache directories; kept owner-only.
+    std::string storage_name;
 };
 
 struct WebviewHandlers {

@@ -1,9 +1,14 @@
 #include "platform/webview.hpp"
 
+#include <filesystem>
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+
+#include "shell/app_paths.hpp"
+#include "shell/text.hpp"
 
 namespace tess::platform {
 
@@ -196,6 +201,24 @@ void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKi
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, &shell, nullptr);
 }
 
+// Decision 3: the web view's storage holds what the page keeps (platform
+// cookies among it), so its directories are owner-only, also when an older
+// run left them open to others.
+std::expected<WebKitWebContext*, std::string> private_web_context(std::string const& storage_name)
+{
+    auto data_dir = std::filesystem::path(g_get_user_data_dir()) / storage_name;
+    auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / storage_name;
+    for (auto const& dir : { data_dir, cache_dir }) {
+        if (auto made = create_private_dir(dir); !made)
+            return std::unexpected("WebStorage { reason: " + dump_json(made.error().text()) + " }");
+    }
+    WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(storage);
+    g_object_unref(storage);
+    return context;
+}
+
 // A broken icon leaves the window with the desktop's default one.
 void set_window_icon(GtkWindow* toplevel, std::string_view png)
 {
@@ -217,7 +240,11 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
         return std::unexpected(std::string("GtkInit { reason: \"cannot open display\" }"));
     Shell shell { window, handlers };
 
-    WebKitWebContext* context = webkit_web_context_get_default();
+    auto private_context = private_web_context(window.storage_name);
+    if (!private_context)
+        return std::unexpected(private_context.error());
+    // Like the default context it replaces, it lives as long as the process.
+    WebKitWebContext* context = *private_context;
     register_scheme(context, window.app_scheme, serve_app_scheme, shell);
     register_scheme(context, window.asset_scheme, serve_asset_scheme, shell);
 

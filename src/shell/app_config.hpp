@@ -26,6 +26,10 @@ inline constexpr std::string_view app_scheme = "tessellarium";
 inline constexpr std::string_view app_origin = "tessellarium://localhost";
 inline constexpr std::string_view asset_scheme = "asset";
 
+// The web view's storage folder, named as WebKit named it after the program
+// before it was set, so a page's stored settings stay where they were.
+inline constexpr std::string_view web_storage_name = "tessellarium";
+
 // Sent with every page document: the page's own script only, no frames, and
 // local files through the asset scheme or the loopback media route.
 inline constexpr std::string_view content_security_policy

@@ -26,6 +26,14 @@ Result<void> create_dir_all(std::filesystem::path const& path)
     return {};
 }
 
+Result<void> create_private_dir(std::filesystem::path const& path)
+{
+    TRY(create_dir_all(path));
+    if (::chmod(path.c_str(), 0700) != 0)
+        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+    return {};
+}
+
 Result<std::filesystem::path> app_data_dir(CommandContext const& context)
 {
     return context.paths.app_data_dir();

@@ -20,4 +20,8 @@ Result<std::filesystem::path> log_path(CommandContext const&);
 // Directories are created owner-only.
 Result<void> create_dir_all(std::filesystem::path const&);
 
+// Like create_dir_all, and the directory itself becomes owner-only (0700)
+// also when it already existed with another mode.
+Result<void> create_private_dir(std::filesystem::path const&);
+
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "shell/byte_ranges.hpp"
+#include "shell/file_kind.hpp"
 #include "shell/mime_type.hpp"
 #include "shell/percent_decode.hpp"
 #include "shell/random_token.hpp"
@@ -132,7 +133,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
         return bare(errno == ENOENT ? 404 : 403, origin);
     std::unique_ptr<int, FdCloser> fd(new int(raw));
     struct stat info;
-    if (::fstat(*fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(*fd, &info) != 0 || !is_regular_file_with_one_name(info))
         return bare(403, origin);
     auto size = static_cast<std::uint64_t>(info.st_size);
 

@@ -76,6 +76,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
         .bridge_script = std::string(embedded::bridge_world_script),
         .icon_png = embedded::window_icon_png,
+        .storage_name = std::string(app_config::web_storage_name),
     };
     platform::WebviewHandlers handlers {
         .serve_app = [&](std::string_view path) { return serve_app_file(generated.page_files, path); },

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "shell/app_paths.hpp"
 #include "shell/exclusive_file.hpp"
+#include "shell/read_file.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -25,15 +24,13 @@ std::string first_set_variable(std::initializer_list<char const*> names)
     return {};
 }
 
+// An unreadable file (a directory in its place, say) is no stored value.
 std::optional<std::string> read_stored(std::filesystem::path const& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto content = read_whole_file(path);
+    if (!content || !is_valid_utf8(*content))
         return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !is_valid_utf8(content))
-        return std::nullopt;
-    auto trimmed = trim_white_space(content);
+    auto trimmed = trim_white_space(*content);
     if (trimmed.empty())
         return std::nullopt;
     return std::string(trimmed);
@@ -76,10 +73,9 @@ Result<std::string> get_device_id(CommandContext const& context, std::optional<s
     auto path = TRY(device_id_path(context));
     if (auto stored = read_stored(path))
         return *stored;
-    std::string identifier;
-    if (auto trimmed = trim_white_space(preferred.value_or("")); !trimmed.empty())
-        identifier = std::string(trimmed);
-    else
+    // Trimmed in place: a view into a temporary copy would outlive it.
+    std::string identifier(preferred ? trim_white_space(*preferred) : std::string_view());
+    if (identifier.empty())
         identifier = TRY(stable_device_fingerprint(context));
     TRY(write_stored(path, identifier));
     return identifier;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "shell/app_config.hpp"
+#include "shell/app_paths.hpp"
 #include "shell/legacy_migration.hpp"
 
 namespace tess {
@@ -74,6 +75,12 @@ int run_startup(StartupSteps const& steps)
 
 void run_startup_hook(platform::PathResolver const& paths)
 {
+    // Decision 3: a data directory that an older run left open to others
+    // becomes owner-only before anything more is written into it.
+    if (auto data_dir = paths.app_data_dir()) {
+        if (auto made = create_private_dir(*data_dir); !made)
+            std::fprintf(stderr, "Tessellarium app data directory is not owner-only: %s\n", made.error().text().c_str());
+    }
     auto migrated = migrate_legacy_app_data(paths, platform::legacy_application_identifier);
     if (!migrated)
         std::fprintf(stderr, "Tessellarium legacy app data migration failed: %s\n", migrated.error().text().c_str());

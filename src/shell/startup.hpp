@@ -33,8 +33,9 @@ struct StartupSteps {
 // report went to standard error.
 int run_startup(StartupSteps const&);
 
-// The hook the shell calls once the window stands: migrates the older
-// installation's data; a failure is one line on standard error, never fatal.
+// The hook the shell calls once the window stands: makes the data directory
+// owner-only and migrates the older installation's data; a failure of either
+// is one line on standard error, never fatal.
 void run_startup_hook(platform::PathResolver const&);
 
 }

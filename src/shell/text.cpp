@@ -167,6 +167,21 @@ std::string ascii_lower(std::string_view text)
     return out;
 }
 
+std::string replace_every(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (auto at = text.find(from); at != std::string_view::npos; at = text.find(from)) {
+        out.append(text.substr(0, at));
+        out.append(to);
+        text.remove_prefix(at + from.size());
+    }
+    out.append(text);
+    return out;
+}
+
 std::size_t code_point_count(std::string_view text)
 {
     std::size_t count = 0;

@@ -20,6 +20,11 @@ std::string to_valid_utf8(std::string_view);
 
 std::string ascii_lower(std::string_view);
 
+// Every occurrence of `from` replaced by `to`, found in one pass from left to
+// right, so a `to` that holds `from` is not searched again. An empty `from`
+// leaves the text as it is.
+std::string replace_every(std::string_view text, std::string_view from, std::string_view to);
+
 // Counts and cuts by Unicode code points (of valid UTF-8).
 std::size_t code_point_count(std::string_view);
 std::string_view take_code_points(std::string_view, std::size_t count);

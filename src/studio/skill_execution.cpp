@@ -50,7 +50,9 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
     log_event(context, "skill.execute.request",
         { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
 
-    auto response = TRY(client.send(json_post(endpoint, body)));
+    auto post = json_post(endpoint, body);
+    post.carries_credential = true; // accessKey is in the body
+    auto response = TRY(client.send(post));
     auto body_text = gateway_body_text(response);
     auto parsed = parse_gateway_json(body_text);
     auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };

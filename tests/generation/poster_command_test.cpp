@@ -223,6 +223,43 @@ TEST(PosterCommand, Failures)
     }
 }
 
+TEST(PosterCommand, CredentialFollowsNoRedirectToAnotherPort)
+{
+    // Regression: a 307 re-sent the chat body with the access key, or the
+    // image request's credential, to the other server.
+    struct Case {
+        std::string name;
+        bool chat_moves;
+        std::string moved_path;
+    };
+    Case const cases[] = {
+        { "chat step (key in the body)", true, "/chat" },
+        { "image step (key in the header)", false, std::string(images_path) },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGateway gateway;
+        FakeGateway elsewhere;
+        auto moved = [&](httplib::Request const&, httplib::Response& response) {
+            response.set_redirect(elsewhere.origin() + c.moved_path, 307);
+        };
+        if (c.chat_moves)
+            gateway.on("POST", "/chat", moved);
+        else
+            gateway.answer("POST", "/chat", 200, chat_answer(plan_text));
+        gateway.on("POST", std::string(images_path), moved);
+        elsewhere.answer("POST", "/chat", 200, chat_answer(plan_text));
+        elsewhere.answer("POST", std::string(images_path), 200, R"({"data":[{"url":"https://img.example/p.png"}]})");
+        GatewayFixture fixture(gateway.settings_text());
+        auto answer = fixture.invoke("generate_poster", poster_request());
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(),
+            "network_error:error sending request for url (" + gateway.origin() + c.moved_path
+                + "): redirect to another origin refused");
+        EXPECT_TRUE(elsewhere.requests().empty());
+    }
+}
+
 TEST(PosterCommand, SessionIdDefaultsToTheTimeId)
 {
     FakeGateway gateway;

@@ -234,6 +234,8 @@ TEST(VideoCommand, CopiesInOneMillisecondKeepTheirFiles)
 
 TEST(VideoCommand, CredentialStaysWithTheGatewayOnRedirect)
 {
+    // Decision 10: a poll carries the credential, so a redirect to another
+    // host fails it instead of being followed without the header.
     FakeGateway gateway;
     auto port = gateway.origin().substr(gateway.origin().rfind(':'));
     gateway.answer("POST", std::string(videos_path), 200, R"({"id":"t"})");
@@ -243,10 +245,11 @@ TEST(VideoCommand, CredentialStaysWithTheGatewayOnRedirect)
     gateway.answer("GET", "/moved", 200, R"({"video_url":"data:video/mp4;base64,AAAA"})");
     GatewayFixture fixture(gateway.settings_text());
     auto answer = fixture.invoke("generate_video_asset", video_request());
-    ASSERT_TRUE(answer) << answer.error();
-    auto moved = gateway.requests_to("/moved").at(0);
-    EXPECT_EQ(moved.header("Host"), "localhost" + port);
-    EXPECT_EQ(moved.header("Authorization"), "");
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with("network_error:error sending request for url (" + gateway.project_base()))
+        << answer.error();
+    EXPECT_TRUE(answer.error().ends_with("): redirect to another origin refused")) << answer.error();
+    EXPECT_TRUE(gateway.requests_to("/moved").empty());
 }
 
 TEST(VideoCommand, ProductionPollTiming)

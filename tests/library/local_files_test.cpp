@@ -76,6 +76,7 @@ TEST(LocalFiles, OpenFileOpensOnlyCachedFiles)
     std::filesystem::create_directories(uploads / "a dir");
     std::ofstream(uploads / "a b.png") << "x";
     std::ofstream(test.data_dir() / "outside.png") << "x";
+    std::filesystem::create_hard_link(test.data_dir() / "outside.png", uploads / "hard.png");
     auto const cached = (uploads / "a b.png").string();
     auto encoded = cached;
     encoded.replace(encoded.find("a b.png"), 7, "a%20b.png");
@@ -106,6 +107,9 @@ TEST(LocalFiles, OpenFileOpensOnlyCachedFiles)
         { "file outside the cache", "/etc/hostname", nullptr, "io_error:refusing to open /etc/hostname" + refused_tail },
         { "dot-dot out of the cache", (uploads / ".." / "outside.png").string(), nullptr,
             "io_error:refusing to open " + (uploads / ".." / "outside.png").string() + refused_tail },
+        // Regression: a hard link inside the cache opened a file from outside.
+        { "hard link to a file outside", (uploads / "hard.png").string(), nullptr,
+            "io_error:refusing to open " + (uploads / "hard.png").string() + refused_tail },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

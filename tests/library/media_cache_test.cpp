@@ -110,6 +110,7 @@ TEST(MediaCache, InsideTheRootsByComponents)
     write_file(data / "outside.png");
     std::filesystem::create_symlink(data / "outside.png", data / "uploads" / "link-out.png");
     std::filesystem::create_symlink(data / "uploads" / "a.png", data / "link-in.png");
+    std::filesystem::create_hard_link(data / "outside.png", data / "uploads" / "hard-out.png");
 
     struct Case {
         std::string_view name;
@@ -125,6 +126,8 @@ TEST(MediaCache, InsideTheRootsByComponents)
         { "dot-dot out of a root", data / "uploads" / ".." / "outside.png", false, false },
         { "link inside pointing out", data / "uploads" / "link-out.png", false, false },
         { "link outside pointing in", data / "link-in.png", true, true },
+        // Regression: a second name inside a root let a file from outside through.
+        { "hard link inside to a file outside", data / "uploads" / "hard-out.png", true, false },
         { "missing file", data / "uploads" / "gone.png", false, false },
     };
     for (auto const& c : cases) {

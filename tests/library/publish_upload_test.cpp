@@ -183,6 +183,8 @@ TEST(PublishUpload, LocalChecksSendNothing)
     auto empty = cached_file(test, "empty.png", "");
     auto const outside = test.data_dir() / "outside.png";
     std::ofstream(outside) << "x";
+    auto const hard_link = test.data_dir() / "uploads" / "hard.png";
+    std::filesystem::create_hard_link(outside, hard_link);
     auto const missing = test.data_dir() / "uploads" / "gone.png";
     auto missing_asset = "asset://localhost/" + [&] {
         auto text = missing.string();
@@ -205,6 +207,9 @@ TEST(PublishUpload, LocalChecksSendNothing)
         { "relative path", "uploads/a.png", nullptr, "tool_failed:publish asset path is not local" },
         { "other scheme", "ftp://example.test/a.png", nullptr, "tool_failed:publish asset path is not local" },
         { "outside the cache", outside.string(), nullptr, "tool_failed:publish asset is outside Tessellarium cache" },
+        // Regression: a hard link inside the cache published a file from outside.
+        { "hard link to a file outside", hard_link.string(), nullptr,
+            "tool_failed:publish asset is outside Tessellarium cache" },
         { "missing asset", missing_asset, nullptr, "tool_failed:publish asset file not found: /" + missing.string() },
         { "empty file", empty.string(), nullptr, "tool_failed:publish asset is empty" },
     };
@@ -223,10 +228,63 @@ TEST(PublishUpload, LocalChecksSendNothing)
     EXPECT_FALSE(std::filesystem::exists(test.data_dir() / "tessellarium-desktop.log"));
 }
 
+TEST(PublishUpload, KeyEchoedByTheGatewayIsMasked)
+{
+    // Regression: the gateway's echo of the key reached the error text and
+    // the event log unmasked.
+    FakeStorage storage;
+    TestContext test(storage.settings());
+    auto file = cached_file(test, "a.png", "png");
+    auto const presigned = nlohmann::json { { "uploadUrl", storage.upload_url() }, { "fileId", "f" } };
+    auto echoing = presigned;
+    echoing["echo"] = "Bearer credential-123";
+    struct Case {
+        std::string_view name;
+        Reply presign, complete;
+        std::string error; // empty: success
+        std::string logged_event;
+    };
+    Case const cases[] = {
+        { "presign refusal", { 401, R"({"error":"credential-123 expired"})" }, {},
+            R"(tool_failed:{"error":"[redacted] expired"})", "publish.asset.presign.response" },
+        { "presign answer that is no JSON", { 200, "key=credential-123" }, {},
+            "tool_failed:invalid upload presign json: ", "publish.asset.presign.response" },
+        { "presign success", { 200, echoing.dump() }, { 200, "{}" }, "", "publish.asset.presign.response" },
+        { "complete refusal", { 200, presigned.dump() }, { 403, "credential-123 denied" }, "tool_failed:[redacted] denied",
+            "publish.asset.complete.response" },
+        { "complete success", { 200, presigned.dump() }, { 200, R"({"echo":"credential-123"})" }, "",
+            "publish.asset.complete.response" },
+    };
+    auto const log = test.data_dir() / "tessellarium-desktop.log";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        storage.set(c.presign, { 200, "" }, c.complete.status ? c.complete : Reply { 200, "{}" });
+        auto answer = test.invoke("upload_asset_to_r2", request_for(file.string()));
+        if (c.error.empty()) {
+            ASSERT_TRUE(answer) << answer.error();
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_TRUE(answer.error().starts_with(c.error)) << answer.error();
+            EXPECT_EQ(answer.error().find("credential-123"), std::string::npos) << answer.error();
+        }
+        auto text = testing::read_file(log);
+        EXPECT_NE(text.find(c.logged_event), std::string::npos) << text;
+        EXPECT_NE(text.find("[redacted]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("credential-123"), std::string::npos) << text;
+    }
+}
+
 TEST(PublishUpload, GatewayAndStorageFailures)
 {
     FakeStorage storage;
     TestContext test(storage.settings());
+    std::string unreachable_url;
+    {
+        testing::LoopbackServer stopped;
+        stopped.start();
+        unreachable_url = stopped.origin() + "/bucket/object.png";
+    }
     auto file = cached_file(test, "a.png", "png");
     auto presign = [&](nlohmann::json extra) {
         nlohmann::json body = { { "uploadUrl", storage.upload_url() }, { "fileId", "f" }, { "publicUrl", "https://p" } };
@@ -250,6 +308,13 @@ TEST(PublishUpload, GatewayAndStorageFailures)
             "network_error:header bad name is not allowed", 1 },
         { "upload url of another protocol", presign({ { "uploadUrl", "file:///tmp/tess-put-target?sig=1" } }), {}, {},
             "network_error:", 1 },
+        // Regression: a failed PUT to a URL without "?" or "#" hung the
+        // command, redacting the same URL for ever.
+        { "unreachable storage, url without a query", presign({ { "uploadUrl", unreachable_url } }), {}, {},
+            "network_error:error sending request for url (" + unreachable_url + "): ", 1 },
+        { "file url without a query", presign({ { "uploadUrl", "file:///tmp/tess-put-target" } }), {}, {},
+            "network_error:error sending request for url (file:///tmp/tess-put-target): ", 1 },
+        { "empty upload url", presign({ { "uploadUrl", "" } }), {}, {}, "network_error:error sending request for url (): ", 1 },
         { "storage refuses", presign(nlohmann::json::object()), { 403, "denied" }, {}, "tool_failed:r2 upload failed: status=403; body=denied", 2 },
         { "complete 500 answers its body", presign(nlohmann::json::object()), {}, { 502, "try later" }, "tool_failed:try later", 3 },
         { "complete not json keeps the presign url", presign(nlohmann::json::object()), {}, { 200, "ok" }, "", 3 },

@@ -55,6 +55,7 @@ protected:
         fs::create_directories(data / "uploads" / "folder");
         fs::create_symlink(root.path() / "outside" / "secret.txt", data / "uploads" / "escape.txt");
         fs::create_symlink(data / "uploads" / "a.png", data / "video-tools" / "link.png");
+        fs::create_hard_link(root.path() / "outside" / "secret.txt", data / "uploads" / "hard.txt");
     }
 
     HttpResponse get(std::string_view path, std::optional<std::string_view> range = std::nullopt) const
@@ -85,6 +86,8 @@ TEST_F(AssetProtocol, AnswersOnlyRegularFilesInsideTheCacheRoots)
         { "parent component back out of the scope", (data / "uploads/../device-id.txt").string(), 403 },
         { "parent component that stays inside", (data / "uploads/folder/../a.png").string(), 403 },
         { "link escaping the scope", (data / "uploads/escape.txt").string(), 403 },
+        // Regression: a hard link is a second name for a file from outside.
+        { "hard link to a file outside", (data / "uploads/hard.txt").string(), 403 },
         { "sibling sharing the root's prefix", (data / "uploads-old/b.png").string(), 403 },
         { "missing file in scope", (data / "uploads/none.png").string(), 404 },
         { "directory in scope", (data / "uploads/folder").string(), 403 },

@@ -159,6 +159,10 @@ TEST(DeviceId, StoresTheFirstChoiceAndKeepsIt)
         { "stored line feed trimmed, file kept", "stored-id\n", "other", "stored-id", "stored-id\n" },
         { "blank file replaced", "  \n", "new", "new", "new" },
         { "invalid UTF-8 replaced", "\xff\xfe", "new", "new", "new" },
+        // Regression: a preferred id past the short-string buffer was stored
+        // from freed memory.
+        { "27-character preferred kept byte for byte", std::nullopt, " ts-web-5f0c9a1e-77b2-4d1c-9\n",
+            "ts-web-5f0c9a1e-77b2-4d1c-9", "ts-web-5f0c9a1e-77b2-4d1c-9" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +178,19 @@ TEST(DeviceId, StoresTheFirstChoiceAndKeepsIt)
         EXPECT_EQ(read_file(test.data_dir() / "device-id.txt"), c.file_after ? std::string(*c.file_after) : want);
         EXPECT_EQ(test.invoke("get_device_id", { { "preferred", "later" } }).value(), want);
     }
+}
+
+TEST(DeviceId, ADirectoryInPlaceOfTheFileIsTheSystemsError)
+{
+    // Regression: reading the directory threw, and the page saw
+    // "tool_failed:internal error: basic_filebuf…".
+    TestContext test;
+    std::filesystem::create_directories(test.data_dir() / "device-id.txt");
+    EXPECT_EQ(test.invoke("get_device_id", { { "preferred", "id" } }).error(), "io_error:Is a directory (os error 21)");
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(test.data_dir()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string> { "device-id.txt" }));
 }
 
 TEST(DeviceId, ReplacesAStoredFileWholeNeverWritingIntoIt)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 #include "shell/startup.hpp"
 #include "support/test_context.hpp"
@@ -64,6 +65,36 @@ TEST(Startup, BuildsTheContextOnItsOwnThreadThenRunsTheShell)
     EXPECT_EQ(run_startup(steps), 0);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(built_on != std::this_thread::get_id());
+}
+
+TEST(Startup, HookMakesTheDataDirectoryOwnerOnly)
+{
+    // Regression: a data directory that already existed kept its mode 0755.
+    struct Case {
+        std::string_view name;
+        std::optional<std::filesystem::perms> existing;
+    };
+    Case const cases[] = {
+        { "existing, open to all", std::filesystem::perms::all },
+        { "existing, readable by others", std::filesystem::perms(0755) },
+        { "missing", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir root;
+        auto current = root.path() / "app.tessellarium.desktop";
+        if (c.existing) {
+            std::filesystem::create_directories(current);
+            std::filesystem::permissions(current, *c.existing);
+        }
+        platform::FixedPathResolver paths { current, root.path() };
+        ::testing::internal::CaptureStderr();
+        run_startup_hook(paths);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        struct stat info;
+        ASSERT_EQ(::stat(current.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
 }
 
 TEST(Startup, HookReportsAMigrationFailureInOneLine)

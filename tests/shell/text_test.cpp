@@ -41,6 +41,27 @@ TEST(Text, CutsByCodePoints)
     EXPECT_EQ(take_code_points("ab", 5), "ab");
 }
 
+TEST(Text, ReplacesEveryOccurrenceInOnePass)
+{
+    // Regression: a replacement holding the text it replaces was found again
+    // for ever (a URL without "?" redacts to itself).
+    struct Case {
+        std::string_view name, text, from, to, want;
+    };
+    Case const cases[] = {
+        { "every occurrence", "k-k-k", "k", "[x]", "[x]-[x]-[x]" },
+        { "replacement holds the text", "see http://h/p and http://h/p", "http://h/p", "http://h/p",
+            "see http://h/p and http://h/p" },
+        { "replacement grows around the text", "aa", "a", "<a>", "<a><a>" },
+        { "empty text to find", "abc", "", "x", "abc" },
+        { "not present", "abc", "z", "x", "abc" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(replace_every(c.text, c.from, c.to), c.want);
+    }
+}
+
 TEST(Text, JsonDumpReplacesInvalidUtf8AndKeepsChinese)
 {
     nlohmann::json value = { { "b", "中\x01" }, { "a", std::string("\xff") } };

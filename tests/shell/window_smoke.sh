@@ -23,6 +23,12 @@ grep -q "error while running Tessellarium desktop: " "$work/no-display.err" || f
 # still answers the page.
 mkdir -p "$legacy/uploads/sub" "$data/uploads"
 echo "blocks the folder" >"$data/uploads/sub"
+# Directories an older run left open to others become owner-only: the data
+# directory and the web view's own storage.
+web_data="$work/data/tessellarium"
+web_cache="$work/cache/tessellarium"
+mkdir -p "$web_data" "$web_cache"
+chmod 755 "$data" "$web_data" "$web_cache"
 
 # A poster creation left active by an earlier run: the page opens it at step
 # 1, and its submit needs no gateway.
@@ -59,7 +65,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
 
 [[ -s "$data/device-id.txt" ]] || fail "the page's get_device_id call did not reach the shell; stderr: $(cat "$work/window.err")"
 grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"
@@ -79,4 +85,8 @@ submitted=$("$invoke" --data-dir "$data" db_list_history '{"request":{}}' \
   || fail "the composer did not take the typing and the submit: $submitted"
 migration_lines=$(grep -c "^Tessellarium legacy app data migration failed: io_error:File exists (os error 17)$" "$work/window.err" || true)
 [[ $migration_lines -eq 1 ]] || fail "migration report: $(cat "$work/window.err")"
+for dir in "$data" "$web_data" "$web_cache"; do
+  [[ $(stat -c %a "$dir") == 700 ]] || fail "$dir has mode $(stat -c %a "$dir")"
+done
+[[ -d "$web_data/localstorage" ]] || fail "the web view keeps its storage elsewhere: $(ls "$web_data")"
 echo "window smoke test passed"

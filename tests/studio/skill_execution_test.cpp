@@ -134,6 +134,24 @@ TEST(SkillExecution, BodyPreviewCountsCharacters)
     EXPECT_EQ(preview, "\"" + chinese.substr(0, 1199 * 3));
 }
 
+TEST(SkillExecution, CredentialFollowsNoRedirectToAnotherPort)
+{
+    // Regression: a 307 re-sent the body with the access key to the other server.
+    FakeGateway gateway;
+    FakeGateway elsewhere;
+    gateway.on("POST", std::string(skill_path), [&](httplib::Request const&, httplib::Response& response) {
+        response.set_redirect(elsewhere.origin() + std::string(skill_path), 307);
+    });
+    elsewhere.answer("POST", std::string(skill_path), 200, "{}");
+    GatewayFixture fixture(gateway.settings_text());
+    auto answer = fixture.invoke("execute_skill", skill_request());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+        "network_error:error sending request for url (" + gateway.project_base()
+            + "/api/skills/execute): redirect to another origin refused");
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST(SkillExecution, TransportAndArgumentFailures)
 {
     std::string settings;

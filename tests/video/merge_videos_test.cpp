@@ -80,6 +80,7 @@ TEST_F(MergeVideos, RefusesClipsItMayNotRead)
     fs::create_directories(m_test.data_dir() / "elsewhere");
     fs::copy_file(outside, m_test.data_dir() / "elsewhere" / "x.mp4");
     fs::create_symlink(outside, video_tools() / "link.mp4");
+    fs::create_hard_link(m_test.data_dir() / "elsewhere" / "x.mp4", video_tools() / "hard.mp4");
     fs::create_directories(video_tools() / "folder.mp4");
     struct Case {
         char const* name;
@@ -92,6 +93,9 @@ TEST_F(MergeVideos, RefusesClipsItMayNotRead)
             "tool_failed:video file is not in the app's cache folders: " + (m_test.data_dir() / "elsewhere" / "x.mp4").string() },
         { "a link out of the cache", { (video_tools() / "link.mp4").string() },
             "tool_failed:video file is not in the app's cache folders: " + (video_tools() / "link.mp4").string() },
+        // Regression: a hard link inside the cache let ffmpeg read a file from outside.
+        { "a hard link to a file outside", { (video_tools() / "hard.mp4").string() },
+            "tool_failed:video file is not in the app's cache folders: " + (video_tools() / "hard.mp4").string() },
         { "a directory", { (video_tools() / "folder.mp4").string() },
             "tool_failed:video file is not in the app's cache folders: " + (video_tools() / "folder.mp4").string() },
         { "a line break", { video_tools().string() + "/a.mp4'\nfile '/etc/passwd" },
