@@ -7,6 +7,7 @@
 #include "generation/gateway.hpp"
 #include "generation/video_answers.hpp"
 #include "generation/video_localisation.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -99,7 +100,7 @@ struct VideoCall {
                     });
                 return failure(text);
             }
-            auto answer = parse_gateway_json(text);
+            auto answer = parse_json_text(text);
             if (!answer)
                 return failure("invalid video status json: " + answer.error() + "; body="
                     + masked_preview(text, access_key, status_preview_chars));
@@ -164,7 +165,7 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
         });
     if (!response.is_success())
         return call.failure(text);
-    auto answer = parse_gateway_json(text);
+    auto answer = parse_json_text(text);
     if (!answer)
         return call.failure("invalid video json: " + answer.error() + "; body=" + masked_preview(text, access_key, response_preview_chars));
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "generation/gateway.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -52,7 +53,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 
     auto response = TRY(client.send(json_post(endpoint, body)));
     auto body_text = gateway_body_text(response);
-    auto parsed = parse_gateway_json(body_text);
+    auto parsed = parse_json_text(body_text);
     auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
     log_event(context, "skill.execute.response",
         {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/command_context.hpp"
+#include "shell/json_text.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess::embedded {
@@ -50,13 +51,10 @@ std::optional<std::uint64_t> optional_unsigned(Record const& record, std::string
 
 Result<TrendConfig> trend_config(std::string_view document)
 {
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(document);
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(DesktopToolError::config_error(error.what()));
-    }
-    auto record = read_record(value, config_spec);
+    auto value = parse_json_text(document);
+    if (!value)
+        return std::unexpected(DesktopToolError::config_error(value.error()));
+    auto record = read_record(*value, config_spec);
     if (!record)
         return std::unexpected(DesktopToolError::config_error(record.error()));
 
