@@ -2,6 +2,11 @@
 
 namespace tess {
 
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view detail)
+{
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
+}
+
 nlohmann::json const* CommandArgs::find(std::string_view key) const
 {
     if (!m_payload.is_object())
@@ -12,8 +17,7 @@ nlohmann::json const* CommandArgs::find(std::string_view key) const
 
 CommandRejection CommandArgs::reject(std::string_view key, std::string const& detail) const
 {
-    return CommandRejection::invalid_args(
-        "invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + detail);
+    return CommandRejection::invalid_args(invalid_args_text(m_command, key, detail));
 }
 
 CommandRejection CommandArgs::missing(std::string_view key) const

@@ -57,7 +57,8 @@ std::string type_name(FieldType type)
     case FieldType::u64: return "u64";
     case FieldType::f64: return "f64";
     case FieldType::text_list:
-    case FieldType::record_list: return "a sequence";
+    case FieldType::record_list:
+    case FieldType::bytes: return "a sequence";
     case FieldType::object:
     case FieldType::text_map: return "a map";
     default: return "a value";
@@ -116,6 +117,10 @@ std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& valu
             if (!element.is_string())
                 return std::unexpected(invalid_type_text(element, "a string"));
         }
+        return value;
+    case FieldType::bytes:
+        if (!value.is_binary())
+            return std::unexpected(invalid_type_text(value, "a sequence"));
         return value;
     case FieldType::json:
         return value;

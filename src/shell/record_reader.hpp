@@ -31,6 +31,10 @@ enum class FieldType {
     text_map, // a JSON object of texts
     record,  // a nested record: FieldSpec::record
     record_list,
+    // An upload's byte array, which the argument reader decodes into a
+    // buffer of its own while parsing (CommandArgs::upload_bytes); the
+    // record holds only a marker where it stood.
+    bytes,
 };
 
 enum class Presence {
