@@ -19,7 +19,7 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "prompt", FieldType::text },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "size", FieldType::text, Presence::optional },
-    { "referenceImageUrl", FieldType::text, Presence::optional },
+    { "referenceImageUrl", FieldType::path_or_url, Presence::optional },
     { "referenceInstruction", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };

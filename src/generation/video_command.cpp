@@ -21,8 +21,8 @@ constexpr std::array<FieldSpec, 9> request_fields { {
     { "prompt", FieldType::text },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "duration", FieldType::f64, Presence::optional },
-    { "imageUrl", FieldType::text, Presence::optional },
-    { "audioUrl", FieldType::text, Presence::optional },
+    { "imageUrl", FieldType::path_or_url, Presence::optional },
+    { "audioUrl", FieldType::path_or_url, Presence::optional },
     { "audioRole", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };

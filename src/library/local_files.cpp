@@ -110,7 +110,7 @@ CommandReply upload_file(CommandArgs const& args, CommandContext const& context)
 
 CommandReply open_file(CommandArgs const& args, CommandContext const& context)
 {
-    auto path = TRY(args.required_text("path"));
+    auto path = TRY(args.required_path_or_url("path"));
     return TRY(open_cached_file(context, path));
 }
 

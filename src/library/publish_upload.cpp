@@ -24,7 +24,7 @@ constexpr std::size_t body_preview_code_points = 1200;
 constexpr FieldSpec upload_asset_fields[] = {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
-    { "path", FieldType::text },
+    { "path", FieldType::path_or_url },
     { "filename", FieldType::text, Presence::optional },
     { "mimeType", FieldType::text, Presence::optional },
     { "purpose", FieldType::text, Presence::optional },

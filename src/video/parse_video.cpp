@@ -211,7 +211,7 @@ Result<OrderedJson> parse_video_info(CommandContext const& context, std::string 
 
 CommandReply parse_video(CommandArgs const& args, CommandContext const& context)
 {
-    auto url = TRY(args.required_text("url"));
+    auto url = TRY(args.required_path_or_url("url"));
     auto cookie = TRY(args.optional_text("cookie"));
     auto answer = TRY(parse_video_info(context, url, cookie));
     return ordered_value(answer);
