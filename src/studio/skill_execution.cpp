@@ -47,7 +47,8 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 
     auto client = make_gateway_client();
     auto endpoint = project_base + "/api/skills/execute";
-    std::cout << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
+    // A diagnostic: standard output carries answers only (tess-invoke prints the answer alone).
+    std::cerr << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
     log_event(context, "skill.execute.request",
         { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
 
