@@ -6,40 +6,6 @@
 
 namespace tess {
 
-namespace {
-
-// Deeper answers are refused before nlohmann's recursive writer sees them.
-constexpr std::size_t max_json_depth = 512;
-
-bool nesting_within(std::string_view text, std::size_t limit)
-{
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
-}
-
 std::string_view without_trailing_slashes(std::string_view text)
 {
     while (text.ends_with('/'))
@@ -118,17 +84,6 @@ std::string masked_preview(std::string_view text, std::string_view access_key, s
     // Any occurrence that starts within the preview ends within this head.
     auto head = take_code_points(text, count + access_key.size());
     return preview(without_credential(head, access_key), count);
-}
-
-std::expected<nlohmann::json, std::string> parse_gateway_json(std::string_view text)
-{
-    if (!nesting_within(text, max_json_depth))
-        return std::unexpected("nesting deeper than " + std::to_string(max_json_depth) + " levels");
-    try {
-        return nlohmann::json::parse(text);
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
 }
 
 std::string percent_encode_component(std::string_view text)

@@ -63,10 +63,6 @@ std::string preview(std::string_view text, std::size_t count);
 // part of it; only the head of the text is copied.
 std::string masked_preview(std::string_view text, std::string_view access_key, std::size_t count);
 
-// Parses a gateway answer. Nesting is limited so that a hostile answer cannot
-// exhaust the stack later; the rejection is the parser's message.
-std::expected<nlohmann::json, std::string> parse_gateway_json(std::string_view text);
-
 // Percent-encodes the text so that it stays one path segment or one query
 // value: everything but unreserved characters is escaped.
 std::string percent_encode_component(std::string_view);

@@ -5,6 +5,7 @@
 #include "generation/gateway.hpp"
 #include "generation/image_size.hpp"
 #include "generation/image_storage.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "prompt", FieldType::text },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "size", FieldType::text, Presence::optional },
-    { "referenceImageUrl", FieldType::text, Presence::optional },
+    { "referenceImageUrl", FieldType::path_or_url, Presence::optional },
     { "referenceInstruction", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
@@ -111,7 +112,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     if (!response.is_success())
         return std::unexpected(DesktopToolError::tool_failed(without_credential(body_text, access_key)));
 
-    auto answer = parse_gateway_json(body_text);
+    auto answer = parse_json_text(body_text);
     if (!answer)
         return std::unexpected(DesktopToolError::tool_failed(without_credential(
             "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));

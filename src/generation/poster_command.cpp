@@ -6,6 +6,7 @@
 #include "generation/image_size.hpp"
 #include "generation/poster_reply.hpp"
 #include "generation/poster_texts.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -154,7 +155,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
         });
     if (!chat_response.is_success())
         return failure(chat_text);
-    auto chat_answer = parse_gateway_json(chat_text);
+    auto chat_answer = parse_json_text(chat_text);
     if (!chat_answer)
         return failure("invalid chat json: " + chat_answer.error() + "; body=" + masked_preview(chat_text, access_key, chat_preview_chars));
     auto reply = json_text(*chat_answer);
@@ -203,7 +204,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
         });
     if (!image_response.is_success())
         return failure(image_text);
-    auto image_answer = parse_gateway_json(image_text);
+    auto image_answer = parse_json_text(image_text);
     if (!image_answer)
         return failure(
             "invalid image json: " + image_answer.error() + "; body=" + masked_preview(image_text, access_key, image_preview_chars));

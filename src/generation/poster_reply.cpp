@@ -1,6 +1,7 @@
 #include "generation/poster_reply.hpp"
 
 #include "generation/gateway.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -20,7 +21,7 @@ std::optional<std::string> text_at_pointer(nlohmann::json const& value, char con
 
 std::optional<nlohmann::json> parse_whole(std::string_view text)
 {
-    auto parsed = parse_gateway_json(text);
+    auto parsed = parse_json_text(text);
     if (!parsed)
         return std::nullopt;
     return std::move(*parsed);

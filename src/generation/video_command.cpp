@@ -7,6 +7,7 @@
 #include "generation/gateway.hpp"
 #include "generation/video_answers.hpp"
 #include "generation/video_localisation.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -20,8 +21,8 @@ constexpr std::array<FieldSpec, 9> request_fields { {
     { "prompt", FieldType::text },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "duration", FieldType::f64, Presence::optional },
-    { "imageUrl", FieldType::text, Presence::optional },
-    { "audioUrl", FieldType::text, Presence::optional },
+    { "imageUrl", FieldType::path_or_url, Presence::optional },
+    { "audioUrl", FieldType::path_or_url, Presence::optional },
     { "audioRole", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
@@ -99,7 +100,7 @@ struct VideoCall {
                     });
                 return failure(text);
             }
-            auto answer = parse_gateway_json(text);
+            auto answer = parse_json_text(text);
             if (!answer)
                 return failure("invalid video status json: " + answer.error() + "; body="
                     + masked_preview(text, access_key, status_preview_chars));
@@ -164,7 +165,7 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
         });
     if (!response.is_success())
         return call.failure(text);
-    auto answer = parse_gateway_json(text);
+    auto answer = parse_json_text(text);
     if (!answer)
         return call.failure("invalid video json: " + answer.error() + "; body=" + masked_preview(text, access_key, response_preview_chars));
 

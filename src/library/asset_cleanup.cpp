@@ -120,7 +120,9 @@ void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span
     for (auto const& [key, member] : value.items()) {
         if (member.is_string() && is_referring_key(key)) {
             auto path = local_path_from_media_url(member.get_ref<std::string const&>());
-            if (path && is_managed_cache_file(*path, roots))
+            // The system would read such a path only up to the NUL, a file
+            // the reference does not name.
+            if (path && path->native().find('\0') == std::string::npos && is_managed_cache_file(*path, roots))
                 set.insert(*path);
         }
         collect_local_asset_paths_from_value(member, roots, set);

@@ -35,7 +35,8 @@ bool is_referring_key(std::string_view key);
 
 // Adds every cached regular file that `value` refers to: a string that is
 // the direct value of a referring key, at any depth, mapped by
-// local_path_from_media_url. Strings inside arrays never count.
+// local_path_from_media_url. Strings inside arrays never count, nor paths
+// holding NUL.
 void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span<std::filesystem::path const> roots,
     PathSet& set);
 

@@ -17,29 +17,9 @@ namespace {
 
 constexpr FieldSpec upload_file_fields[] = {
     { "name", FieldType::text },
-    { "bytes", FieldType::json },
+    { "bytes", FieldType::bytes },
 };
 constexpr RecordSpec upload_file_request { "UploadFileRequest", upload_file_fields };
-
-// The bytes come as a JSON array of integers from 0 to 255; the texts are
-// the decoder's, as for every other argument.
-std::expected<std::string, std::string> bytes_from_json(nlohmann::json const& value)
-{
-    if (!value.is_array())
-        return std::unexpected(invalid_type_text(value, "a sequence"));
-    std::string bytes;
-    bytes.reserve(value.size());
-    for (auto const& element : value) {
-        if (!element.is_number_integer())
-            return std::unexpected(invalid_type_text(element, "u8"));
-        bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
-                                                     : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
-        if (!in_range)
-            return std::unexpected("invalid value: integer `" + element.dump() + "`, expected u8");
-        bytes += static_cast<char>(element.get<std::uint64_t>());
-    }
-    return bytes;
-}
 
 bool is_path_segment_byte(unsigned char c)
 {
@@ -48,7 +28,7 @@ bool is_path_segment_byte(unsigned char c)
     return std::string_view("\"#<>?`{}/%\\").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
-Result<nlohmann::json> store_upload(CommandContext const& context, std::string const& name, std::string const& bytes)
+Result<nlohmann::json> store_upload(CommandContext const& context, std::string const& name, std::string_view bytes)
 {
     auto uploads = TRY(uploads_root(context));
     // Decision 2: two uploads in the same millisecond both keep their bytes.
@@ -125,16 +105,12 @@ std::string file_url_from_path(std::filesystem::path const& path)
 CommandReply upload_file(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", upload_file_request));
-    auto bytes = bytes_from_json(request.json("bytes"));
-    if (!bytes)
-        return std::unexpected(CommandRejection::invalid_args(
-            "invalid args `request` for command `" + args.command() + "`: " + bytes.error()));
-    return TRY(store_upload(context, request.text("name"), *bytes));
+    return TRY(store_upload(context, request.text("name"), args.upload_bytes()));
 }
 
 CommandReply open_file(CommandArgs const& args, CommandContext const& context)
 {
-    auto path = TRY(args.required_text("path"));
+    auto path = TRY(args.required_path_or_url("path"));
     return TRY(open_cached_file(context, path));
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -68,11 +69,11 @@ std::string redact_url(std::string_view url)
 
 std::string redact_for_log(std::string_view body)
 {
-    auto value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_discarded())
+    auto value = parse_json_text(body);
+    if (!value)
         return redact_urls_in_text(body);
-    redact_value(value);
-    return dump_json(value);
+    redact_value(*value);
+    return dump_json(*value);
 }
 
 }

@@ -6,6 +6,7 @@
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
 #include "shell/event_log.hpp"
+#include "shell/json_text.hpp"
 #include "shell/read_file.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
@@ -21,7 +22,7 @@ constexpr std::size_t body_preview_code_points = 1200;
 constexpr FieldSpec upload_asset_fields[] = {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
-    { "path", FieldType::text },
+    { "path", FieldType::path_or_url },
     { "filename", FieldType::text, Presence::optional },
     { "mimeType", FieldType::text, Presence::optional },
     { "purpose", FieldType::text, Presence::optional },
@@ -160,12 +161,10 @@ Result<void> check_header(std::string const& name, std::string const& value)
 
 Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
 {
-    nlohmann::json answer;
-    try {
-        answer = nlohmann::json::parse(body);
-    } catch (nlohmann::json::exception const& error) {
-        return gateway_failure(gateway, "invalid upload presign json: " + std::string(error.what()) + "; body=" + body);
-    }
+    auto parsed = parse_json_text(body);
+    if (!parsed)
+        return gateway_failure(gateway, "invalid upload presign json: " + parsed.error() + "; body=" + body);
+    auto const& answer = *parsed;
     auto text_member = [&](char const* key) -> std::optional<std::string> {
         if (!answer.is_object() || !answer.contains(key) || !answer[key].is_string())
             return std::nullopt;
@@ -247,7 +246,7 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
     log_response(context, gateway, "publish.asset.complete.response", complete_response);
     if (!complete_response.is_success())
         return gateway_failure(gateway, complete_response.body);
-    auto completed = nlohmann::json::parse(complete_response.body, nullptr, false);
+    auto completed = parse_json_text(complete_response.body).value_or(nullptr);
     std::string public_url = presigned.public_url;
     if (completed.is_object() && completed.contains("publicUrl") && completed["publicUrl"].is_string()) {
         auto const& completed_url = completed["publicUrl"].get_ref<std::string const&>();

@@ -1,6 +1,7 @@
 #include "library/store.hpp"
 
 #include "shell/app_paths.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -85,10 +86,10 @@ std::string value_to_db_json(nlohmann::json const& value)
 
 nlohmann::json db_json_to_value(std::string_view text)
 {
-    auto value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded())
+    auto value = parse_json_text(text);
+    if (!value)
         return nlohmann::json::object();
-    return value;
+    return std::move(*value);
 }
 
 }

@@ -1,6 +1,13 @@
 #include "shell/command_args.hpp"
 
+#include "shell/try.hpp"
+
 namespace tess {
+
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view detail)
+{
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
+}
 
 nlohmann::json const* CommandArgs::find(std::string_view key) const
 {
@@ -12,8 +19,7 @@ nlohmann::json const* CommandArgs::find(std::string_view key) const
 
 CommandRejection CommandArgs::reject(std::string_view key, std::string const& detail) const
 {
-    return CommandRejection::invalid_args(
-        "invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + detail);
+    return CommandRejection::invalid_args(invalid_args_text(m_command, key, detail));
 }
 
 CommandRejection CommandArgs::missing(std::string_view key) const
@@ -44,6 +50,26 @@ ArgResult<std::optional<std::string>> CommandArgs::optional_text(std::string_vie
     if (!value->is_string())
         return std::unexpected(reject(key, invalid_type_text(*value, "a string")));
     return value->get<std::string>();
+}
+
+ArgResult<std::string> CommandArgs::required_path_or_url(std::string_view key) const
+{
+    auto text = TRY(required_text(key));
+    auto checked = check_path_or_url(text);
+    if (!checked)
+        return std::unexpected(reject(key, checked.error()));
+    return text;
+}
+
+ArgResult<std::optional<std::string>> CommandArgs::optional_path_or_url(std::string_view key) const
+{
+    auto text = TRY(optional_text(key));
+    if (!text)
+        return text;
+    auto checked = check_path_or_url(*text);
+    if (!checked)
+        return std::unexpected(reject(key, checked.error()));
+    return text;
 }
 
 ArgResult<Record> CommandArgs::record(std::string_view key, RecordSpec const& spec) const

@@ -33,13 +33,17 @@ private:
 template<typename T>
 using ArgResult = std::expected<T, CommandRejection>;
 
+// "invalid args `key` for command `name`: <detail>".
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view detail);
+
 // The payload of one invocation and the readers for its arguments. Each
 // reader rejects with "invalid args `key` for command `name`: <detail>".
 class CommandArgs {
 public:
-    CommandArgs(std::string command, nlohmann::json payload)
+    CommandArgs(std::string command, nlohmann::json payload, std::string upload_bytes = {})
         : m_command(std::move(command))
         , m_payload(std::move(payload))
+        , m_upload_bytes(std::move(upload_bytes))
     {
     }
     // A raw byte payload, which no command accepts.
@@ -51,9 +55,16 @@ public:
     }
 
     std::string const& command() const { return m_command; }
+    nlohmann::json const& payload() const { return m_payload; }
+    // The bytes of upload_file's request, which the argument reader decodes
+    // as it parses: one JSON value per byte would take 64 times the file.
+    std::string const& upload_bytes() const { return m_upload_bytes; }
 
     ArgResult<std::string> required_text(std::string_view key) const;
     ArgResult<std::optional<std::string>> optional_text(std::string_view key) const;
+    // Texts that name a file or a URL, refused when they hold NUL.
+    ArgResult<std::string> required_path_or_url(std::string_view key) const;
+    ArgResult<std::optional<std::string>> optional_path_or_url(std::string_view key) const;
     ArgResult<Record> record(std::string_view key, RecordSpec const&) const;
     ArgResult<std::optional<Record>> optional_record(std::string_view key, RecordSpec const&) const;
 
@@ -64,6 +75,7 @@ private:
 
     std::string m_command;
     nlohmann::json m_payload;
+    std::string m_upload_bytes;
     bool m_is_bytes { false };
 };
 

@@ -11,6 +11,7 @@
 #include "shell/app_config.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/invoke_message.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
@@ -84,24 +85,25 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
             return serve_asset(scope, path, range, origin);
         },
         .invoke = [&](std::string payload, bool from_app_page, std::function<void(std::string)> reply) {
-            auto message = nlohmann::json::parse(payload, nullptr, false);
-            if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-                reply(answer_text(std::unexpected(std::string("invalid invoke message"))));
+            auto call = read_invoke_message(payload);
+            // An upload's text is several times its bytes; it goes before the command runs.
+            std::string().swap(payload);
+            if (!call) {
+                reply(answer_text(std::unexpected(std::move(call.error()))));
                 return;
             }
-            auto name = message["cmd"].get<std::string>();
-            auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
+            auto const& name = call->command();
             // Only the app's own page reaches commands, never a page it navigated to.
             if (!from_app_page) {
                 reply(answer_text(std::unexpected(name + " not allowed")));
                 return;
             }
             if (is_shell_operation(name)) {
-                reply(answer_text(run_shell_operation({ std::string(app_config::window_label), true }, name, args, services)));
+                reply(answer_text(
+                    run_shell_operation({ std::string(app_config::window_label), true }, name, call->payload(), services)));
                 return;
             }
-            dispatcher.invoke(CommandArgs(std::move(name), std::move(args)),
-                [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });
+            dispatcher.invoke(std::move(*call), [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });
         },
         .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
         .ready = [&] { run_startup_hook(paths); },

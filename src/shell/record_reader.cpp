@@ -17,6 +17,7 @@ std::string debug_string(std::string const& text)
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
         default: out += c;
         }
     }
@@ -49,7 +50,8 @@ std::string unexpected_text(nlohmann::json const& value)
 std::string type_name(FieldType type)
 {
     switch (type) {
-    case FieldType::text: return "a string";
+    case FieldType::text:
+    case FieldType::path_or_url: return "a string";
     case FieldType::boolean: return "a boolean";
     case FieldType::i32: return "i32";
     case FieldType::i64: return "i64";
@@ -57,7 +59,9 @@ std::string type_name(FieldType type)
     case FieldType::u64: return "u64";
     case FieldType::f64: return "f64";
     case FieldType::text_list:
-    case FieldType::record_list: return "a sequence";
+    case FieldType::path_or_url_list:
+    case FieldType::record_list:
+    case FieldType::bytes: return "a sequence";
     case FieldType::object:
     case FieldType::text_map: return "a map";
     default: return "a value";
@@ -92,6 +96,14 @@ std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& valu
         if (!value.is_string())
             return std::unexpected(invalid_type_text(value, "a string"));
         return value;
+    case FieldType::path_or_url: {
+        if (!value.is_string())
+            return std::unexpected(invalid_type_text(value, "a string"));
+        auto checked = check_path_or_url(value.get_ref<std::string const&>());
+        if (!checked)
+            return std::unexpected(checked.error());
+        return value;
+    }
     case FieldType::boolean:
         if (!value.is_boolean())
             return std::unexpected(invalid_type_text(value, "a boolean"));
@@ -116,6 +128,21 @@ std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& valu
             if (!element.is_string())
                 return std::unexpected(invalid_type_text(element, "a string"));
         }
+        return value;
+    case FieldType::path_or_url_list:
+        if (!value.is_array())
+            return std::unexpected(invalid_type_text(value, "a sequence"));
+        for (auto const& element : value) {
+            if (!element.is_string())
+                return std::unexpected(invalid_type_text(element, "a string"));
+            auto checked = check_path_or_url(element.get_ref<std::string const&>());
+            if (!checked)
+                return std::unexpected(checked.error());
+        }
+        return value;
+    case FieldType::bytes:
+        if (!value.is_binary())
+            return std::unexpected(invalid_type_text(value, "a sequence"));
         return value;
     case FieldType::json:
         return value;
@@ -177,6 +204,13 @@ std::string element_count_text(std::size_t count)
 std::string invalid_type_text(nlohmann::json const& value, std::string_view expected)
 {
     return "invalid type: " + unexpected_text(value) + ", expected " + std::string(expected);
+}
+
+std::expected<void, std::string> check_path_or_url(std::string const& text)
+{
+    if (text.find('\0') != std::string::npos)
+        return std::unexpected("invalid value: " + unexpected_text(text) + ", expected a path or URL without NUL");
+    return {};
 }
 
 std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordSpec const& spec)

@@ -19,6 +19,7 @@ namespace tess {
 
 enum class FieldType {
     text,
+    path_or_url, // a text without NUL: the C layer would cut it there, after the checks saw it whole
     boolean,
     i32,
     i64,
@@ -26,11 +27,16 @@ enum class FieldType {
     u64,
     f64,
     text_list,
+    path_or_url_list,
     json,    // any JSON value, taken as it stands
     object,  // a JSON object of any values
     text_map, // a JSON object of texts
     record,  // a nested record: FieldSpec::record
     record_list,
+    // An upload's byte array, which the argument reader decodes into a
+    // buffer of its own while parsing (CommandArgs::upload_bytes); the
+    // record holds only a marker where it stood.
+    bytes,
 };
 
 enum class Presence {
@@ -86,5 +92,9 @@ std::expected<Record, std::string> read_record(nlohmann::json const& value, Reco
 
 // "invalid type: <what value is>, expected <expected>".
 std::string invalid_type_text(nlohmann::json const& value, std::string_view expected);
+
+// Refuses a path or URL holding NUL, with the decoder's text for a value
+// that does not fit.
+std::expected<void, std::string> check_path_or_url(std::string const& text);
 
 }

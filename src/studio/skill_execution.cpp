@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "generation/gateway.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
 
@@ -46,7 +47,8 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 
     auto client = make_gateway_client();
     auto endpoint = project_base + "/api/skills/execute";
-    std::cout << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
+    // A diagnostic: standard output carries answers only (tess-invoke prints the answer alone).
+    std::cerr << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
     log_event(context, "skill.execute.request",
         { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
 
@@ -54,7 +56,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
     post.carries_credential = true; // accessKey is in the body
     auto response = TRY(client.send(post));
     auto body_text = gateway_body_text(response);
-    auto parsed = parse_gateway_json(body_text);
+    auto parsed = parse_json_text(body_text);
     auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
     log_event(context, "skill.execute.response",
         {

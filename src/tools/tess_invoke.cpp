@@ -1,7 +1,10 @@
 // Runs one command through the real dispatcher without a window:
-//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON]
-// Prints the answer as JSON; a rejection is printed as a JSON string and
-// exits with status 1. Paths are opened by a recorder, never launched.
+//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON | -]
+// The arguments are read as the window's bridge reads them; "-" reads them
+// from standard input (uploads and deep documents exceed the command
+// line's limit). Prints the answer alone as JSON; a rejection is printed as
+// a JSON string and exits with status 1. Paths are opened by a recorder,
+// never launched.
 
 #include <cstdio>
 #include <future>
@@ -12,6 +15,7 @@
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
 #include "tools/tool_options.hpp"
@@ -20,7 +24,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: tess-invoke " << tess::tool_options_usage << " NAME [JSON]\n";
+    std::cerr << "usage: tess-invoke " << tess::tool_options_usage << " NAME [JSON | -]\n";
     return 2;
 }
 
@@ -28,6 +32,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Standard input is read a character at a time; unsynchronised it is buffered.
+    std::ios::sync_with_stdio(false);
     int index = 1;
     auto options = tess::read_tool_options(argc, argv, index, TESS_RESOURCE_DIR);
     if (!options) {
@@ -37,13 +43,11 @@ int main(int argc, char** argv)
     if (index >= argc)
         return usage();
     std::string name = argv[index];
-    nlohmann::json payload = nlohmann::json::object();
-    if (index + 1 < argc) {
-        payload = nlohmann::json::parse(argv[index + 1], nullptr, false);
-        if (payload.is_discarded()) {
-            std::cerr << "arguments are not JSON\n";
-            return 2;
-        }
+    std::string_view const arguments = index + 1 < argc ? argv[index + 1] : "{}";
+    auto call = arguments == "-" ? tess::read_command_arguments(name, std::cin) : tess::read_command_arguments(name, arguments);
+    if (!call) {
+        std::cout << tess::dump_json(call.error()) << "\n";
+        return 1;
     }
 
     std::unique_ptr<tess::platform::PathResolver> paths;
@@ -60,7 +64,7 @@ int main(int argc, char** argv)
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
     std::promise<tess::CommandAnswer> answered;
-    dispatcher.invoke(tess::CommandArgs(name, std::move(payload)),
+    dispatcher.invoke(std::move(*call),
         [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
     auto answer = answered.get_future().get();
     for (auto const& opened : opener.opened())

@@ -1,6 +1,7 @@
 #include "trends/feed_parser.hpp"
 
 #include <array>
+#include <span>
 
 #include "trends/date_text.hpp"
 #include "trends/markup_text.hpp"
@@ -57,13 +58,15 @@ nlohmann::json const* member_list(nlohmann::json const& value)
     return nullptr;
 }
 
-nlohmann::json item_list(nlohmann::json const& feed)
+// The feed's entries, seen in place: a copy of an entry would be recursive.
+std::span<nlohmann::json const> item_list(nlohmann::json const& feed)
 {
+    auto elements = [](nlohmann::json const& list) { return std::span(list.get_ref<nlohmann::json::array_t const&>()); };
     if (auto const* list = member_list(feed))
-        return *list;
+        return elements(*list);
     if (feed.is_object() && feed.contains("feed")) {
         if (auto const* list = member_list(feed["feed"]))
-            return *list;
+            return elements(*list);
     }
     nlohmann::json const* channel = nullptr;
     if (feed.is_object() && feed.contains("rss") && feed["rss"].is_object() && feed["rss"].contains("channel"))
@@ -73,11 +76,11 @@ nlohmann::json item_list(nlohmann::json const& feed)
     if (channel && channel->is_object() && channel->contains("item")) {
         auto const& item = (*channel)["item"];
         if (item.is_array())
-            return item;
+            return elements(item);
         if (item.is_object())
-            return nlohmann::json::array({ item });
+            return std::span(&item, 1);
     }
-    return nlohmann::json::array();
+    return {};
 }
 
 std::optional<std::string> first_string(nlohmann::json const& entry, std::initializer_list<std::string_view> keys)

@@ -105,7 +105,7 @@ Result<nlohmann::json> refresh_trends(std::string_view config_text, EnvMap const
 CommandReply get_trends(CommandArgs const& args, CommandContext const& context)
 {
     auto category = TRY(args.optional_text("category"));
-    auto base = TRY(args.optional_text("rsshubBaseUrl"));
+    auto base = TRY(args.optional_path_or_url("rsshubBaseUrl"));
     auto env = context.env();
     platform::HttpClient client(trend_client_options());
     SourceFetcher fetch = [&](TrendSource const& source, std::optional<std::string_view> override_base) {

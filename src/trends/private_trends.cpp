@@ -4,6 +4,7 @@
 #include <expected>
 #include <vector>
 
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -66,12 +67,11 @@ Result<nlohmann::json> fetch_json_with_cookie(
     auto response = TRY(get_text(client, url, private_headers(cookie, referer)));
     if (response.status < 200 || response.status >= 300)
         return std::unexpected(DesktopToolError::network_error(http_status_text(response.status, response.final_url)));
-    try {
-        return nlohmann::json::parse(response.body);
-    } catch (nlohmann::json::exception const& error) {
+    auto body = parse_json_text(response.body);
+    if (!body)
         return std::unexpected(DesktopToolError::network_error(
-            "error decoding response body from url (" + response.final_url + "): " + error.what()));
-    }
+            "error decoding response body from url (" + response.final_url + "): " + body.error()));
+    return std::move(*body);
 }
 
 // The first of the dotted paths whose value is an array.

@@ -1,5 +1,6 @@
 #include "trends/public_source.hpp"
 
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -37,13 +38,10 @@ Result<std::vector<TrendItem>> fetch_items(platform::HttpClient const& client, s
         return std::unexpected(DesktopToolError::network_error(http_status_text(response.status, response.final_url)));
     std::vector<TrendItem> items;
     if (is_json_feed(response)) {
-        nlohmann::json feed;
-        try {
-            feed = nlohmann::json::parse(response.body);
-        } catch (nlohmann::json::exception const& error) {
-            return std::unexpected(DesktopToolError::config_error(error.what()));
-        }
-        items = parse_json_feed(feed, limit);
+        auto feed = parse_json_text(response.body);
+        if (!feed)
+            return std::unexpected(DesktopToolError::config_error(feed.error()));
+        items = parse_json_feed(*feed, limit);
     } else {
         items = parse_xml_feed(response.body, limit);
     }

@@ -70,7 +70,7 @@ std::string normalised_url(std::string_view url)
     return out + std::string(url.substr(authority_end));
 }
 
-constexpr std::array request_fields { FieldSpec { "url", FieldType::text } };
+constexpr std::array request_fields { FieldSpec { "url", FieldType::path_or_url } };
 constexpr RecordSpec request_spec { "TrendArticleRequest", request_fields };
 
 }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/command_context.hpp"
+#include "shell/json_text.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess::embedded {
@@ -25,8 +26,8 @@ constexpr std::array source_fields {
     FieldSpec { "id", FieldType::text },
     FieldSpec { "name", FieldType::text },
     FieldSpec { "category", FieldType::text },
-    FieldSpec { "route", FieldType::text, Presence::optional },
-    FieldSpec { "url", FieldType::text, Presence::optional },
+    FieldSpec { "route", FieldType::path_or_url, Presence::optional },
+    FieldSpec { "url", FieldType::path_or_url, Presence::optional },
     FieldSpec { "limit", FieldType::u64, Presence::optional },
     FieldSpec { "enabled", FieldType::boolean, Presence::optional },
     FieldSpec { "prefer_json", FieldType::boolean, Presence::defaulted },
@@ -50,13 +51,10 @@ std::optional<std::uint64_t> optional_unsigned(Record const& record, std::string
 
 Result<TrendConfig> trend_config(std::string_view document)
 {
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(document);
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(DesktopToolError::config_error(error.what()));
-    }
-    auto record = read_record(value, config_spec);
+    auto value = parse_json_text(document);
+    if (!value)
+        return std::unexpected(DesktopToolError::config_error(value.error()));
+    auto record = read_record(*value, config_spec);
     if (!record)
         return std::unexpected(DesktopToolError::config_error(record.error()));
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -111,7 +112,7 @@ std::vector<CookiePair> object_pairs(nlohmann::json const& object)
 
 std::vector<CookiePair> json_pairs(std::string_view text)
 {
-    auto value = nlohmann::json::parse(text, nullptr, false);
+    auto value = parse_json_text(text).value_or(nullptr);
     if (value.is_array())
         return pairs_of_items(value);
     if (value.is_object())

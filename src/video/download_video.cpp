@@ -97,7 +97,7 @@ Result<nlohmann::ordered_json> download(CommandContext const& context, std::stri
 
 CommandReply download_video(CommandArgs const& args, CommandContext const& context)
 {
-    auto url = TRY(args.required_text("url"));
+    auto url = TRY(args.required_path_or_url("url"));
     auto cookie = TRY(args.optional_text("cookie"));
     auto format = TRY(args.optional_text("format"));
     auto answer = TRY(download(context, url, cookie, format));

@@ -23,7 +23,7 @@ namespace {
 
 using Path = std::filesystem::path;
 
-constexpr FieldSpec merge_request_fields[] = { { "urls", FieldType::text_list } };
+constexpr FieldSpec merge_request_fields[] = { { "urls", FieldType::path_or_url_list } };
 constexpr RecordSpec merge_request_spec { "MergeVideosRequest", merge_request_fields };
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }

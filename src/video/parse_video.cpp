@@ -3,6 +3,7 @@
 #include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
 #include "shell/exclusive_file.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/time_text.hpp"
 #include "shell/try.hpp"
@@ -149,11 +150,10 @@ std::string copywriting_text(std::vector<SubtitleLine> const& lines, std::string
 
 Result<Json> parse_tool_json(std::string const& output)
 {
-    try {
-        return Json::parse(output);
-    } catch (Json::exception const& error) {
-        return std::unexpected(DesktopToolError::tool_failed("invalid yt-dlp json: " + std::string(error.what())));
-    }
+    auto info = parse_json_text(output);
+    if (!info)
+        return std::unexpected(DesktopToolError::tool_failed("invalid yt-dlp json: " + info.error()));
+    return std::move(*info);
 }
 
 Result<OrderedJson> parse_video_info(CommandContext const& context, std::string const& text,
@@ -211,7 +211,7 @@ Result<OrderedJson> parse_video_info(CommandContext const& context, std::string 
 
 CommandReply parse_video(CommandArgs const& args, CommandContext const& context)
 {
-    auto url = TRY(args.required_text("url"));
+    auto url = TRY(args.required_path_or_url("url"));
     auto cookie = TRY(args.optional_text("cookie"));
     auto answer = TRY(parse_video_info(context, url, cookie));
     return ordered_value(answer);

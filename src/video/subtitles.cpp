@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/pattern.hpp"
 
@@ -345,9 +346,8 @@ std::vector<SubtitleLine> fetch_subtitle_lines(Json const& info, platform::HttpC
     if (!response || too_large)
         return {};
     auto text = to_valid_utf8(body);
-    auto document = Json::parse(text, nullptr, false);
-    if (!document.is_discarded()) {
-        auto lines = subtitle_lines_from_json_document(document);
+    if (auto document = parse_json_text(text)) {
+        auto lines = subtitle_lines_from_json_document(*document);
         if (!lines.empty())
             return lines;
     }

@@ -20,6 +20,7 @@
 #include "platform/path_resolver.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/embedded_files.hpp"
+#include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
 #include "tools/tool_options.hpp"
@@ -76,17 +77,15 @@ int main(int argc, char** argv)
 
     httplib::Server server;
     server.Post("/__bridge/invoke", [&](httplib::Request const& request, httplib::Response& response) {
-        auto call = nlohmann::json::parse(request.body, nullptr, false);
-        if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-            response.status = 400;
+        auto call = tess::read_invoke_message(request.body);
+        if (!call) {
+            response.set_content(bridge_answer(std::unexpected(std::move(call.error()))), "application/json");
             return;
         }
-        auto args = call.value("args", nlohmann::json::object());
         std::promise<tess::CommandAnswer> answered;
         {
             std::lock_guard lock(main_thread);
-            dispatcher.invoke(tess::CommandArgs(call["cmd"].get<std::string>(), std::move(args)),
-                [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
+            dispatcher.invoke(std::move(*call), [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
         }
         response.set_content(bridge_answer(answered.get_future().get()), "application/json");
     });

@@ -74,12 +74,4 @@ TEST(Gateway, CredentialMaskedAndSegmentsEncoded)
     EXPECT_EQ(percent_encode_component("视"), "%E8%A7%86");
 }
 
-TEST(Gateway, ParsesAnswersWithoutUnboundedNesting)
-{
-    EXPECT_EQ(parse_gateway_json(R"({"a":[1,"]"]})").value(), nlohmann::json::parse(R"({"a":[1,"]"]})"));
-    EXPECT_FALSE(parse_gateway_json("not json"));
-    EXPECT_FALSE(parse_gateway_json(std::string(100000, '[') + std::string(100000, ']')));
-    EXPECT_TRUE(parse_gateway_json(std::string(100, '[') + std::string(100, ']')));
-}
-
 }

@@ -21,7 +21,7 @@ struct Run {
 };
 
 // Runs the command-line tool against the fake gateway; standard output must
-// hold the answer only (the skill's one diagnostic line aside).
+// hold the answer only (the skill printed a diagnostic line there).
 Run run_tess_invoke(testing::TempDir const& dir, FakeGateway const& gateway, std::string const& name,
     nlohmann::json const& payload)
 {
@@ -31,8 +31,7 @@ Run run_tess_invoke(testing::TempDir const& dir, FakeGateway const& gateway, std
     auto command = std::string(TESS_INVOKE_PATH) + " --data-dir '" + (dir.path() / "data").string() + "' --settings '"
         + settings.string() + "' --video-poll-ms 10 " + name + " '" + arguments + "' 2>/dev/null";
     auto [status, output] = testing::run_command(command);
-    auto last_line = output.substr(output.rfind('\n', output.size() - 2) + 1);
-    return { status, nlohmann::json::parse(last_line) };
+    return { status, nlohmann::json::parse(output, nullptr, false) };
 }
 
 }

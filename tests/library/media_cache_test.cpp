@@ -153,7 +153,7 @@ TEST(MediaCache, CollectsDirectReferencesUnderReferringKeys)
     auto roots = managed_cache_roots(test.context());
     ASSERT_TRUE(roots);
     auto const uploads = test.data_dir() / "uploads";
-    for (auto name : { "image.png", "input.png", "upper.png", "array.png" })
+    for (auto name : { "image.png", "input.png", "upper.png", "array.png", "nul.png" })
         write_file(uploads / name);
     write_file(test.data_dir() / "outside.png");
     std::filesystem::create_directories(uploads / "folder");
@@ -167,6 +167,9 @@ TEST(MediaCache, CollectsDirectReferencesUnderReferringKeys)
         { "coverUrl", (test.data_dir() / "outside.png").string() },
         { "folderPath", (uploads / "folder").string() },
         { "remoteUrl", "https://example.test/image.png" },
+        // The system reads a path up to a NUL: these name no cached file.
+        { "nulPath", (uploads / "nul.png").string() + std::string("\0.txt", 5) },
+        { "nulUrl", "file://" + (uploads / "nul.png").string() + "%00.txt" },
     };
     PathSet set;
     collect_local_asset_paths_from_value(snapshot, *roots, set);

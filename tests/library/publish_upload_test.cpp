@@ -291,6 +291,7 @@ TEST(PublishUpload, GatewayAndStorageFailures)
         body.update(extra);
         return Reply { 200, body.dump() };
     };
+    std::string const deep = R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
     struct Case {
         std::string_view name;
         Reply presign, put, complete;
@@ -318,6 +319,9 @@ TEST(PublishUpload, GatewayAndStorageFailures)
         { "storage refuses", presign(nlohmann::json::object()), { 403, "denied" }, {}, "tool_failed:r2 upload failed: status=403; body=denied", 2 },
         { "complete 500 answers its body", presign(nlohmann::json::object()), {}, { 502, "try later" }, "tool_failed:try later", 3 },
         { "complete not json keeps the presign url", presign(nlohmann::json::object()), {}, { 200, "ok" }, "", 3 },
+        // Answers this deep ended the process when their log preview was redacted.
+        { "presign nested too deep", { 200, deep }, {}, {}, "tool_failed:invalid upload presign json: nesting deeper than 512 levels", 1 },
+        { "complete nested too deep keeps the presign url", presign(nlohmann::json::object()), {}, { 200, deep }, "", 3 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,15 +76,31 @@ TEST(RecordMaintenance, DeleteOfAnUnknownIdUsesTheRequestSnapshot)
         "invalid args `request` for command `db_delete_history`: invalid type: string \"all\", expected a sequence");
 }
 
-TEST(RecordMaintenance, DeleteOfAnUnparsableStoredSnapshotRemovesNothing)
+// A stored snapshot nested 100,000 deep ended the process when read back:
+// the clean-up walks it and the duplicate writes it, both recursively.
+TEST(RecordMaintenance, StoredSnapshotThatDoesNotReadBackRemovesNothing)
 {
-    ClockedContext test;
-    auto file = cached_file(test, "kept.png");
-    ASSERT_TRUE(test.invoke("db_upsert_history", save_args("broken", "B", nullptr)));
-    RawStore(test.data_dir()).execute("UPDATE records SET payload_json = '{\"imageUrl\": \"" + file.string() + "\"'");
-    ASSERT_TRUE(test.invoke("db_delete_history",
-        { { "request", { { "id", "broken" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
-    EXPECT_TRUE(std::filesystem::exists(file));
+    struct Case {
+        std::string_view name;
+        std::string payload_end; // after the cached file's reference
+    };
+    Case const cases[] = {
+        { "unparsable", "\"" },
+        { "nested too deep", "\", \"x\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedContext test;
+        auto file = cached_file(test, "kept.png");
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("broken", "B", nullptr)));
+        RawStore(test.data_dir()).execute("UPDATE records SET payload_json = '{\"imageUrl\": \"" + file.string() + c.payload_end + "'");
+        auto copy = test.invoke("db_duplicate_history", { { "request", { { "id", "broken" } } } });
+        ASSERT_TRUE(copy) << copy.error();
+        EXPECT_EQ((*copy)["snapshot"], nlohmann::json::object());
+        ASSERT_TRUE(test.invoke("db_delete_history",
+            { { "request", { { "id", "broken" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
 }
 
 TEST(RecordMaintenance, RenameTrimsCutsAndLocks)

@@ -257,4 +257,48 @@ TEST(Commands, ProgramTableHasUniqueNames)
     }
 }
 
+// A NUL in a path or URL was passed on, and the C layer cut the text after
+// the checks had seen all of it.
+TEST(Commands, PathAndUrlArgumentsRefuseNul)
+{
+    // Nothing may leave this machine should a command run: the gateway is a
+    // closed loopback port and there are no trend sources.
+    testing::TestContext test("RELAYDOCK_API_BASE=http://127.0.0.1:9/v1/tessellarium/\n");
+    CommandContext context = test.context();
+    context.trend_config_text = R"({"categories": [], "sources": []})";
+    std::string const nul("a\0b", 3);
+    nlohmann::json const credentials = { { "accessKey", "k" }, { "deviceId", "d" }, { "prompt", "p" } };
+    auto with = [&](nlohmann::json request, std::string const& key) {
+        request[key] = "http://127.0.0.1:9/" + nul;
+        return nlohmann::json { { "request", request } };
+    };
+    struct Case {
+        std::string command;
+        nlohmann::json payload;
+        std::string key;
+        std::string text;
+    };
+    Case const cases[] = {
+        { "open_file", { { "path", "/tmp/" + nul } }, "path", "/tmp/" + nul },
+        { "upload_asset_to_r2", { { "request", { { "accessKey", "k" }, { "deviceId", "d" }, { "path", "/tmp/" + nul } } } },
+            "request", "/tmp/" + nul },
+        { "merge_videos", { { "request", { { "urls", { "/tmp/a.mp4", "/tmp/" + nul } } } } }, "request", "/tmp/" + nul },
+        { "download_video", { { "url", "http://127.0.0.1:9/" + nul } }, "url", "http://127.0.0.1:9/" + nul },
+        { "parse_video", { { "url", "http://127.0.0.1:9/" + nul } }, "url", "http://127.0.0.1:9/" + nul },
+        { "get_trend_article", { { "request", { { "url", "http://127.0.0.1:9/" + nul } } } }, "request",
+            "http://127.0.0.1:9/" + nul },
+        { "generate_image_asset", with(credentials, "referenceImageUrl"), "request", "http://127.0.0.1:9/" + nul },
+        { "generate_video_asset", with(credentials, "imageUrl"), "request", "http://127.0.0.1:9/" + nul },
+        { "generate_video_asset", with(credentials, "audioUrl"), "request", "http://127.0.0.1:9/" + nul },
+        { "get_trends", { { "rsshubBaseUrl", "http://127.0.0.1:9/" + nul } }, "rsshubBaseUrl", "http://127.0.0.1:9/" + nul },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.payload.dump());
+        auto shown = c.text;
+        shown.replace(shown.find('\0'), 1, "\\0");
+        EXPECT_EQ(testing::answer_text(context, c.command, c.payload), "invalid args `" + c.key + "` for command `" + c.command + "`: invalid value: string \""
+                + shown + "\", expected a path or URL without NUL");
+    }
+}
+
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/run_command.hpp"
 #include "support/test_context.hpp"
 
@@ -11,6 +13,21 @@ namespace {
 testing::CommandOutput run_tess_invoke(std::filesystem::path const& data_dir, std::string const& arguments)
 {
     return testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir '" + data_dir.string() + "' " + arguments + " 2>/dev/null");
+}
+
+// Runs the command-line tool with the given text on its standard input.
+testing::CommandOutput run_tess_invoke_reading(std::filesystem::path const& data_dir, std::string const& name,
+    std::string const& input)
+{
+    auto input_file = data_dir.parent_path() / (data_dir.filename().string() + "-input.json");
+    std::ofstream(input_file, std::ios::binary) << input;
+    return testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir '" + data_dir.string() + "' " + name
+        + " - < '" + input_file.string() + "' 2>/dev/null");
+}
+
+std::string nested_arrays(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 }
@@ -34,6 +51,38 @@ TEST(TessInvoke, AnswersAndRejectsLikeThePageSeesIt)
     auto log = run_tess_invoke(dir.path(), "open_debug_log");
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.output, "true\n");
+}
+
+// Deep arguments ended the process, a field given twice was taken, and an
+// upload could not be given at all: the command line is too short for it.
+TEST(TessInvoke, ReadsArgumentsFromStandardInputAsTheBridgeDoes)
+{
+    testing::TempDir dir;
+    auto const data = dir.path() / "data";
+    std::string const too_deep = "\"invalid args `request` for command `db_delete_history`: nesting deeper than 512 levels\"\n";
+
+    auto deep = run_tess_invoke_reading(data, "db_delete_history", R"({"request":)" + nested_arrays(200'000) + "}");
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_EQ(deep.output, too_deep);
+    auto deep_inline = run_tess_invoke(data, "db_delete_history '{\"request\":" + nested_arrays(30'000) + "}'");
+    EXPECT_EQ(deep_inline.status, 1);
+    EXPECT_EQ(deep_inline.output, too_deep);
+
+    auto twice = run_tess_invoke_reading(data, "db_delete_history", R"({"request":{"id":"a","id":"b"}})");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.output, "\"invalid args `request` for command `db_delete_history`: duplicate field `id`\"\n");
+
+    std::string bytes(3 << 20, '\0');
+    std::string text = R"({"request":{"name":"clip.mp4","bytes":[)";
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        bytes[index] = static_cast<char>(index * 131);
+        text += (index ? "," : "") + std::to_string(static_cast<unsigned char>(bytes[index]));
+    }
+    auto upload = run_tess_invoke_reading(data, "upload_file", text + "]}}");
+    ASSERT_EQ(upload.status, 0) << upload.output;
+    auto path = nlohmann::json::parse(upload.output)["path"].get<std::string>();
+    EXPECT_TRUE(path.ends_with(".mp4")) << path;
+    EXPECT_TRUE(testing::read_file(path) == bytes);
 }
 
 }

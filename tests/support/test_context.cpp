@@ -5,6 +5,7 @@
 #include <future>
 #include <iterator>
 
+#include "shell/invoke_message.hpp"
 #include "shell/text.hpp"
 
 namespace tess::testing {
@@ -37,12 +38,16 @@ CommandAnswer TestContext::invoke(std::string const& name, nlohmann::json payloa
 
 namespace {
 
-CommandAnswer dispatch(CommandContext const& context, std::string const& name, nlohmann::json payload)
+// The arguments go through their text and the bridge's reader, as the
+// page's do.
+CommandAnswer dispatch(CommandContext const& context, std::string const& name, nlohmann::json const& payload)
 {
+    auto call = read_command_arguments(name, dump_json(payload));
+    if (!call)
+        return std::unexpected(std::move(call.error()));
     Dispatcher dispatcher(all_commands(), context, [](std::function<void()> job) { job(); });
     std::promise<CommandAnswer> answered;
-    dispatcher.invoke(CommandArgs(name, std::move(payload)),
-        [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
+    dispatcher.invoke(std::move(*call), [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
     return answered.get_future().get();
 }
 
@@ -50,7 +55,7 @@ CommandAnswer dispatch(CommandContext const& context, std::string const& name, n
 
 CommandAnswer invoke_command(CommandContext const& context, std::string const& name, nlohmann::json payload)
 {
-    auto answer = dispatch(context, name, std::move(payload));
+    auto answer = dispatch(context, name, payload);
     if (!answer)
         return answer;
     return nlohmann::json::parse(dump_json(*answer));
@@ -58,7 +63,7 @@ CommandAnswer invoke_command(CommandContext const& context, std::string const& n
 
 std::string answer_text(CommandContext const& context, std::string const& name, nlohmann::json payload)
 {
-    auto answer = dispatch(context, name, std::move(payload));
+    auto answer = dispatch(context, name, payload);
     return answer ? dump_json(*answer) : answer.error();
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/loopback_server.hpp"
+#include "support/run_command.hpp"
 #include "platform/clock.hpp"
 #include "shell/task_pool.hpp"
 #include "trends/get_trends.hpp"
@@ -311,6 +312,30 @@ TEST(GetTrends, TessInvokeReadsTheTrendConfigOption)
     auto answer = nlohmann::json::parse(output);
     EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "g1", "t1" }));
     EXPECT_EQ(answer["rsshubBaseUrl"], server.origin());
+}
+
+// A feed item of 1,000,000 nested arrays ended the process: the item list
+// was copied, recursively.
+TEST(GetTrends, TessInvokeAnswersADeepFeedAsAFailedSource)
+{
+    testing::LoopbackServer server;
+    serve_routes(server.server());
+    std::string const deep = R"({"items": [)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}";
+    server.server().Get("/deep", [&](auto const&, httplib::Response& response) { response.set_content(deep, "application/json"); });
+    server.start();
+    testing::TempDir dir;
+    auto config_file = dir.path() / "trends.json";
+    std::ofstream(config_file) << config({ source("g1", "general"), source("deep", "general", R"("url": ")" + server.origin() + R"(/deep")") });
+
+    auto run = testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir " + (dir.path() / "data").string()
+        + " --trend-config " + config_file.string() + " get_trends '{\"rsshubBaseUrl\":\"" + server.origin() + "\"}'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto answer = nlohmann::json::parse(run.output);
+    EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "g1" }));
+    ASSERT_EQ(answer["failedSources"].size(), 1u);
+    EXPECT_EQ(answer["failedSources"][0]["sourceId"], "deep");
+    EXPECT_EQ(answer["failedSources"][0]["error"],
+        server.origin() + "/deep?format=json: config_error:nesting deeper than 512 levels");
 }
 
 }

@@ -263,6 +263,22 @@ TEST(PrivateTrends, FailuresAndOrderDoNotDependOnTiming)
     EXPECT_EQ(xiaohongshu.size(), 4u);
 }
 
+// A hot list nested 100,000 deep became a tree that nlohmann copies and
+// writes recursively; it fails as that platform's source.
+TEST(PrivateTrends, DeepHotListFailsItsPlatform)
+{
+    Platforms platforms;
+    std::string const deep = R"({"data": {"band_list": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+    platforms.on(std::string(weibo_path), [&](auto const&, httplib::Response& response) { response.set_content(deep, "application/json"); });
+    platforms.start();
+    auto answer = platforms.fetch({ { "weibo", "a=1" }, { "bilibili", "a=1" } });
+    EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "private_bilibili_popular" }));
+    ASSERT_EQ(answer["failedSources"].size(), 1u);
+    auto error = answer["failedSources"][0]["error"].get<std::string>();
+    EXPECT_TRUE(error.starts_with("weibo: network_error:error decoding response body from url (")) << error;
+    EXPECT_TRUE(error.ends_with("): nesting deeper than 512 levels")) << error;
+}
+
 TEST(PrivateTrends, CommandRejectsUndecodableRequests)
 {
     testing::TrendsHarness harness("", "");
