@@ -23,9 +23,11 @@ public:
                 response.status = 404;
                 return;
             }
+            // The header's value is a new string; the view must not outlive it.
+            auto const range_header = request.get_header_value("Range");
             std::optional<std::string_view> range;
             if (request.has_header("Range"))
-                range = request.get_header_value("Range");
+                range = range_header;
             // The server has decoded the path once, which leaves the asset path.
             auto answer = m_handler("/" + std::string(request.matches[2]), range);
             response.status = answer.status;

@@ -29,7 +29,7 @@ struct WebviewWindow {
 };
 
 struct WebviewHandlers {
-    std::function<HttpResponse(std::string_view path)> serve_app;
+    std::function<HttpResponse(std::string_view method, std::string_view path)> serve_app;
     std::function<HttpResponse(std::string_view path, std::optional<std::string_view> range)> serve_asset;
     // One call of the page's invoke function, with its JSON text; `reply`
     // takes the JSON text of the answer and must be called on the main thread.

@@ -56,11 +56,12 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response)
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The type goes in both places: the loader reads the response's own type,
+    // a script's fetch sees only the header.
     for (auto const& [name, value] : response.headers) {
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
             webkit_uri_scheme_response_set_content_type(answer, value.c_str());
-        else
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(answer, headers);
     webkit_uri_scheme_request_finish_with_response(request, answer);
@@ -71,7 +72,8 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response)
 void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    finish(request, shell.handlers.serve_app(webkit_uri_scheme_request_get_path(request)));
+    char const* method = webkit_uri_scheme_request_get_http_method(request);
+    finish(request, shell.handlers.serve_app(method ? method : "", webkit_uri_scheme_request_get_path(request)));
 }
 
 void serve_asset_scheme(WebKitURISchemeRequest* request, gpointer data)

@@ -86,6 +86,20 @@ std::string content_range(ByteRange const& range, std::uint64_t size)
     return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size);
 }
 
+// Overlapping and adjacent ranges become one part, and the parts together are
+// held to what one range answer may carry, so that a long list over a large
+// file cannot build an answer of many times its size.
+std::vector<ByteRange> answered_parts(std::vector<ByteRange> ranges)
+{
+    auto parts = merge_byte_ranges(std::move(ranges));
+    std::uint64_t total = 0;
+    for (auto const& part : parts)
+        total += part.length();
+    if (parts.size() <= asset_part_cap && total <= asset_range_cap)
+        return parts;
+    return { ByteRange { parts.front().first, parts.back().last } };
+}
+
 }
 
 AssetScope::AssetScope(fs::path const& data_dir)
@@ -159,8 +173,9 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
     response.status = 206;
     response.headers.emplace_back("Accept-Ranges", "bytes");
     response.headers.emplace_back("Access-Control-Expose-Headers", "content-range");
-    if (ranges->size() == 1) {
-        auto part = ranges->front();
+    auto parts = answered_parts(std::move(*ranges));
+    if (parts.size() == 1) {
+        auto part = parts.front();
         part.last = std::min(part.last, part.first + asset_range_cap - 1);
         if (!read_at(*fd, part.first, part.length(), response.body))
             return bare(403, origin);
@@ -170,7 +185,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
         return response;
     }
     auto boundary = random_hex_token(32);
-    for (auto const& part : *ranges) {
+    for (auto const& part : parts) {
         response.body += "--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " + content_range(part, size) + "\r\n\r\n";
         if (!read_at(*fd, part.first, part.length(), response.body))
             return bare(403, origin);

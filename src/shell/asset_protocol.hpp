@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,9 @@ private:
 
 // The most bytes one range answer carries; a player asks again for the rest.
 inline constexpr std::uint64_t asset_range_cap = 1'024'000;
+// The most parts one multi-range answer carries. A longer list, or one over
+// the byte cap, is answered as the single range spanning it.
+inline constexpr std::size_t asset_part_cap = 8;
 
 // Answers one asset-protocol request. `encoded_path` is the URL's path, the
 // whole file path percent-encoded as one component; `origin` is the page's

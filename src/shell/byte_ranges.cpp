@@ -1,5 +1,6 @@
 #include "shell/byte_ranges.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "shell/text.hpp"
@@ -71,6 +72,19 @@ std::optional<std::vector<ByteRange>> resolve_byte_ranges(std::string_view heade
             return ranges;
         header.remove_prefix(comma + 1);
     }
+}
+
+std::vector<ByteRange> merge_byte_ranges(std::vector<ByteRange> ranges)
+{
+    std::ranges::sort(ranges, {}, &ByteRange::first);
+    std::vector<ByteRange> merged;
+    for (auto const& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().last + 1)
+            merged.back().last = std::max(merged.back().last, range.last);
+        else
+            merged.push_back(range);
+    }
+    return merged;
 }
 
 }

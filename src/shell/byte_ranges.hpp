@@ -21,4 +21,8 @@ struct ByteRange {
 // the end.
 std::optional<std::vector<ByteRange>> resolve_byte_ranges(std::string_view header, std::uint64_t size);
 
+// The same bytes as `ranges`, in ascending order, with overlapping and
+// adjacent ranges joined into one.
+std::vector<ByteRange> merge_byte_ranges(std::vector<ByteRange> ranges);
+
 }

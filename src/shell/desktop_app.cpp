@@ -80,7 +80,9 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .storage_name = std::string(app_config::web_storage_name),
     };
     platform::WebviewHandlers handlers {
-        .serve_app = [&](std::string_view path) { return serve_app_file(generated.page_files, path); },
+        .serve_app = [&](std::string_view method, std::string_view path) {
+            return serve_app_file(generated.page_files, method, path);
+        },
         .serve_asset = [&](std::string_view path, std::optional<std::string_view> range) {
             return serve_asset(scope, path, range, origin);
         },

@@ -48,25 +48,42 @@ std::optional<AppFile> lookup(std::span<EmbeddedFile const> files, std::string c
     return AppFile { key, std::move(*bytes) };
 }
 
+// Only what could be one of the page's own views gets the document: a
+// request for a missing script, picture or "/api/" answer must fail, not
+// come back as HTML.
+bool may_be_a_view(std::string_view relative)
+{
+    while (relative.starts_with('/'))
+        relative.remove_prefix(1);
+    if (relative == "api" || relative.starts_with("api/"))
+        return false;
+    auto name = relative.substr(relative.rfind('/') + 1);
+    return name.find('.') == std::string_view::npos;
+}
+
 }
 
 std::optional<AppFile> find_app_file(std::span<EmbeddedFile const> files, std::string_view encoded_path)
 {
-    auto decoded = percent_decode(encoded_path).value_or("");
-    std::string_view relative = decoded;
+    auto decoded = percent_decode(encoded_path);
+    if (!decoded)
+        return std::nullopt;
+    std::string_view relative = *decoded;
     if (relative.starts_with('/'))
         relative.remove_prefix(1);
     auto key = "/" + std::string(relative.empty() ? std::string_view("index.html") : relative);
-    for (auto const& candidate : { key, key + ".html", key + "/index.html", std::string("/index.html") }) {
+    for (auto const& candidate : { key, key + ".html", key + "/index.html" }) {
         if (auto file = lookup(files, candidate))
             return file;
     }
+    if (may_be_a_view(relative))
+        return lookup(files, "/index.html");
     return std::nullopt;
 }
 
-HttpResponse serve_app_file(std::span<EmbeddedFile const> files, std::string_view encoded_path)
+HttpResponse serve_app_file(std::span<EmbeddedFile const> files, std::string_view method, std::string_view encoded_path)
 {
-    auto file = find_app_file(files, encoded_path);
+    auto file = method == "GET" ? find_app_file(files, encoded_path) : std::nullopt;
     if (!file)
         return { 404, {}, {} };
     HttpResponse response;

@@ -24,12 +24,14 @@ struct AppFile {
 };
 
 // Looks a request path up the way the page expects: the path itself, then
-// with ".html", then "/index.html" below it, then "/index.html". A file that
-// does not unpack counts as missing.
+// with ".html", then "/index.html" below it, and for a path without a file
+// extension outside "/api/" finally "/index.html". A file that does not
+// unpack counts as missing.
 std::optional<AppFile> find_app_file(std::span<EmbeddedFile const>, std::string_view encoded_path);
 
-// The answer of the app scheme: the file with its MIME type, documents with
-// the content-security policy; 404 when even "/index.html" is missing.
-HttpResponse serve_app_file(std::span<EmbeddedFile const>, std::string_view encoded_path);
+// The answer of the app scheme to a GET: the file with its MIME type,
+// documents with the content-security policy. Any other method, and a path
+// with no file, is answered 404 with an empty body.
+HttpResponse serve_app_file(std::span<EmbeddedFile const>, std::string_view method, std::string_view encoded_path);
 
 }

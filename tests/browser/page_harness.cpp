@@ -37,16 +37,11 @@ std::string bridge_answer(tess::CommandAnswer const& answer)
 
 void serve_page(httplib::Request const& request, httplib::Response& response)
 {
-    auto file = tess::serve_app_file(tess::embedded_page_files(), request.path);
+    auto file = tess::serve_app_file(tess::embedded_page_files(), request.method, request.path);
     response.status = file.status;
-    std::string content_type = "application/octet-stream";
-    for (auto const& [name, value] : file.headers) {
-        if (name == "Content-Type")
-            content_type = value;
-        else
-            response.set_header(name, value);
-    }
-    response.set_content(file.body, content_type);
+    for (auto const& [name, value] : file.headers)
+        response.set_header(name, value);
+    response.body = std::move(file.body);
 }
 
 }
@@ -89,7 +84,14 @@ int main(int argc, char** argv)
         }
         response.set_content(bridge_answer(answered.get_future().get()), "application/json");
     });
+    // Every other request, whatever its method, is answered as the window's
+    // app scheme answers it.
     server.Get(".*", serve_page);
+    server.Post(".*", serve_page);
+    server.Put(".*", serve_page);
+    server.Patch(".*", serve_page);
+    server.Delete(".*", serve_page);
+    server.Options(".*", serve_page);
 
     int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {

@@ -35,8 +35,10 @@ struct Table {
 
 }
 
-TEST(AppScheme, LooksUpTheKeyThenHtmlThenIndexThenTheDocument)
+TEST(AppScheme, LooksUpTheKeyThenHtmlThenIndexThenTheDocumentForViewsOnly)
 {
+    // Regression: every unknown path got the document, so a missing file or
+    // "/api/" answer came back as the page's HTML.
     Table const table({ { "/index.html", "<doc>" }, { "/assets/app.js", "js" }, { "/about.html", "about" },
         { "/guide/index.html", "guide" }, { "/logo.png", "\x89PNG\r\n\x1a\n" }, { "/bad.js", "x" } },
         "/bad.js");
@@ -50,15 +52,22 @@ TEST(AppScheme, LooksUpTheKeyThenHtmlThenIndexThenTheDocument)
         { "percent-encoded name", "/assets/%61pp.js", "/assets/app.js" },
         { "key with .html", "/about", "/about.html" },
         { "key with /index.html", "/guide", "/guide/index.html" },
-        { "unknown file falls back to the document", "/missing.js", "/index.html" },
-        { "corrupt entry counts as missing", "/bad.js", "/index.html" },
-        { "malformed escape", "/%zz", "/index.html" },
+        { "view path falls back to the document", "/trends", "/index.html" },
+        { "nested view path", "/studio/skills", "/index.html" },
+        { "dot in a folder name only", "/v1.2/page", "/index.html" },
+        { "unknown file", "/missing.js", "" },
+        { "unknown file below a folder", "/assets/gone.png", "" },
+        { "corrupt entry counts as missing", "/bad.js", "" },
+        { "api call", "/api/tools/video/parse", "" },
+        { "api root", "/api", "" },
+        { "api behind an escape", "/%61pi/upload", "" },
+        { "api behind a doubled slash", "//api/upload", "" },
+        { "malformed escape", "/%zz", "" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto file = find_app_file(table.files, c.path);
-        ASSERT_TRUE(file);
-        EXPECT_EQ(file->key, c.key);
+        EXPECT_EQ(file ? file->key : "", c.key);
     }
     EXPECT_EQ(find_app_file(table.files, "/guide")->bytes, "guide");
 }
@@ -80,33 +89,42 @@ TEST(AppScheme, AnswersTypesAndThePolicyOnDocuments)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.path);
-        auto response = serve_app_file(table.files, c.path);
+        auto response = serve_app_file(table.files, "GET", c.path);
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.header("Content-Type"), c.type);
         EXPECT_EQ(response.header("Content-Security-Policy").has_value(), c.policy);
     }
-    EXPECT_EQ(serve_app_file(table.files, "/").body, "<doc>");
+    EXPECT_EQ(serve_app_file(table.files, "GET", "/").body, "<doc>");
 }
 
-TEST(AppScheme, AnswersNotFoundWithoutADocument)
+TEST(AppScheme, AnswersNotFoundEmptyForOtherMethodsAndPathsWithoutAFile)
 {
-    Table const table({ { "/a.js", "js" } });
-    EXPECT_EQ(serve_app_file(table.files, "/missing").status, 404);
-}
-
-TEST(AppScheme, EmbedsTheDocumentThePageNeeds)
-{
-    // Regression: the document kept the page template's title and icon.
-    auto document = find_app_file(embedded_page_files(), "/");
-    ASSERT_TRUE(document);
-    auto const& html = document->bytes;
-    for (std::string_view want : { "<html lang=\"en\">", "<meta charset=\"UTF-8\" />",
-             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\" />",
-             "<title>织格-Tessellarium</title>", "href=\"/logo.png\"", "<div id=\"root\"></div>" }) {
-        SCOPED_TRACE(want);
-        EXPECT_NE(html.find(want), std::string::npos) << html;
+    // Regression: a POST to "/api/..." and a GET of a missing file were
+    // answered 200 with the document.
+    Table const table({ { "/index.html", "<doc>" }, { "/a.js", "js" } });
+    Table const without_document({ { "/a.js", "js" } });
+    struct Case {
+        std::string_view name, method, path;
+        Table const& files;
+    };
+    Case const cases[] = {
+        { "POST to an api path", "POST", "/api/upload", table },
+        { "GET of an api path", "GET", "/api/tools/video/tasks/1", table },
+        { "GET of a missing file", "GET", "/download.mp4", table },
+        { "POST to the document", "POST", "/", table },
+        { "HEAD of a file", "HEAD", "/a.js", table },
+        { "DELETE of a file", "DELETE", "/a.js", table },
+        { "lower-case method", "get", "/a.js", table },
+        { "no method", "", "/a.js", table },
+        { "view path without a document", "GET", "/missing", without_document },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto response = serve_app_file(c.files.files, c.method, c.path);
+        EXPECT_EQ(response.status, 404);
+        EXPECT_TRUE(response.headers.empty());
+        EXPECT_EQ(response.body, "");
     }
-    EXPECT_TRUE(find_app_file(embedded_page_files(), "/logo.png"));
 }
 
 }

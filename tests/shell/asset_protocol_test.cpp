@@ -185,4 +185,42 @@ TEST_F(AssetProtocol, AnswersSeveralRangesAsMultipart)
     EXPECT_NE(get((data / "video-tools/clips/v.mp4").string(), "bytes=0-3,26-29").header("Content-Type"), type);
 }
 
+TEST_F(AssetProtocol, HoldsARangeListToOneCappedAnswer)
+{
+    // Regression: every listed range became its own part, so 2,000 ranges
+    // over a large file built an answer of thousands of times its size.
+    auto const size = std::size_t { 2 * 1024 * 1024 };
+    write(data / "uploads" / "long.mp4", pattern(size));
+    auto list = [](std::size_t count, std::size_t step, std::size_t length) {
+        std::string header = "bytes=";
+        for (std::size_t index = 0; index < count; ++index)
+            header += (index ? "," : "") + std::to_string(index * step) + "-" + std::to_string(index * step + length - 1);
+        return header;
+    };
+    struct Case {
+        std::string name, range;
+        std::size_t first, length;
+    };
+    Case const cases[] = {
+        { "overlapping ranges join", "bytes=0-9,5-19", 0, 20 },
+        { "adjacent ranges join, in any order", "bytes=10-19,0-9", 0, 20 },
+        { "the whole file twice", "bytes=0-,0-", 0, asset_range_cap },
+        { "more parts than the cap", list(asset_part_cap + 1, 10, 2), 0, asset_part_cap * 10 + 2 },
+        { "few parts over the byte cap", "bytes=0-599999,1000000-1599999", 0, asset_range_cap },
+        { "2,000 ranges across the file", list(2000, 1024, 1000), 0, asset_range_cap },
+        { "2,000 small ranges", list(2000, 2, 1), 0, 3999 },
+    };
+    auto const whole = pattern(size);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto response = get((data / "uploads/long.mp4").string(), c.range);
+        EXPECT_EQ(response.status, 206);
+        EXPECT_EQ(response.header("Content-Type"), "video/mp4");
+        EXPECT_EQ(response.header("Content-Range"),
+            "bytes " + std::to_string(c.first) + "-" + std::to_string(c.first + c.length - 1) + "/" + std::to_string(size));
+        EXPECT_EQ(response.body.size(), c.length);
+        EXPECT_TRUE(response.body == whole.substr(c.first, c.length));
+    }
+}
+
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the desktop shell around the smoke page under Xvfb and checks, from
 # inside the real web view: the bridge, the shell operations' permissions,
-# asset loading and refusals, video playback through the media route, the
-# bridge's absence from frames and from the page's own world, link
-# interception and the navigation lock.
+# asset loading and refusals, the app scheme's not-found answers, video
+# playback through the media route, the bridge's absence from frames and from
+# the page's own world, link interception and the navigation lock.
 #   page_smoke.sh PATH/TO/tess-smoke-shell
 set -euo pipefail
 program=$1
@@ -61,6 +61,9 @@ expect '.results.inScope' 200
 expect '.results.outside' 403
 expect '.results.dotdot' 403
 expect '.results.symlink' 403
+expect '.results.appView' '"200 text/html"'
+expect '.results.appMissing' '"404  0"'
+expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false

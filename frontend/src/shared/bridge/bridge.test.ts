@@ -135,6 +135,24 @@ describe('file operations', () => {
     expect(names).toEqual(['download']);
   });
 
+  // Regression: inside the shell the fallback fetch got the page's document
+  // with status 200, and that HTML was saved under the user's file name.
+  it.each([
+    { label: "the shell's empty not-found answer", answer: () => new Response(null, { status: 404 }) },
+    {
+      label: "a host's page document",
+      answer: () => new Response('<!doctype html><div id="root"></div>', { headers: { 'Content-Type': 'text/html; charset=utf-8' } }),
+    },
+  ])('downloadFile whose fallback gets $label rejects and saves nothing', async ({ answer }) => {
+    installFakeShell(() => false);
+    vi.stubGlobal('fetch', vi.fn(async () => answer()));
+    URL.createObjectURL = vi.fn(() => 'blob:x');
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
+    await expect(desktopBridge.downloadFile('files/a.mp4', 'a.mp4')).rejects.toThrow('Failed to download file');
+    expect(URL.createObjectURL).not.toHaveBeenCalled();
+    expect(click).not.toHaveBeenCalled();
+  });
+
   it('mergeVideos of an empty list calls nothing; outside the shell it answers null', async () => {
     const invoke = installFakeShell(() => ({ path: '/m.mp4' }));
     await expect(desktopBridge.mergeVideos([])).resolves.toBeNull();

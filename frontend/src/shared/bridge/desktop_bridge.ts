@@ -1,4 +1,4 @@
-import { ensureOk } from '../errors/user_message';
+import { ApiError, ensureOk } from '../errors/user_message';
 import { invokeIfDesktop, invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
 import { assetUrlToPath, convertLocalPath, isWebUrl, toWebviewSrc } from './file_sources';
 import { apiFetch, jsonRequestHeaders, requestHeaders } from './request_helpers';
@@ -52,6 +52,14 @@ async function getVideoDownloadTask(taskId: string): Promise<VideoTask | null> {
   return normalizeVideoTask(await response.json());
 }
 
+const DOWNLOAD_FAILED_TEXT = 'Failed to download file';
+
+// A host that answers unknown paths with the page's own document would
+// otherwise have that HTML saved under the user's file name.
+function isPageDocument(response: Response): boolean {
+  return (response.headers.get('content-type') ?? '').toLowerCase().startsWith('text/html');
+}
+
 async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void> {
   if (await openWithSystem(pathOrUrl)) return;
   if (isWebUrl(pathOrUrl)) {
@@ -59,7 +67,8 @@ async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void>
     return;
   }
   const response = await apiFetch(pathOrUrl, { headers: requestHeaders() });
-  await ensureOk(response, 'Failed to download file');
+  await ensureOk(response, DOWNLOAD_FAILED_TEXT);
+  if (isPageDocument(response)) throw new ApiError(DOWNLOAD_FAILED_TEXT, response.status, null);
   const objectUrl = URL.createObjectURL(await response.blob());
   const link = document.createElement('a');
   link.href = objectUrl;
