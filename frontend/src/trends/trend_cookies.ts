@@ -130,6 +130,10 @@ export function saveTrendCookies(cookies: TrendCookies): void {
   writeStored(TREND_COOKIES_KEY, JSON.stringify(normalizeTrendCookies(cookies)));
 }
 
+export function removeTrendCookies(): void {
+  removeStored(TREND_COOKIES_KEY);
+}
+
 export function countCookies(cookies: TrendCookies): number {
   return COOKIE_PLATFORMS.filter((platform) => cookies[platform].trim()).length;
 }
