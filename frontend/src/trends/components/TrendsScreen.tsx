@@ -123,7 +123,7 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
           ))}
         </div>
       )}
-      <label className="search-field">
+      <label className="trend-search">
         <Search size={16} aria-hidden />
         <input
           type="search"
@@ -164,7 +164,7 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
           ))}
         </div>
       ) : (
-        <p className="empty-box">{selected ? t('noTrendItems') : t('noTrendSources')}</p>
+        <p className="trend-empty">{selected ? t('noTrendItems') : t('noTrendSources')}</p>
       )}
       <button
         type="button"
