@@ -79,6 +79,7 @@ const { child, port } = await startHarness(options.harness, dataDir, ['--trend-c
 const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: `http://127.0.0.1:${port}` });
   await context.addInitScript(injectedShell);
   const page = await context.newPage();
   const pageErrors = [];
@@ -117,13 +118,17 @@ try {
     await search.fill('');
   });
 
-  await step('the preview frames a web link, and the original opens in a new window', async () => {
+  await step('the preview frames a web link and copies it; the original opens in a new window', async () => {
     const item = page.locator('.trend-item', { hasText: '开源编译器发布新版本' });
-    assert.equal(await item.getByRole('link', { name: '原文' }).getAttribute('href'), `${feeds.origin}/article`);
+    const original = item.getByRole('link', { name: '原文' });
+    assert.equal(await original.getAttribute('href'), `${feeds.origin}/article`);
+    assert.equal(await original.getAttribute('target'), '_blank');
     await item.locator('button.trend-item-title').click();
     const frame = page.frameLocator('iframe[title="原文预览"]');
     await frame.getByText('文章正文：编译器的新版本带来了增量编译。').waitFor();
     await shot('preview');
+    await page.getByRole('button', { name: '复制链接' }).click();
+    await eventually(async () => assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${feeds.origin}/article`));
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('iframe').count(), 0);
   });
