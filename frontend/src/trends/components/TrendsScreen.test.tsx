@@ -66,7 +66,16 @@ function holdCommands() {
 }
 
 const PUBLIC = answer([
-  card('hn', 'tech', [item('Rust ships', 'https://news.example.org/rust', { summary: 'compiler news' }), item('Zig', 'javascript:alert(1)')], 'Hacker'),
+  card(
+    'hn',
+    'tech',
+    [
+      item('Rust ships', 'https://news.example.org/rust', { summary: 'compiler news' }),
+      item('Zig', 'javascript:alert(1)'),
+      item('Own page', `${window.location.origin}/index.html`, { rank: 7 }),
+    ],
+    'Hacker',
+  ),
   card('bbc', 'world', [item('Elections', 'https://bbc.example.org/e')]),
 ]);
 
@@ -118,6 +127,7 @@ describe('TrendsScreen', () => {
     fireEvent.change(search, { target: { value: 'hacker' } });
     expect(screen.getByText('Rust ships')).toBeTruthy();
     expect(screen.getByText('Zig')).toBeTruthy();
+    expect(screen.getByText('Own page')).toBeTruthy();
     fireEvent.change(search, { target: { value: 'nothing like it' } });
     expect(screen.getByText('No items yet')).toBeTruthy();
 
@@ -136,6 +146,10 @@ describe('TrendsScreen', () => {
     expect(zig.tagName).toBe('SPAN');
     expect(within(zig.closest('li')!).queryByText('Open')).toBeNull();
     expect(within(zig.closest('li')!).getByText('2')).toBeTruthy();
+    // The page's own origin is never framed: a framed page would share it.
+    const own = screen.getByText('Own page');
+    expect(own.tagName).toBe('SPAN');
+    expect(within(own.closest('li')!).getByText('7')).toBeTruthy();
     const rust = screen.getByText('Rust ships').closest('li')!;
     expect(within(rust).getByText('Open').closest('a')!.getAttribute('href')).toBe('https://news.example.org/rust');
 
