@@ -81,7 +81,7 @@ expect '.results.video | test("^readyState=[234] via http:$")' true
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false
-expect '.opened' '["https://example.com/blank","https://example.com/ctrl","https://example.com/shift","mailto:someone@example.com"]'
+expect '.opened' '["https://example.com/blank","https://example.com/noopener","https://example.com/ctrl","https://example.com/shift","mailto:someone@example.com"]'
 [[ -s "$data/smoke-stayed.json" ]] || fail "the page navigated away"
 stayed=$(jq -r '.results.href' "$data/smoke-stayed.json")
 [[ "$stayed" == tessellarium://localhost/* ]] || fail "the page is at $stayed"
