@@ -106,26 +106,53 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return TRUE;
 }
 
+bool is_own_page(Shell const& shell, std::string_view uri)
+{
+    // about: for empty frames, blob: for the page's own objects (they carry its origin).
+    return has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob");
+}
+
+bool is_web(std::string_view uri)
+{
+    return has_scheme(uri, "http") || has_scheme(uri, "https");
+}
+
 // The window stays on the page's own origin, so no other site can reach the
-// bridge; other links the user follows open in the system's programs.
+// bridge; other links the user follows open in the system's programs. Frames
+// may load web pages by themselves (the trends preview), but the decision
+// cannot tell a frame from the window, so a web page is stopped at its
+// response when it would replace the window's page.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+            return FALSE;
+        if (is_own_page(shell, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
-    // about: for empty frames, blob: for the page's own objects (they carry its origin).
-    bool own = has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob");
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
+    bool const gesture = webkit_navigation_action_is_user_gesture(navigation);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(shell, uri) || (is_web(uri) && !gesture))) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    bool external = has_scheme(uri, "http") || has_scheme(uri, "https") || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
-    if (external && webkit_navigation_action_is_user_gesture(navigation))
+    bool external = is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
+    if (external && gesture)
         shell.handlers.open_external(std::string(uri));
     return TRUE;
+}
+
+// A web page that failed to replace the window's page leaves it in place,
+// without the web view's error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data)
+{
+    return !is_own_page(*static_cast<Shell*>(data), uri);
 }
 
 // The page's script dialogs as dialogs of the main window, titled with the
@@ -263,6 +290,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -30,10 +30,11 @@ inline constexpr std::string_view asset_scheme = "asset";
 // before it was set, so a page's stored settings stay where they were.
 inline constexpr std::string_view web_storage_name = "tessellarium";
 
-// Sent with every page document: the page's own script only, no frames, and
+// Sent with every page document: the page's own script only, frames of web
+// pages only (the trends preview; never the app's own scheme), and
 // local files through the asset scheme or the loopback media route.
 inline constexpr std::string_view content_security_policy
-    = "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
+    = "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src http: https:; "
       "img-src 'self' asset: data: blob: https: http://127.0.0.1:*; "
       "media-src 'self' asset: blob: http://127.0.0.1:*; connect-src 'self' https: asset:; "
       "style-src 'self' 'unsafe-inline'; font-src 'self' data:";

@@ -19,6 +19,22 @@ ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120:rate=10 -t 1 -c:v libx26
 echo "outside the cache roots" >"$work/outside.txt"
 ln -s "$work/outside.txt" "$data/uploads/escape.txt"
 
+# A web server on loopback for the page's frame, its port left where the
+# page can read it.
+mkdir -p "$work/web"
+echo "<p>framed</p>" >"$work/web/framed.html"
+echo "<p>window</p>" >"$work/web/window.html"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/web" >"$work/web.out" 2>"$work/web.log" &
+web_pid=$!
+trap 'kill "$web_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 40); do
+  grep -q "port" "$work/web.out" 2>/dev/null && break
+  sleep 0.25
+done
+sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/web.out" >"$data/uploads/web-port.txt"
+# A port nobody listens on: the connection is refused.
+python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' >"$data/uploads/closed-port.txt"
+
 cat >"$work/inside.sh" <<'INSIDE'
 program=$1 data=$2 work=$3
 "$program" 2>"$work/shell.err" &
@@ -68,11 +84,12 @@ expect '.results.video | test("^readyState=[234] via http:$")' true
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false
-expect '.opened' '["https://example.com/blank","https://example.com/ctrl","https://example.com/shift","mailto:someone@example.com"]'
+expect '.opened' '["https://example.com/blank","https://example.com/noopener","https://example.com/ctrl","https://example.com/shift","mailto:someone@example.com"]'
 [[ -s "$data/smoke-stayed.json" ]] || fail "the page navigated away"
 stayed=$(jq -r '.results.href' "$data/smoke-stayed.json")
 [[ "$stayed" == tessellarium://localhost/* ]] || fail "the page is at $stayed"
 jq -e '.opened | index("http://127.0.0.1:9/elsewhere") | not' "$data/smoke-stayed.json" >/dev/null \
   || fail "a scripted navigation reached the system browser"
+grep -q '"GET /framed.html HTTP' "$work/web.log" || fail "the frame did not load the web page: $(cat "$work/web.log")"
 [[ "$(cat "$work/exit-status")" == 0 ]] || fail "the page's process exit: $(cat "$work/exit-status")"
 echo "page smoke test passed"

@@ -6,4 +6,5 @@ import type { FrameView } from './frame/navigation';
 export const SCREENS: Partial<Record<FrameView, LazyExoticComponent<ComponentType>>> = {
   history: lazy(() => import('./views/HistoryView')),
   settings: lazy(() => import('./settings/SettingsScreen')),
+  trends: lazy(() => import('./views/TrendsView')),
 };
