@@ -50,7 +50,7 @@ export function ArticleEditor({ outline }: { outline: OutlineData }) {
   return (
     <>
       <div className="outline-cards">
-        <article className="outline-card style-card">
+        <article className="outline-card">
           <div className="outline-card-head">
             <strong>配图风格</strong>
             <span className="card-tools">
