@@ -1,11 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { snapshotWith } from '../../test_support/snapshots';
 import { switchWorldEntry } from '../outline_items';
 import { useWorkflowStore } from '../store';
-import { generateEntryImage, linkEntryImage, type ImageView } from './entry_images';
+import { downloadImage, generateEntryImage, linkEntryImage, uploadEntryImage, type ImageView } from './entry_images';
 import type { EntryKind } from './entry_prompts';
 
 const store = () => useWorkflowStore.getState();
@@ -190,5 +190,44 @@ describe('linking an image', () => {
     const entry = store().outlineData?.characters?.[0];
     expect(entry?.image_url).toBe(shown);
     expect(entry?.image_path).toBe(shown === 'old.png' ? '/cache/old.png' : undefined);
+  });
+});
+
+describe('downloading an image that cannot be fetched', () => {
+  const cases: Array<[string, string, string | null]> = [
+    ['a web image opens in the browser', 'https://cdn.test/a.png', 'https://cdn.test/a.png'],
+    ['a script URL is not opened', 'javascript:alert(1)', null],
+    ['an inline page is not opened', 'data:text/html,<b>x</b>', null],
+  ];
+  it.each(cases)('%s', async (_name, url, opened) => {
+    vi.stubGlobal('fetch', async () => {
+      throw new TypeError('offline');
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    await downloadImage(url, 'a.jpg');
+    expect(open.mock.calls.map((call) => call[0])).toEqual(opened === null ? [] : [opened]);
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+});
+
+describe('uploading an image', () => {
+  it('stores the uploaded file on the entry, which may have moved meanwhile', async () => {
+    let answerUpload: (value: unknown) => void = () => {};
+    installFakeShell((command) => (command === 'upload_file' ? new Promise((resolve) => (answerUpload = resolve)) : null));
+    useWorkflowStore.setState({ outlineData: world() });
+    const marks = view();
+    const done = uploadEntryImage('storyboard', 2, new File(['png'], 'frame.png', { type: 'image/png' }), marks);
+    await settle();
+    store().moveOutlineItem(2, 0, 'scene');
+    answerUpload({ url: 'https://cdn.test/frame.png', path: '/uploads/frame.png' });
+    await done;
+    expect(store().outlineData?.scenes?.[0]).toMatchObject({
+      content: '第二场',
+      image_url: 'asset://localhost/%2Fuploads%2Fframe.png',
+      image_path: '/uploads/frame.png',
+    });
+    expect(marks.alerts).toEqual([]);
   });
 });
