@@ -155,18 +155,29 @@ describe('content video editor', () => {
     ],
   });
 
-  it('shows running time spans of the reference voice and keeps durations within 1 to 30 seconds', () => {
+  it('shows running time spans of the reference voice', () => {
     useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: scenes() });
     render(<OutlineEditorStep />);
     expect(screen.getByText('参考人声 00:00-00:05')).toBeTruthy();
     expect(screen.getByText('参考人声 00:05-00:10')).toBeTruthy();
     expect(screen.getByText('参考人声 00:10-00:22')).toBeTruthy();
-    const third = screen.getByTestId('scene-3');
-    for (let press = 0; press < 25; press += 1) fireEvent.click(within(third).getByRole('button', { name: '加长' }));
-    expect(store().outlineData?.scenes?.[2].duration).toBe(30);
-    const first = screen.getByTestId('scene-1');
-    for (let press = 0; press < 8; press += 1) fireEvent.click(within(first).getByRole('button', { name: '缩短' }));
-    expect(store().outlineData?.scenes?.[0].duration).toBe(1);
+  });
+
+  it('keeps durations within 1 to 30 seconds', () => {
+    const outline = scenes();
+    outline.scenes = [{ index: 0, content: '一', duration: 2 }, { index: 1, content: '二', duration: 29 }];
+    useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: outline });
+    render(<OutlineEditorStep />);
+    const presses: Array<[string, string, number[]]> = [
+      ['scene-1', '缩短', [1, 1]],
+      ['scene-2', '加长', [30, 30]],
+    ];
+    for (const [card, button, durations] of presses) {
+      for (const expected of durations) {
+        fireEvent.click(within(screen.getByTestId(card)).getByRole('button', { name: button }));
+        expect(store().outlineData?.scenes?.[Number(card.slice(-1)) - 1].duration).toBe(expected);
+      }
+    }
   });
 
   it('writes a scene text back through the tag rules when it loses focus', () => {
