@@ -25,8 +25,10 @@ export function launchChromium(frontendDir) {
 }
 
 // What the shell injects, with invoke carried to the harness over loopback.
-// Runs in the page, through addInitScript.
-export function injectedShell() {
+// Runs in the page, through addInitScript. Chromium cannot load the shell's
+// asset scheme, so a test that shows local files passes the loopback address
+// that serves them in its place.
+export function injectedShell(fileBase) {
   const post = async (cmd, args) => {
     const response = await fetch('/__bridge/invoke', { method: 'POST', body: JSON.stringify({ cmd, args: args ?? {} }) });
     const answer = await response.json();
@@ -46,7 +48,7 @@ export function injectedShell() {
   Object.defineProperty(window, '__TESS__', {
     value: Object.freeze({
       invoke,
-      convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
+      convertFileSrc: (path) => `${fileBase ?? 'asset://localhost/'}${encodeURIComponent(path)}`,
     }),
   });
 }

@@ -90,6 +90,12 @@ const taskStatuses = () =>
     .split('\n')
     .filter(Boolean);
 
+// The outline's texts are in its cards' text areas.
+const cardText = (page, text) =>
+  page.waitForFunction((wanted) => [...document.querySelectorAll('textarea')].some((area) => area.value.includes(wanted)), text);
+const cardTextCount = (page, text) =>
+  page.evaluate((wanted) => [...document.querySelectorAll('textarea')].filter((area) => area.value.includes(wanted)).length, text);
+
 const runner = stepRunner();
 const { step, results } = runner;
 const { child, port } = await startHarness(options.harness, dataDir, ['--settings', settingsFile]);
@@ -186,8 +192,8 @@ try {
   await step('the real outline replaces it when the skill answers, in the same record, and the row completes', async () => {
     gateway.answer(outlineAnswer(['秋日穿搭封面', '三件基础款', '配色公式', '鞋包搭配', '通勤示范', '购物清单']));
     await page.getByText('调整整体风格和页面顺序，修改文案，打造完美图文').waitFor();
-    await page.getByText('标题：三件基础款').waitFor();
-    await page.getByText(/^整体风格：手绘治愈/).waitFor();
+    await cardText(page, '标题：三件基础款');
+    await cardText(page, '整体风格：手绘治愈');
     await eventually(() => {
       const [record, ...others] = storeRecords();
       assert.equal(others.length, 0);
@@ -214,14 +220,14 @@ try {
     const secondRecordId = storeRecords().find((record) => record.id !== firstRecordId).id;
 
     await page.locator('.recent-entry', { hasText: '秋日穿搭封面' }).click();
-    await page.getByText('标题：三件基础款').waitFor();
+    await cardText(page, '标题：三件基础款');
     assert.deepEqual(dialogs, ['当前仍有生成任务进行中，切换后会停止任务并丢失当前内容，确定继续吗？']);
     await eventually(() => assert.deepEqual(taskStatuses(), ['completed', 'cancelled']));
 
     gateway.answer(outlineAnswer(['不该出现的封面']));
     await page.waitForTimeout(1000);
-    assert.equal(await page.getByText('不该出现的封面').count(), 0);
-    await page.getByText('标题：三件基础款').waitFor();
+    assert.equal(await cardTextCount(page, '不该出现的封面'), 0);
+    await cardText(page, '标题：三件基础款');
     const records = storeRecords();
     const first = records.find((record) => record.id === firstRecordId);
     const second = records.find((record) => record.id === secondRecordId);

@@ -29,6 +29,31 @@ export const NEW_ILLUSTRATION = {
   content: '用途：说明这一段里的关键观点。\n\n画面：写清楚主体元素、构图关系、颜色风格，以及是否需要保留极少量中文短词。',
 };
 
+// Which entry an item object is: an edit, a move or a re-index makes a new
+// object that is still the same entry, so that an answer for an entry finds
+// it wherever it went (or learns that it was removed).
+const identities = new WeakMap<object, number>();
+let nextIdentity = 1;
+
+export function entryIdentity(item: object): number {
+  let identity = identities.get(item);
+  if (identity === undefined) {
+    identity = nextIdentity++;
+    identities.set(item, identity);
+  }
+  return identity;
+}
+
+function sameEntry<T extends object>(from: object, to: T): T {
+  identities.set(to, entryIdentity(from));
+  return to;
+}
+
+// The position of the entry in the list, or -1 when it is not there.
+export function findEntry(list: readonly object[] | undefined, identity: number): number {
+  return list ? list.findIndex((item) => identities.get(item) === identity) : -1;
+}
+
 function listOf(outline: OutlineData, name: OutlineListName): OutlineItem[] | undefined {
   const list = outline[name];
   return Array.isArray(list) ? (list as OutlineItem[]) : undefined;
@@ -58,10 +83,10 @@ function renumberIllustration(item: OutlineIllustration, position: number): Outl
 
 function reindexed(name: OutlineListName, list: OutlineItem[]): OutlineItem[] {
   if (name === 'pages') {
-    return list.map((item, position) => ({ ...item, index: position, type: position === 0 ? 'cover' : 'content' }));
+    return list.map((item, position) => sameEntry(item, { ...item, index: position, type: position === 0 ? 'cover' : 'content' }));
   }
-  if (name === 'illustrations') return list.map(renumberIllustration);
-  return list.map((item, position) => ({ ...item, index: position }));
+  if (name === 'illustrations') return list.map((item, position) => sameEntry(item, renumberIllustration(item, position)));
+  return list.map((item, position) => sameEntry(item, { ...item, index: position }));
 }
 
 function chosenList(outline: OutlineData, kind: OutlineListKind | undefined, order: OutlineListName[]): OutlineListName | undefined {
@@ -83,7 +108,7 @@ export function updateItem(
   return withList(
     outline,
     name,
-    list.map((item, position) => (position === index ? { ...item, ...patch } : item)),
+    list.map((item, position) => (position === index ? sameEntry(item, { ...item, ...patch }) : item)),
   );
 }
 
@@ -157,6 +182,18 @@ export function updateWorldEntry(
   return withList(
     outline,
     name,
-    list.map((item, position) => (position === index ? { ...item, ...patch } : item)),
+    list.map((item, position) => (position === index ? sameEntry(item, { ...item, ...patch }) : item)),
   );
+}
+
+// A character becomes an environment or the other way round: appended to the
+// other list as a new entry (its image stays behind), and removed from its
+// own list, which is re-indexed so that indexes stay unique.
+export function switchWorldEntry(outline: OutlineData, kind: 'character' | 'environment', index: number): OutlineData {
+  const entry = listOf(outline, OUTLINE_LISTS[kind])?.[index];
+  if (!entry) return outline;
+  const other = kind === 'character' ? 'environments' : 'characters';
+  const otherList = listOf(outline, other) ?? [];
+  const moved = { index: otherList.length, name: entry.name, description: entry.description };
+  return removeItem(withList(outline, other, [...otherList, moved]), index, kind);
 }

@@ -15,5 +15,5 @@ export function studioView(contentType: string, currentStep: number): StudioView
 // part of the first load; the later steps load when first shown.
 export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
   input: InputStep,
-  outline: lazy(() => import('../../studio/components/OutlineStep')),
+  outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
 };
