@@ -17,7 +17,6 @@ namespace tess {
 
 namespace {
 
-constexpr std::chrono::seconds gateway_timeout { 300 };
 constexpr std::size_t body_preview_code_points = 1200;
 
 constexpr FieldSpec upload_asset_fields[] = {
