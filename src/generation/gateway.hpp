@@ -49,12 +49,13 @@ platform::HttpClient make_gateway_client();
 // follows no redirect out of its origin.
 void add_bearer_credential(platform::HttpRequest&, std::string const& access_key);
 
-// Decision 5: the body decoded by its charset to valid UTF-8 before it is
-// parsed or logged.
+// The body decoded by its charset to valid UTF-8 before it is parsed or
+// logged (see decisions.md: http-hardening).
 std::string gateway_body_text(platform::HttpResponse const&);
 
-// Decision 3: the credential never reaches the log or an error text, also
-// where a gateway answer echoes it. Every occurrence becomes "[redacted]".
+// The credential never reaches the log or an error text, also where a
+// gateway answer echoes it (see decisions.md: credential-stays-home). Every
+// occurrence becomes "[redacted]".
 std::string without_credential(std::string_view text, std::string_view access_key);
 
 // The first `count` characters of the text, cut at a character boundary.

@@ -33,7 +33,7 @@ inline constexpr std::string_view generated_image_prefix = "generated-image";
 std::optional<std::string_view> image_value_from_response(nlohmann::json const& answer);
 
 // Downloads the image into the cache: streamed into a temporary file under
-// the size cap and named when complete (Decision 2).
+// the size cap and named when complete (see decisions.md: no-overwrite).
 Result<LocalizedImageAsset> download_image_to_local(platform::HttpClient const&, CommandContext const&,
     std::string const& url);
 

@@ -81,7 +81,7 @@ struct VideoCall {
     // Asks for the task's status until it names a URL, fails or runs out of attempts.
     Result<std::string> poll_video_task(std::string const& base, std::string const& task_id) const
     {
-        // Decision: the gateway's id is one path segment, whatever it holds.
+        // The gateway's id is one path segment, whatever it holds.
         auto endpoint = base + "/videos/" + percent_encode_component(task_id);
         auto request = get_request(endpoint + "?model=" + percent_encode_component(model));
         add_bearer_credential(request, access_key);

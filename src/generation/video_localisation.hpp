@@ -26,7 +26,7 @@ nlohmann::json build_video_asset_result(CommandContext const&, platform::HttpCli
 
 // Streams the URL into "merge-source-<time id>-<index>.<extension>" in the
 // directory: a temporary file under the cap, named when complete, never
-// replacing another file (Decision 2).
+// replacing another file (see decisions.md: no-overwrite).
 Result<std::filesystem::path> save_remote_video_to_local(platform::HttpClient const&, CommandContext const&,
     std::filesystem::path const& directory, std::string const& url, std::size_t index);
 

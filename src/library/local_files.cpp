@@ -31,7 +31,8 @@ bool is_path_segment_byte(unsigned char c)
 Result<nlohmann::json> store_upload(CommandContext const& context, std::string const& name, std::string_view bytes)
 {
     auto uploads = TRY(uploads_root(context));
-    // Decision 2: two uploads in the same millisecond both keep their bytes.
+    // Two uploads in the same millisecond both keep their bytes (see
+    // decisions.md: no-overwrite).
     auto path = TRY(write_new_file(uploads, "upload-" + now_id(context.clock.now()), safe_extension(name), bytes));
     if (!path.is_absolute())
         return std::unexpected(DesktopToolError::io_error("invalid upload path"));
@@ -50,8 +51,9 @@ std::string path_from_open_text(std::string_view text)
     return percent_decode_url_path(url->path);
 }
 
-// Decision 1: only regular files inside the two cache roots are opened; a
-// directory, a program or a file elsewhere could launch something.
+// Only regular files inside the two cache roots are opened; a directory, a
+// program or a file elsewhere could launch something (see
+// decisions.md: cache-roots-only).
 Result<void> ensure_openable(CommandContext const& context, std::filesystem::path const& path)
 {
     auto const& text = path.native();

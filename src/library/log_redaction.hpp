@@ -5,7 +5,8 @@
 
 namespace tess {
 
-// Decision 3: what a gateway answer may show in the event log. Every URL
+// What a gateway answer may show in the event log (see
+// decisions.md: redacted-logs). Every URL
 // loses its query and fragment (a signed upload URL's signature lives
 // there) and the values of a "headers" object become "***". A JSON body is
 // written again after redaction; any other text keeps its form.

@@ -23,8 +23,8 @@ Result<std::vector<std::filesystem::path>> managed_cache_roots(CommandContext co
 // component, so "uploads-old" is not inside "uploads").
 bool is_managed_cache_path(std::filesystem::path const&, std::span<std::filesystem::path const> roots);
 
-// Decision 1: a regular file (symbolic links followed) with no second name,
-// inside one of the roots.
+// A regular file (symbolic links followed) with no second name, inside one
+// of the roots (see decisions.md: cache-roots-only).
 bool is_managed_cache_file(std::filesystem::path const&, std::span<std::filesystem::path const> roots);
 
 // Maps a media reference as the page stores it to a local path: an

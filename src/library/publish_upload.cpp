@@ -16,7 +16,6 @@ namespace tess {
 
 namespace {
 
-constexpr std::chrono::seconds gateway_timeout { 300 };
 constexpr std::size_t body_preview_code_points = 1200;
 
 constexpr FieldSpec upload_asset_fields[] = {
@@ -148,8 +147,8 @@ bool is_token_char(char c)
         || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// Decision 5: header lines from the gateway's answer are sent only when
-// they cannot change the request's shape.
+// Header lines from the gateway's answer are sent only when they cannot
+// change the request's shape (see decisions.md: http-hardening).
 Result<void> check_header(std::string const& name, std::string const& value)
 {
     bool name_ok = !name.empty() && std::ranges::all_of(name, is_token_char);

@@ -147,10 +147,10 @@ Result<std::optional<int>> wait_until(pid_t pid, Clock::time_point deadline)
     }
 }
 
-// Decision 4: the whole group goes, and the child is reaped, before the
-// caller may delete files the tool was given (a cookie file the tool would
-// otherwise write back on exit). Grandchildren run no more code after
-// SIGKILL; init reaps them.
+// The whole group goes, and the child is reaped, before the caller may
+// delete files the tool was given (a cookie file the tool would otherwise
+// write back on exit; see decisions.md: platform-cookies). Grandchildren run
+// no more code after SIGKILL; init reaps them.
 void end_process_group(pid_t pid)
 {
     ::kill(-pid, SIGTERM);

@@ -219,7 +219,8 @@ Result<HttpResponse> HttpClient::send_streaming(
     if (m_options.max_redirects > 0) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_options.max_redirects);
-        // Decision 5: a redirect to another host never carries the credential.
+        // A redirect to another host never carries the credential (see
+        // decisions.md: credential-stays-home).
         curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
 

@@ -9,8 +9,6 @@ namespace app_config {
 
 inline constexpr std::string_view product_name = "Tessellarium";
 inline constexpr std::string_view version = "0.1.1";
-inline constexpr std::string_view package_name = "tessellarium-desktop";
-inline constexpr std::string_view description = "Tessellarium Desktop";
 
 // The one window.
 inline constexpr std::string_view window_label = "main";

@@ -14,7 +14,8 @@ Result<void> create_dir_all(std::filesystem::path const& path)
         partial /= component;
         if (component == "/" || component.empty())
             continue;
-        // Decision 3: the data directory and its folders are owner-only.
+        // The data directory and its folders are owner-only (see
+        // decisions.md: owner-only-files).
         if (::mkdir(partial.c_str(), 0700) == 0)
             continue;
         int error = errno;

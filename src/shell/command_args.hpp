@@ -24,8 +24,8 @@ struct CommandRejection {
     static CommandRejection invalid_args(std::string text) { return CommandRejection(std::move(text)); }
 
 private:
-    explicit CommandRejection(std::string text)
-        : text(std::move(text))
+    explicit CommandRejection(std::string message)
+        : text(std::move(message))
     {
     }
 };

@@ -9,7 +9,8 @@ namespace tess {
 
 namespace {
 
-// Decision 8: a command's exception becomes its error, never the process's end.
+// A command's exception becomes its error, never the process's end (see
+// decisions.md: exceptions-at-boundary).
 CommandAnswer run_guarded(Command const& command, CommandArgs const& args, CommandContext const& context)
 {
     try {

@@ -25,7 +25,7 @@ struct FdCloser {
 Result<void> append_log(CommandContext const& context, std::string_view event, nlohmann::json const& data)
 {
     auto path = TRY(log_path(context));
-    // Decision 3: the log is readable by its owner only.
+    // The log is readable by its owner only (see decisions.md: owner-only-files).
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));

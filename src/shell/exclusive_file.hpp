@@ -7,7 +7,8 @@
 
 namespace tess {
 
-// Decision 2: a file this process creates never replaces another one.
+// A file this process creates never replaces another one (see
+// decisions.md: no-overwrite).
 //
 // A NewFile is an open file the process created itself. Unless it is kept,
 // it is removed when the object goes away, so a failed write leaves nothing

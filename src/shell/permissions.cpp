@@ -83,6 +83,4 @@ bool is_operation_allowed(Caller const& caller, std::string_view operation, nloh
     return true;
 }
 
-std::size_t allowed_operation_count() { return granted.size(); }
-
 }

@@ -19,7 +19,4 @@ struct Caller {
 // are not operations and never reach this check.
 bool is_operation_allowed(Caller const&, std::string_view operation, nlohmann::json const& args);
 
-// How many operations the capability grants.
-std::size_t allowed_operation_count();
-
 }

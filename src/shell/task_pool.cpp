@@ -32,12 +32,6 @@ void TaskPool::spawn(std::function<void()> job)
     }
 }
 
-void TaskPool::wait_idle()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_jobs.empty() && m_running == 0; });
-}
-
 void TaskPool::work()
 {
     std::unique_lock lock(m_mutex);
@@ -49,12 +43,9 @@ void TaskPool::work()
             break;
         auto job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        ++m_running;
         lock.unlock();
         job();
         lock.lock();
-        --m_running;
-        m_changed.notify_all();
     }
     --m_threads;
     m_changed.notify_all();

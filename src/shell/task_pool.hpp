@@ -22,9 +22,6 @@ public:
 
     void spawn(std::function<void()> job);
 
-    // Blocks until no job is queued or running.
-    void wait_idle();
-
 private:
     void work();
 
@@ -36,7 +33,6 @@ private:
     std::deque<std::function<void()>> m_jobs;
     std::size_t m_threads { 0 };
     std::size_t m_idle { 0 };
-    std::size_t m_running { 0 };
     bool m_stopping { false };
 };
 

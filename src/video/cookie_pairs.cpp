@@ -27,7 +27,8 @@ std::vector<std::string_view> lines_of(std::string_view text)
     return lines;
 }
 
-// Decision 4: "#HttpOnly_" marks an HTTP-only cookie, not a comment.
+// "#HttpOnly_" marks an HTTP-only cookie, not a comment (see
+// decisions.md: platform-cookies).
 std::optional<std::string_view> cookie_line(std::string_view line)
 {
     constexpr std::string_view http_only = "#HttpOnly_";

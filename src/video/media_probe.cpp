@@ -132,10 +132,10 @@ std::vector<MediaInfo> media_info_from_ffmpeg_report(std::string_view report)
         }
         if (line.find("Stream #") == std::string_view::npos)
             continue;
-        if (auto at = line.find(": Video: "); at != std::string_view::npos && !info.video_key)
-            read_video(line.substr(at + 9), info);
-        else if (auto at = line.find(": Audio: "); at != std::string_view::npos && !info.audio_key)
-            read_audio(line.substr(at + 9), info);
+        if (auto video_at = line.find(": Video: "); video_at != std::string_view::npos && !info.video_key)
+            read_video(line.substr(video_at + 9), info);
+        else if (auto audio_at = line.find(": Audio: "); audio_at != std::string_view::npos && !info.audio_key)
+            read_audio(line.substr(audio_at + 9), info);
     }
     return inputs;
 }

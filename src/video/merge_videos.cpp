@@ -28,8 +28,9 @@ constexpr RecordSpec merge_request_spec { "MergeVideosRequest", merge_request_fi
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-// Decision 1: a local clip must be a regular file inside the cache roots,
-// and no path may add a line (a directive) to the concat list.
+// A local clip must be a regular file inside the cache roots, and no path
+// may add a line (a directive) to the concat list (see
+// decisions.md: cache-roots-only).
 Result<Path> local_clip(Path const& path, std::vector<Path> const& roots)
 {
     auto text = to_valid_utf8(path.string());
@@ -243,8 +244,9 @@ Result<Path> merge(CommandContext const& context, std::vector<std::string> const
 
     auto time_id = now_id(context.clock.now());
     auto list = TRY(write_new_file(folder, "merge-" + time_id, "txt", concat_list_text(clips)));
-    // Decision 2: the output name is taken exclusively before ffmpeg
-    // writes into it, so a merge in the same millisecond gets another one.
+    // The output name is taken exclusively before ffmpeg writes into it, so
+    // a merge in the same millisecond gets another one (see
+    // decisions.md: no-overwrite).
     auto reserved = TRY(NewFile::create_exclusive(folder, "merged-preview-" + time_id, "mp4"));
     auto out = TRY(std::move(reserved).keep());
     auto merged = merge_into(context, ffmpeg, clips, list, out);

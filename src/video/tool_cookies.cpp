@@ -46,7 +46,8 @@ Result<std::optional<std::filesystem::path>> write_yt_dlp_cookie_file(CommandCon
     auto data_dir = TRY(app_data_dir(context));
     auto folder = data_dir / "yt-dlp-cookies";
     TRY(create_dir_all(folder));
-    // Decision 2: two runs in the same millisecond get two files.
+    // Two runs in the same millisecond get two files (see
+    // decisions.md: no-overwrite).
     auto path = TRY(write_new_file(folder, "cookies-" + now_id(context.clock.now()), "txt", *text));
     return std::optional<std::filesystem::path>(std::move(path));
 }

@@ -29,8 +29,9 @@ struct ToolCookieArguments {
 };
 
 // "--cookies <file>" when a cookie file was written, else nothing.
-// Decision 4: cookies reach yt-dlp only through a file scoped to the
-// video's platform domains, never as a raw header that any host would get.
+// Cookies reach yt-dlp only through a file scoped to the video's platform
+// domains, never as a raw header that any host would get (see
+// decisions.md: platform-cookies).
 Result<ToolCookieArguments> yt_dlp_cookie_arguments(CommandContext const&, std::string_view video_url,
     std::optional<std::string> const& cookie);
 

@@ -34,8 +34,9 @@ inline constexpr std::string_view youtube_embed = "youtube-nocookie.com";
 inline constexpr std::string_view google_web = "google.com";
 }
 
-// Decision 4: a host belongs to a domain when it equals it or ends with
-// "." + it; never by substring, so "b23.tv.example" is not "b23.tv".
+// A host belongs to a domain when it equals it or ends with "." + it; never
+// by substring, so "b23.tv.example" is not "b23.tv" (see
+// decisions.md: platform-cookies).
 bool host_matches_domain(std::string_view host, std::string_view domain);
 bool host_matches_any(std::string_view host, std::initializer_list<std::string_view> domains);
 

@@ -91,6 +91,13 @@ CommandReply thread_id(CommandArgs const&, CommandContext const&)
     return std::hash<std::thread::id> {}(std::this_thread::get_id()) % 1000000;
 }
 
+// A task's answer, or its rejection, so that a failed task shows in the
+// comparison rather than being read as a value it does not hold.
+std::string task_text(CommandAnswer const& answer)
+{
+    return answer ? answer->get<std::string>() : "rejected: " + answer.error();
+}
+
 CommandTable test_table()
 {
     return {
@@ -239,8 +246,8 @@ TEST_F(DispatcherTest, TasksRunConcurrentlyAndAnswerOnTheMainThreadPoster)
     });
     std::promise<std::string> slow_answer;
     std::promise<std::string> fast_answer;
-    ASSERT_TRUE(counting.dispatch(CommandArgs("slow_task", {}), [&](CommandAnswer answer) { slow_answer.set_value(answer->get<std::string>()); }));
-    ASSERT_TRUE(counting.dispatch(CommandArgs("fast_task", {}), [&](CommandAnswer answer) { fast_answer.set_value(answer->get<std::string>()); }));
+    ASSERT_TRUE(counting.dispatch(CommandArgs("slow_task", {}), [&](CommandAnswer answer) { slow_answer.set_value(task_text(answer)); }));
+    ASSERT_TRUE(counting.dispatch(CommandArgs("fast_task", {}), [&](CommandAnswer answer) { fast_answer.set_value(task_text(answer)); }));
     EXPECT_EQ(fast_answer.get_future().get(), "fast");
     slow_may_finish.release();
     EXPECT_EQ(slow_answer.get_future().get(), "slow");

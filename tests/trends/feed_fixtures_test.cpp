@@ -55,7 +55,7 @@ TEST_P(FeedFixture, ParsesToExpectedItems)
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, FeedFixture, ::testing::ValuesIn(fixture_names()),
-    [](auto const& info) { return info.param; });
+    [](auto const& fixture) { return fixture.param; });
 
 }
 }

@@ -174,7 +174,8 @@ TEST(PrivateTrends, SendsTheBrowserHeadersAndTheCookieInEveryForm)
     }
 }
 
-// Decision 4: a cookie never follows a redirect to another host.
+// A cookie never follows a redirect to another host (see
+// decisions.md: platform-cookies).
 TEST(PrivateTrends, CookieStaysWithItsHostOnRedirect)
 {
     testing::LoopbackServer elsewhere("127.0.0.2");

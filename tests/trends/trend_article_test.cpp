@@ -122,7 +122,7 @@ TEST(TrendArticle, FetchesThePage)
         { "viewport is no content", o + "/viewport", answer(o + "/viewport", "", "empty_content") },
         { "space in the path", o + "/a b", answer(o + "/a%20b", "spaced", "") },
         { "line break inside", o + "/pa\n\tge", answer(o + "/page", "Hello world", "") },
-        // Decision 5: a redirect never leaves http and https.
+        // A redirect never leaves http and https (see decisions.md: http-hardening).
         { "redirect to a file", o + "/to-file", answer(o + "/to-file", "", "fetch_failed") },
         // The response arrived; only its body could not be read.
         { "body cut short after a redirect", o + "/to-cut", answer(o + "/cut", "", "fetch_failed") },

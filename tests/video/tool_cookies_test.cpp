@@ -75,7 +75,8 @@ TEST(ToolCookies, WritesAnOwnerOnlyFileAndNoRawHeader)
     ASSERT_TRUE(second && second->cookie_file);
     EXPECT_NE(*second->cookie_file, *written->cookie_file);
 
-    // Decision 4: text without a cookie pair is never sent as a raw header.
+    // Text without a cookie pair is never sent as a raw header (see
+    // decisions.md: platform-cookies).
     for (std::optional<std::string> cookie : { std::optional<std::string> {}, std::optional<std::string>("   "),
              std::optional<std::string>("no pairs here") }) {
         auto none = yt_dlp_cookie_arguments(test.context(), "https://www.douyin.com/video/1", cookie);

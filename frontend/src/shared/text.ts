@@ -1,4 +1,5 @@
-// Decision 7: a cut never ends between the two halves of a surrogate pair.
+// A cut never ends between the two halves of a surrogate pair (see
+// decisions.md: whole-code-points).
 // A lone high surrogate makes JSON.stringify emit "\ud83d", which the native
 // JSON reader refuses, and the save that carries it is lost.
 export function truncateUtf16Safe(text: string, maxUnits: number): string {

@@ -73,7 +73,7 @@
     invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
   });
 
-  // The page reads this name (frontend/src/app/bridge/shell_api.ts).
+  // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
     value: Object.freeze({ invoke, convertFileSrc, mediaSrc }),
     enumerable: false,

@@ -44,7 +44,7 @@ const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[
 // The arguments as the native side should read them: undefined values left
 // out (the field is absent), and any lone surrogate replaced by U+FFFD, which
 // the native JSON reader would otherwise refuse along with the whole call
-// (Decision 7).
+// (see decisions.md: whole-code-points).
 export function wireArgs(args: Record<string, unknown>): Record<string, unknown> {
   const text = JSON.stringify(args, (_key, value: unknown) =>
     typeof value === 'string' ? value.replace(LONE_SURROGATE, '\uFFFD') : value,
