@@ -111,8 +111,8 @@ Gateway gateway_for(CommandContext const& context, Record const& request)
     };
 }
 
-// Decision 3: a gateway that echoes the key shows it neither in the log nor
-// in an error text.
+// A gateway that echoes the key shows it neither in the log nor
+// in an error text (see decisions.md: credential-stays-home).
 void log_response(CommandContext const& context, Gateway const& gateway, std::string_view event,
     platform::HttpResponse const& response)
 {

@@ -22,9 +22,9 @@ struct HttpRequest {
     std::string body;
     // When set, the body is streamed from this file instead of `body`.
     std::filesystem::path body_file;
-    // Decision 10: a request that carries the gateway credential, in a header
+    // A request that carries the gateway credential, in a header
     // or in its body, follows redirects only within its own scheme, host and
-    // port; a redirect elsewhere fails the request.
+    // port; a redirect elsewhere fails the request (see decisions.md: credential-stays-home).
     bool carries_credential { false };
 };
 

@@ -97,8 +97,8 @@ long status_of(std::string_view status_line)
     return status;
 }
 
-// Decision 10: a redirect out of the pinned origin ends the transfer before
-// libcurl follows it, so neither the body nor a header goes there.
+// A redirect out of the pinned origin ends the transfer before
+// libcurl follows it, so neither the body nor a header goes there (see decisions.md: credential-stays-home).
 bool may_follow(Transfer const& transfer, std::string_view name, std::string_view value)
 {
     if (!transfer.pinned_origin || transfer.status < 300 || transfer.status > 399 || name != "location")

@@ -230,9 +230,9 @@ void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKi
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, &shell, nullptr);
 }
 
-// Decision 3: the web view's storage holds what the page keeps (platform
+// The web view's storage holds what the page keeps (platform
 // cookies among it), so its directories are owner-only, also when an older
-// run left them open to others.
+// run left them open to others (see decisions.md: owner-only-files).
 std::expected<WebKitWebContext*, std::string> private_web_context(std::string const& storage_name)
 {
     auto data_dir = std::filesystem::path(g_get_user_data_dir()) / storage_name;

@@ -11,9 +11,9 @@
 
 namespace tess {
 
-// Decision 9: JSON from outside deeper than this never becomes a tree.
+// JSON from outside deeper than this never becomes a tree.
 // nlohmann copies, compares and writes values recursively, and a stack
-// overflow ends the process.
+// overflow ends the process (see decisions.md: json-depth).
 inline constexpr std::size_t max_json_depth = 512;
 
 // Reads one JSON text from outside (feeds, hot lists, gateway and tool

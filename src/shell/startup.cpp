@@ -75,8 +75,8 @@ int run_startup(StartupSteps const& steps)
 
 void run_startup_hook(platform::PathResolver const& paths)
 {
-    // Decision 3: a data directory that an older run left open to others
-    // becomes owner-only before anything more is written into it.
+    // A data directory that an older run left open to others
+    // becomes owner-only before anything more is written into it (see decisions.md: owner-only-files).
     if (auto data_dir = paths.app_data_dir()) {
         if (auto made = create_private_dir(*data_dir); !made)
             std::fprintf(stderr, "Tessellarium app data directory is not owner-only: %s\n", made.error().text().c_str());

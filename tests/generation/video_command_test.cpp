@@ -234,8 +234,8 @@ TEST(VideoCommand, CopiesInOneMillisecondKeepTheirFiles)
 
 TEST(VideoCommand, CredentialStaysWithTheGatewayOnRedirect)
 {
-    // Decision 10: a poll carries the credential, so a redirect to another
-    // host fails it instead of being followed without the header.
+    // A poll carries the credential, so a redirect to another
+    // host fails it instead of being followed without the header (see decisions.md: credential-stays-home).
     FakeGateway gateway;
     auto port = gateway.origin().substr(gateway.origin().rfind(':'));
     gateway.answer("POST", std::string(videos_path), 200, R"({"id":"t"})");
