@@ -27,4 +27,12 @@ private:
 // db_json_to_value gives, without building the value.
 std::string stored_json_text(std::string_view text);
 
+// Appends what stored_json_text gives. `valid_for_sqlite` is SQLite's
+// json_valid of the text: where that verdict is also nlohmann's, the text
+// is copied without being parsed again.
+void append_stored_json_text(std::string& out, std::string_view text, bool valid_for_sqlite);
+
+// Appends the text as a JSON string, byte for byte as dump_json writes it.
+void append_json_string(std::string& out, std::string_view text);
+
 }

@@ -31,6 +31,9 @@ public:
     Result<int> column(std::string_view name) const;
     Result<std::string> text(int column) const;
     Result<std::optional<std::string>> optional_text(int column) const;
+    // The text as SQLite holds it: valid until the statement steps again.
+    Result<std::string_view> text_view(int column) const;
+    Result<std::optional<std::string_view>> optional_text_view(int column) const;
     Result<std::int64_t> integer(int column) const;
 
 private:

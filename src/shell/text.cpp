@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -131,6 +132,15 @@ bool is_valid_utf8(std::string_view text)
 {
     char32_t code_point;
     while (!text.empty()) {
+        // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
+        std::uint64_t word;
+        if (text.size() >= sizeof word) {
+            std::memcpy(&word, text.data(), sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                text.remove_prefix(sizeof word);
+                continue;
+            }
+        }
         auto length = sequence_length(text, &code_point);
         if (length == 0)
             return false;
