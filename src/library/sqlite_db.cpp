@@ -68,6 +68,13 @@ Result<void> Statement::run()
     }
 }
 
+Result<void> Statement::reset()
+{
+    if (sqlite3_reset(m_statement.get()) != SQLITE_OK)
+        return std::unexpected(error());
+    return {};
+}
+
 Result<int> Statement::column(std::string_view name) const
 {
     int count = sqlite3_column_count(m_statement.get());

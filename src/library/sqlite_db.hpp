@@ -26,6 +26,8 @@ public:
     Result<bool> step();
     // Steps to the end, ignoring any rows.
     Result<void> run();
+    // Makes the statement ready to run again; bindings stay.
+    Result<void> reset();
 
     // The index of the result column with this name.
     Result<int> column(std::string_view name) const;
