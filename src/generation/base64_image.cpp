@@ -112,10 +112,34 @@ Result<void> Base64ImageDecoder::take_text(std::string_view text, bool last)
                 m_state = State::head;
                 break;
             }
-            ++at;
-            TRY(take_payload_byte(c));
+            if (!is_base64_symbol(c)) {
+                ++at;
+                TRY(take_payload_byte(c));
+                break;
+            }
+            // A run of symbols, the bulk of any value, is taken whole.
+            {
+                auto run_end = at + 1;
+                while (run_end < text.size() && is_base64_symbol(text[run_end]))
+                    ++run_end;
+                TRY(take_symbols(text.substr(at, run_end - at)));
+                at = run_end;
+            }
             break;
         }
+    }
+    return {};
+}
+
+Result<void> Base64ImageDecoder::take_symbols(std::string_view symbols)
+{
+    while (!symbols.empty()) {
+        if (m_quantum.size() == quantum_symbols)
+            TRY(flush_quantum(false));
+        auto part = symbols.substr(0, quantum_symbols - m_quantum.size());
+        m_quantum += part;
+        m_symbol_count += part.size();
+        symbols.remove_prefix(part.size());
     }
     return {};
 }

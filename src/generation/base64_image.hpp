@@ -35,6 +35,7 @@ private:
 
     Result<void> take_text(std::string_view text, bool last);
     Result<void> take_payload_byte(char c);
+    Result<void> take_symbols(std::string_view symbols);
     Result<void> flush_quantum(bool last);
 
     Sink m_sink;

@@ -266,7 +266,11 @@ std::string dump_json(nlohmann::json const& value)
 
 nlohmann::json json_text_value(std::string_view text)
 {
-    return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), json_text_subtype);
+    // One block copy: building the bytes from char iterators copies them
+    // one at a time, which measured as a fifth of a large list's time.
+    std::vector<std::uint8_t> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return nlohmann::json::binary(std::move(bytes), json_text_subtype);
 }
 
 bool is_json_text_value(nlohmann::json const& value)
