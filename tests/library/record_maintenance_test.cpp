@@ -122,14 +122,16 @@ TEST(RecordMaintenance, DeleteKeepsEveryFileAnotherRecordNamesInAnySpelling)
 
         ASSERT_TRUE(test.invoke("db_upsert_history", save_args("doomed", "D", { { "imageUrl", file.string() } })));
         ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", { { "other", "text" } })));
-        if (c.written == Written::before_index)
+        if (c.written == Written::before_index) {
             ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", c.keeper(file, data))));
+        }
         // The first delete that finds a cached file makes the index.
         ASSERT_TRUE(test.invoke("db_upsert_history", save_args("warm-up", "W", { { "imageUrl", (data / "uploads" / "warm-up.png").string() } })));
         ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "warm-up" } } } }));
         ASSERT_FALSE(std::filesystem::exists(data / "uploads" / "warm-up.png"));
-        if (c.written == Written::after_index)
+        if (c.written == Written::after_index) {
             ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", c.keeper(file, data))));
+        }
         if (c.written == Written::by_another_program) {
             RawStore raw(data);
             ASSERT_EQ(raw.execute("UPDATE records SET payload_json = '" + dump_json(c.keeper(file, data))
