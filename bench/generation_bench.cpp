@@ -1,7 +1,7 @@
 // Memory and time of storing generated media: a large base64 image stored
 // under "generated-images" and a large video copied into "video-tools".
 //
-//   generation_bench [image_mib=60] [video_mib=512] [rounds=5]
+//   generation_bench [video_mib=512] [image_mib=60] [rounds=5]
 //
 // The gateway runs in a process of its own and answers without compression;
 // each command runs in a process of its own too (tess-invoke), so the peak
@@ -79,8 +79,8 @@ std::string base64_of(std::string const& bytes)
 
 int main(int argc, char** argv)
 {
-    std::size_t const image_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 60;
-    std::size_t const video_mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 512;
+    std::size_t const video_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
+    std::size_t const image_mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 60;
     int const rounds = std::max(5, argc > 3 ? std::atoi(argv[3]) : 5);
 
     int pipe_ends[2];
