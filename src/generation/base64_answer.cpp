@@ -48,6 +48,7 @@ public:
 
     Ch* PutBegin()
     {
+        m_put_count = 0;
         m_kept.clear();
         m_value_start.clear();
         m_previous = 0;
@@ -59,6 +60,7 @@ public:
         if (m_previous == '\xED' && static_cast<unsigned char>(c) >= 0xA0 && static_cast<unsigned char>(c) <= 0xBF)
             m_lone_surrogate = true;
         m_previous = c;
+        ++m_put_count;
         if (m_to_decoder) {
             m_value += c;
             if (m_value_start.size() < kept_value_start)
@@ -78,7 +80,9 @@ public:
             pass_value(m_value.size());
             m_to_decoder = false;
         }
-        return m_kept.size();
+        // What RapidJSON takes for the length, NUL included; the handler
+        // reads the string from kept() instead.
+        return m_put_count;
     }
     void Flush() { }
 
@@ -113,6 +117,7 @@ private:
     Base64ImageDecoder& m_decoder;
     Result<void> m_decoder_result;
     bool m_to_decoder { false };
+    std::size_t m_put_count { 0 };
     std::string m_kept;
     std::string m_value;
     std::string m_value_start;
