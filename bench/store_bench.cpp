@@ -137,6 +137,22 @@ void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int 
     bench::print_goal("command / sqlite3 -json", bench::ratios(command, json_mode), 1.0);
 }
 
+// What starting each program costs before any work: tess-invoke loads
+// libcurl and its many libraries, the sqlite3 shell a handful.
+void compare_start_up(std::filesystem::path const& data_dir, int rounds)
+{
+    auto const file = (data_dir / "tessellarium.sqlite3").string();
+    std::vector<double> command, shell;
+    for (int round = 0; round < rounds; ++round) {
+        command.push_back(
+            bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_get_active_history_id" }).milliseconds);
+        shell.push_back(bench::run_child({ "sqlite3", file, "SELECT 1" }).milliseconds);
+    }
+    std::printf("start-up alone, cold processes (%d alternating rounds)\n", rounds);
+    std::printf("  tess-invoke db_get_active_history_id  %s\n", bench::text(bench::spread(command), "ms").c_str());
+    std::printf("  sqlite3 'SELECT 1'                    %s\n", bench::text(bench::spread(shell), "ms").c_str());
+}
+
 void compare_in_process(ListCase const& c, tess::testing::TestContext const& test, int rounds)
 {
     std::vector<double> command, floor;
@@ -181,6 +197,7 @@ int main(int argc, char** argv)
                   " OR lower(coalesce(summary, '')) LIKE '%needle-marker%' OR lower(record_type) LIKE '%needle-marker%'"
                   " OR lower(payload_json) LIKE '%needle-marker%') ORDER BY updated_at DESC LIMIT 200" },
     };
+    compare_start_up(test.data_dir(), rounds);
     for (auto const& c : cases) {
         compare_cold(c, test.data_dir(), rounds);
         compare_in_process(c, test, rounds);
