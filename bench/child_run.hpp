@@ -17,6 +17,9 @@ namespace bench {
 
 struct ChildRun {
     double milliseconds { 0 };
+    // User and system time: what the run cost the machine, less swayed by
+    // other load than the wall time.
+    double cpu_milliseconds { 0 };
     long peak_kib { 0 };
     int exit_code { -1 };
 };
@@ -41,6 +44,8 @@ inline ChildRun run_child(std::vector<std::string> const& arguments)
     ChildRun run;
     run.milliseconds = milliseconds_since(start);
     run.peak_kib = usage.ru_maxrss;
+    run.cpu_milliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

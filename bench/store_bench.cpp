@@ -122,12 +122,14 @@ struct ListCase {
 void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int rounds)
 {
     auto const file = (data_dir / "tessellarium.sqlite3").string();
-    std::vector<double> command, json_mode, plain_mode;
+    std::vector<double> command, json_mode, plain_mode, command_cpu, json_mode_cpu;
     for (int round = 0; round < rounds; ++round) {
-        command.push_back(bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_list_history",
-                                               c.args.dump() })
-                              .milliseconds);
-        json_mode.push_back(bench::run_child({ "sqlite3", "-json", file, c.sql }).milliseconds);
+        auto ours = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_list_history", c.args.dump() });
+        auto json = bench::run_child({ "sqlite3", "-json", file, c.sql });
+        command.push_back(ours.milliseconds);
+        command_cpu.push_back(ours.cpu_milliseconds);
+        json_mode.push_back(json.milliseconds);
+        json_mode_cpu.push_back(json.cpu_milliseconds);
         plain_mode.push_back(bench::run_child({ "sqlite3", file, c.sql }).milliseconds);
     }
     std::printf("%s, cold processes (%d alternating rounds)\n", c.name.c_str(), rounds);
@@ -135,6 +137,8 @@ void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int 
     std::printf("  sqlite3 -json, same SELECT   %s\n", bench::text(bench::spread(json_mode), "ms").c_str());
     std::printf("  sqlite3 list mode (no JSON, for scale) %s\n", bench::text(bench::spread(plain_mode), "ms").c_str());
     bench::print_goal("command / sqlite3 -json", bench::ratios(command, json_mode), 1.0);
+    std::printf("  cpu time: tess-invoke %s, sqlite3 -json %s\n", bench::text(bench::spread(command_cpu), "ms").c_str(),
+        bench::text(bench::spread(json_mode_cpu), "ms").c_str());
 }
 
 // What starting each program costs before any work: tess-invoke loads
@@ -142,15 +146,20 @@ void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int 
 void compare_start_up(std::filesystem::path const& data_dir, int rounds)
 {
     auto const file = (data_dir / "tessellarium.sqlite3").string();
-    std::vector<double> command, shell;
+    std::vector<double> command, shell, command_cpu, shell_cpu;
     for (int round = 0; round < rounds; ++round) {
-        command.push_back(
-            bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_get_active_history_id" }).milliseconds);
-        shell.push_back(bench::run_child({ "sqlite3", file, "SELECT 1" }).milliseconds);
+        auto ours = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_get_active_history_id" });
+        auto theirs = bench::run_child({ "sqlite3", file, "SELECT 1" });
+        command.push_back(ours.milliseconds);
+        command_cpu.push_back(ours.cpu_milliseconds);
+        shell.push_back(theirs.milliseconds);
+        shell_cpu.push_back(theirs.cpu_milliseconds);
     }
     std::printf("start-up alone, cold processes (%d alternating rounds)\n", rounds);
     std::printf("  tess-invoke db_get_active_history_id  %s\n", bench::text(bench::spread(command), "ms").c_str());
     std::printf("  sqlite3 'SELECT 1'                    %s\n", bench::text(bench::spread(shell), "ms").c_str());
+    std::printf("  cpu time: tess-invoke %s, sqlite3 %s\n", bench::text(bench::spread(command_cpu), "ms").c_str(),
+        bench::text(bench::spread(shell_cpu), "ms").c_str());
 }
 
 void compare_in_process(ListCase const& c, tess::testing::TestContext const& test, int rounds)

@@ -59,7 +59,7 @@ nlohmann::json history_record_json(HistoryRecordRow const& record)
     return text.value();
 }
 
-Result<void> append_history_record_text(Statement const& row, std::string& out)
+Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& out)
 {
     // Positions in history_list_columns.
     enum Column { id, record_kind, record_type, title, title_locked, summary, payload, status, unread, created_at,

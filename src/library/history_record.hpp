@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/object_text.hpp"
 #include "library/sqlite_db.hpp"
 #include "shell/desktop_tool_error.hpp"
 
@@ -41,7 +42,7 @@ inline constexpr std::string_view history_list_columns
 // as the JSON text history_record_json writes, straight from SQLite's
 // buffers. Columns are checked in record_from_row's order, so the first
 // failure is the same.
-Result<void> append_history_record_text(Statement const&, std::string& out);
+Result<void> append_history_record_text(Statement const&, JsonTextBuffer& out);
 
 // Maps the current row by column name; the first column that is missing or
 // of the wrong type fails.

@@ -70,7 +70,8 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
         TRY(statement.bind_text(1, "%" + query.search + "%"));
         TRY(statement.bind_integer(2, query.limit));
     }
-    std::string text = "[";
+    JsonTextBuffer text;
+    text += '[';
     for (std::int64_t count = 0;; ++count) {
         auto has_row = TRY(statement.step());
         if (!has_row)
@@ -85,7 +86,7 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
             text.reserve(std::min(text.size() * static_cast<std::size_t>(query.limit) * 5 / 4, max_reserved_bytes));
     }
     text += ']';
-    return json_text_value(text);
+    return text.take_value();
 }
 
 Result<void> upsert_record(Database const& database, Record const& input, std::string const& now)

@@ -86,6 +86,24 @@ bool needs_escape(unsigned char c)
 
 }
 
+JsonTextBuffer& JsonTextBuffer::operator+=(std::string_view text)
+{
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
+    m_bytes.insert(m_bytes.end(), bytes, bytes + text.size());
+    return *this;
+}
+
+JsonTextBuffer& JsonTextBuffer::operator+=(char c)
+{
+    m_bytes.push_back(static_cast<std::uint8_t>(c));
+    return *this;
+}
+
+nlohmann::json JsonTextBuffer::take_value()
+{
+    return json_text_value(std::move(m_bytes));
+}
+
 std::string stored_json_text(std::string_view text)
 {
     // nlohmann reads a NUL byte as the end of input; such a text is written
@@ -97,7 +115,7 @@ std::string stored_json_text(std::string_view text)
     return std::string(text);
 }
 
-void append_stored_json_text(std::string& out, std::string_view text, bool valid_for_sqlite)
+void append_stored_json_text(JsonTextBuffer& out, std::string_view text, bool valid_for_sqlite)
 {
     if (valid_for_sqlite && sqlite_verdict_holds(text))
         out += text;
@@ -105,7 +123,7 @@ void append_stored_json_text(std::string& out, std::string_view text, bool valid
         out += stored_json_text(text);
 }
 
-void append_json_string(std::string& out, std::string_view text)
+void append_json_string(JsonTextBuffer& out, std::string_view text)
 {
     bool plain_ascii = true;
     for (unsigned char c : text) {

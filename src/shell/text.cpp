@@ -266,11 +266,15 @@ std::string dump_json(nlohmann::json const& value)
 
 nlohmann::json json_text_value(std::string_view text)
 {
-    // One block copy: building the bytes from char iterators copies them
-    // one at a time, which measured as a fifth of a large list's time.
-    std::vector<std::uint8_t> bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
-    return nlohmann::json::binary(std::move(bytes), json_text_subtype);
+    // Copied as bytes in one block: from char iterators they are copied one
+    // at a time, which measured as a fifth of a large list's time.
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
+    return nlohmann::json::binary(std::vector<std::uint8_t>(bytes, bytes + text.size()), json_text_subtype);
+}
+
+nlohmann::json json_text_value(std::vector<std::uint8_t>&& text)
+{
+    return nlohmann::json::binary(std::move(text), json_text_subtype);
 }
 
 bool is_json_text_value(nlohmann::json const& value)
