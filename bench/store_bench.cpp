@@ -1,13 +1,16 @@
-// The store's list and save commands over a large library, against the
-// same SELECT run by the sqlite3 command-line shell on the same file.
+// The store's list, delete and save commands over a large library.
 //
-//   store_bench [records=10000] [payload_bytes=20000] [runs=15]
+//   store_bench [records=10000] [payload_bytes=20000] [rounds=7]
 //
-// Each figure is the median of the runs; a command's time includes writing
-// its answer as the JSON text the page receives.
+// Goals, each over alternating rounds (min / median / max):
+//  - a cold `tess-invoke db_list_history` (a process of its own) at most as
+//    long as a cold `sqlite3 -json` running the command's own SELECT: the
+//    same work, JSON text out. sqlite3's plain list mode is printed beside
+//    it for scale only;
+//  - the command in this process, up to the text the page receives, at most
+//    twice a one-pass writer of the same text over the same SELECT;
+//  - a delete of a record with a cached file within 50 ms.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,25 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "child_run.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
+#include "rounds.hpp"
 #include "shell/text.hpp"
 #include "support/test_context.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double milliseconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::milliseconds_since;
 
 // A snapshot shaped like the page's: a few fields, Chinese and ASCII text,
 // media references; about `bytes` long.
@@ -55,11 +50,11 @@ void fill_store(tess::CommandContext const& context, int records, std::size_t pa
 {
     auto database = tess::open_database(context).value();
     sqlite3_exec(database.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    auto insert = database
+                      .prepare("INSERT INTO records (id, record_kind, record_type, title, payload_json, created_at,"
+                               " updated_at) VALUES (?1, 'creation', 'image', ?2, ?3, ?4, ?4)")
+                      .value();
     for (int index = 0; index < records; ++index) {
-        auto insert = database
-                          .prepare("INSERT INTO records (id, record_kind, record_type, title, payload_json, created_at,"
-                                   " updated_at) VALUES (?1, 'creation', 'image', ?2, ?3, ?4, ?4)")
-                          .value();
         char stamp[64];
         std::snprintf(stamp, sizeof stamp, "2026-01-01T00:%02d:%02d.%03d+00:00", index / 60000 % 60, index / 1000 % 60,
             index % 1000);
@@ -68,48 +63,122 @@ void fill_store(tess::CommandContext const& context, int records, std::size_t pa
         (void)insert.bind_text(3, tess::value_to_db_json(snapshot(index, payload_bytes)));
         (void)insert.bind_text(4, stamp);
         (void)insert.run();
+        (void)insert.reset();
     }
     sqlite3_exec(database.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
-struct CommandTimes {
-    double answer_ms; // the command's JSON value
-    double text_ms;   // and its text
-    std::size_t text_bytes;
-};
-
-CommandTimes time_command(tess::testing::TestContext const& test, std::string const& name, nlohmann::json const& args,
-    int runs)
+// The least work that writes the list's text: the same connection set-up
+// and SELECT, each column copied once, for this bench's records, which need
+// no escaping and no checks.
+std::string one_pass_list(tess::CommandContext const& context, std::string const& sql)
 {
-    std::vector<double> answers, texts;
-    std::size_t bytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
-        auto answer = test.invoke(name, args);
-        answers.push_back(milliseconds_since(start));
-        auto text = tess::dump_json(answer.value());
-        texts.push_back(milliseconds_since(start));
-        bytes = text.size();
+    auto database = tess::open_database(context).value();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database.handle(), sql.c_str(), -1, &statement, nullptr);
+    auto text_at = [&](int column) {
+        return std::string_view(reinterpret_cast<char const*>(sqlite3_column_text(statement, column)),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    };
+    auto flag = [&](int column) { return sqlite3_column_int64(statement, column) != 0 ? "true" : "false"; };
+    std::string text = "[";
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (text.size() > 1)
+            text += ',';
+        else
+            text.reserve(220 * 200 * 100);
+        text += "{\"id\":\"";
+        text += text_at(0);
+        text += "\",\"recordKind\":\"";
+        text += text_at(1);
+        text += "\",\"recordType\":\"";
+        text += text_at(2);
+        text += "\",\"title\":\"";
+        text += text_at(3);
+        text += "\",\"titleLocked\":";
+        text += flag(4);
+        text += ",\"summary\":null,\"snapshot\":";
+        text += text_at(6);
+        text += ",\"status\":\"";
+        text += text_at(7);
+        text += "\",\"unread\":";
+        text += flag(8);
+        text += ",\"createdAt\":\"";
+        text += text_at(9);
+        text += "\",\"updatedAt\":\"";
+        text += text_at(10);
+        text += "\"}";
     }
-    return { median(answers), median(texts), bytes };
+    sqlite3_finalize(statement);
+    return text + "]";
 }
 
-double time_shell(std::filesystem::path const& file, std::string const& sql, int runs, std::size_t* output_bytes)
+struct ListCase {
+    std::string name;
+    nlohmann::json args;
+    std::string sql;
+};
+
+void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int rounds)
 {
-    auto command = "sqlite3 '" + file.string() + "' \"" + sql + "\"";
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        std::size_t total = 0;
-        char buffer[65536];
-        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            total += read;
-        ::pclose(pipe);
-        times.push_back(milliseconds_since(start));
-        *output_bytes = total;
+    auto const file = (data_dir / "tessellarium.sqlite3").string();
+    std::vector<double> command, json_mode, plain_mode, command_cpu, json_mode_cpu;
+    for (int round = 0; round < rounds; ++round) {
+        auto ours = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_list_history", c.args.dump() });
+        auto json = bench::run_child({ "sqlite3", "-json", file, c.sql });
+        command.push_back(ours.milliseconds);
+        command_cpu.push_back(ours.cpu_milliseconds);
+        json_mode.push_back(json.milliseconds);
+        json_mode_cpu.push_back(json.cpu_milliseconds);
+        plain_mode.push_back(bench::run_child({ "sqlite3", file, c.sql }).milliseconds);
     }
-    return median(times);
+    std::printf("%s, cold processes (%d alternating rounds)\n", c.name.c_str(), rounds);
+    std::printf("  tess-invoke db_list_history  %s\n", bench::text(bench::spread(command), "ms").c_str());
+    std::printf("  sqlite3 -json, same SELECT   %s\n", bench::text(bench::spread(json_mode), "ms").c_str());
+    std::printf("  sqlite3 list mode (no JSON, for scale) %s\n", bench::text(bench::spread(plain_mode), "ms").c_str());
+    bench::print_goal("command / sqlite3 -json", bench::ratios(command, json_mode), 1.0);
+    std::printf("  cpu time: tess-invoke %s, sqlite3 -json %s\n", bench::text(bench::spread(command_cpu), "ms").c_str(),
+        bench::text(bench::spread(json_mode_cpu), "ms").c_str());
+}
+
+// What starting each program costs before any work: tess-invoke loads
+// libcurl and its many libraries, the sqlite3 shell a handful.
+void compare_start_up(std::filesystem::path const& data_dir, int rounds)
+{
+    auto const file = (data_dir / "tessellarium.sqlite3").string();
+    std::vector<double> command, shell, command_cpu, shell_cpu;
+    for (int round = 0; round < rounds; ++round) {
+        auto ours = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "db_get_active_history_id" });
+        auto theirs = bench::run_child({ "sqlite3", file, "SELECT 1" });
+        command.push_back(ours.milliseconds);
+        command_cpu.push_back(ours.cpu_milliseconds);
+        shell.push_back(theirs.milliseconds);
+        shell_cpu.push_back(theirs.cpu_milliseconds);
+    }
+    std::printf("start-up alone, cold processes (%d alternating rounds)\n", rounds);
+    std::printf("  tess-invoke db_get_active_history_id  %s\n", bench::text(bench::spread(command), "ms").c_str());
+    std::printf("  sqlite3 'SELECT 1'                    %s\n", bench::text(bench::spread(shell), "ms").c_str());
+    std::printf("  cpu time: tess-invoke %s, sqlite3 %s\n", bench::text(bench::spread(command_cpu), "ms").c_str(),
+        bench::text(bench::spread(shell_cpu), "ms").c_str());
+}
+
+void compare_in_process(ListCase const& c, tess::testing::TestContext const& test, int rounds)
+{
+    std::vector<double> command, floor;
+    std::string command_text, floor_text;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        command_text = tess::testing::answer_text(test.context(), "db_list_history", c.args);
+        command.push_back(milliseconds_since(start));
+        start = Clock::now();
+        floor_text = one_pass_list(test.context(), c.sql);
+        floor.push_back(milliseconds_since(start));
+    }
+    std::printf("%s, in this process, up to the answer's text (%zu bytes; floor's text %s)\n", c.name.c_str(),
+        command_text.size(), command_text == floor_text ? "identical" : "DIFFERS");
+    std::printf("  db_list_history              %s\n", bench::text(bench::spread(command), "ms").c_str());
+    std::printf("  one-pass writer (the floor)  %s\n", bench::text(bench::spread(floor), "ms").c_str());
+    bench::print_goal("command / floor", bench::ratios(command, floor), 2.0);
 }
 
 }
@@ -118,23 +187,17 @@ int main(int argc, char** argv)
 {
     int const records = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::size_t const payload_bytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20000;
-    int const runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    int const rounds = std::max(5, argc > 3 ? std::atoi(argv[3]) : 7);
 
     tess::testing::TestContext test;
     auto fill_start = Clock::now();
     fill_store(test.context(), records, payload_bytes);
     auto const file = test.data_dir() / "tessellarium.sqlite3";
-    std::cout << "store: " << records << " records of ~" << payload_bytes << " bytes, "
-              << std::filesystem::file_size(file) / (1024 * 1024) << " MiB, filled in " << milliseconds_since(fill_start)
-              << " ms\n";
+    std::printf("store: %d records of ~%zu bytes, %ju MiB, filled in %.0f ms\n", records, payload_bytes,
+        static_cast<std::uintmax_t>(std::filesystem::file_size(file) / (1024 * 1024)), milliseconds_since(fill_start));
 
-    auto const columns = std::string(tess::history_record_columns);
-    struct Case {
-        std::string name;
-        nlohmann::json args;
-        std::string sql;
-    };
-    std::vector<Case> const cases = {
+    auto const columns = std::string(tess::history_list_columns);
+    std::vector<ListCase> const cases = {
         { "list, limit 200", { { "request", { { "limit", 200 } } } },
             "SELECT " + columns + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT 200" },
         { "search 'needle-marker', limit 200", { { "request", { { "query", "needle-marker" }, { "limit", 200 } } } },
@@ -143,23 +206,11 @@ int main(int argc, char** argv)
                   " OR lower(coalesce(summary, '')) LIKE '%needle-marker%' OR lower(record_type) LIKE '%needle-marker%'"
                   " OR lower(payload_json) LIKE '%needle-marker%') ORDER BY updated_at DESC LIMIT 200" },
     };
+    compare_start_up(test.data_dir(), rounds);
     for (auto const& c : cases) {
-        std::size_t shell_bytes = 0;
-        auto command = time_command(test, "db_list_history", c.args, runs);
-        double shell_ms = time_shell(file, c.sql, runs, &shell_bytes);
-        std::printf("%s\n  db_list_history %.2f ms as a value, %.2f ms as text (%zu bytes)\n"
-                    "  sqlite3 shell   %.2f ms (%zu bytes)\n  ratio (text) %.2f\n",
-            c.name.c_str(), command.answer_ms, command.text_ms, command.text_bytes, shell_ms, shell_bytes,
-            command.text_ms / shell_ms);
+        compare_cold(c, test.data_dir(), rounds);
+        compare_in_process(c, test, rounds);
     }
-
-    std::vector<double> opens;
-    for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
-        auto database = tess::open_database(test.context());
-        opens.push_back(milliseconds_since(start));
-    }
-    std::printf("open_database alone (connection, WAL, schema check): median %.2f ms\n", median(opens));
 
     auto const uploads = test.data_dir() / "uploads";
     std::filesystem::create_directories(uploads);
@@ -170,21 +221,36 @@ int main(int argc, char** argv)
                                                 { "snapshot", snapshot(index, payload_bytes, uploads.string()) } } } };
         std::ofstream(uploads / ("upload-" + std::to_string(index) + ".png")) << "png";
         auto start = Clock::now();
-        auto answer = test.invoke("db_upsert_history", args);
-        (void)tess::dump_json(answer.value());
+        (void)tess::testing::answer_text(test.context(), "db_upsert_history", args);
         upserts.push_back(milliseconds_since(start));
     }
-    std::printf("db_upsert_history (new id, ~%zu-byte snapshot): median %.2f ms per call\n", payload_bytes, median(upserts));
+    std::printf("db_upsert_history (~%zu-byte snapshot, new id): %s\n", payload_bytes,
+        bench::text(bench::spread(upserts), "ms").c_str());
 
-    // A delete reads every other record's snapshot to see which of the
-    // deleted record's cached files are still referred to.
-    std::vector<double> deletes;
-    for (int index = 0; index < std::min(runs, 5); ++index) {
+    // The first delete indexes the file names of every record it has not
+    // seen; later ones only those saved since.
+    auto delete_record = [&](int index) {
         auto start = Clock::now();
-        auto answer = test.invoke("db_delete_history", { { "request", { { "id", "bench-" + std::to_string(index) } } } });
-        (void)answer.value();
-        deletes.push_back(milliseconds_since(start));
+        auto answer = tess::testing::answer_text(test.context(), "db_delete_history",
+            { { "request", { { "id", "bench-" + std::to_string(index) } } } });
+        if (answer != "true")
+            std::printf("delete failed: %s\n", answer.c_str());
+        if (std::filesystem::exists(uploads / ("upload-" + std::to_string(index) + ".png")))
+            std::printf("delete kept a file no other record names\n");
+        return milliseconds_since(start);
+    };
+    std::printf("db_delete_history, first after the fill (indexes %d records): %.1f ms\n", records + 200,
+        delete_record(0));
+    std::vector<double> deletes;
+    for (int index = 1; index <= rounds; ++index) {
+        // A save between deletes, as in use, leaves one record to index again.
+        nlohmann::json args = { { "record", { { "id", "bench-199" }, { "recordType", "image" }, { "title", "Bench" },
+                                                { "snapshot", snapshot(1000 + index, payload_bytes, uploads.string()) } } } };
+        (void)tess::testing::answer_text(test.context(), "db_upsert_history", args);
+        deletes.push_back(delete_record(index));
     }
-    std::printf("db_delete_history (record with a cached file): median %.2f ms per call\n", median(deletes));
+    auto spread = bench::spread(deletes);
+    std::printf("db_delete_history, record with a cached file, a save between: %s; goal <= 50 ms: %s (%.2f x)\n",
+        bench::text(spread, "ms").c_str(), spread.median <= 50 ? "met" : "NOT met", spread.median / 50);
     return 0;
 }

@@ -1,11 +1,16 @@
-// Two figures of the trends subsystem, printed with their goals:
-//  1. a refresh of 40 sources, each answered after 150 ms by a loopback
-//     server: 8 at once means 5 rounds, so the bound is 0.75 s (goal: at
-//     most 1.15 times the bound);
-//  2. feed parsing throughput on 200 generated RSS and Atom documents,
-//     against Debian's python3-feedparser on the same files in the same run
-//     (goal: at least 5 times faster).
-//   trends_bench [ROUNDS]
+// Two figures of the trends subsystem, printed with their goals, each over
+// ROUNDS rounds (min / median / max):
+//  1. a refresh of 40 sources answered by a loopback server after unequal
+//     delays: every eighth source is slow. A window of 8 requests that
+//     starts the next source as soon as one ends has a bound, worked out
+//     below from the delays, far below that of batches of 8 that wait for
+//     their slowest (both printed). Goal: at most 1.15 times the window's
+//     bound;
+//  2. feed parsing of 200 generated RSS and Atom documents against Debian's
+//     python3-feedparser on the same files, alternating (python's own clock
+//     around its parse loop, so its start-up is not counted). Goal: at
+//     least 5 times faster.
+//   trends_bench [ROUNDS=5]
 
 #include <httplib.h>
 
@@ -19,6 +24,7 @@
 #include <random>
 #include <thread>
 
+#include "rounds.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/test_context.hpp"
 #include "shell/body_text.hpp"
@@ -33,12 +39,43 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double refresh_seconds()
+constexpr int source_count = 40;
+constexpr int window = 8;
+
+int delay_ms(int source)
+{
+    return source % window == 0 ? 400 : 40 + (source * 37 % 11) * 12;
+}
+
+// When the last source ends if each starts, in order, as soon as one of
+// `window` places is free; and if they go in batches that wait for their
+// slowest.
+std::pair<double, double> bounds_seconds()
+{
+    std::vector<int> free_at(window, 0);
+    int sliding = 0;
+    int batches = 0;
+    for (int source = 0; source < source_count; ++source) {
+        auto place = std::ranges::min_element(free_at);
+        *place += delay_ms(source);
+        sliding = std::max(sliding, *place);
+        if (source % window == 0) {
+            int slowest = 0;
+            for (int member = source; member < std::min(source + window, source_count); ++member)
+                slowest = std::max(slowest, delay_ms(member));
+            batches += slowest;
+        }
+    }
+    return { sliding / 1000.0, batches / 1000.0 };
+}
+
+std::vector<double> refresh_seconds(int rounds)
 {
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.Get(R"(/r/(\d+))", [](httplib::Request const& request, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        auto source = std::stoi(request.matches[1].str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(source)));
         response.set_content(R"({"items": [{"title": "item )" + request.matches[1].str() + R"(", "url": "http://x.test/"}]})",
             "application/json");
     });
@@ -46,7 +83,7 @@ double refresh_seconds()
     std::thread thread([&] { server.listen_after_bind(); });
 
     std::string config = R"({"categories": [{"id": "general", "name": "综合"}], "sources": [)";
-    for (int n = 0; n < 40; ++n)
+    for (int n = 0; n < source_count; ++n)
         config += (n ? "," : "") + std::string(R"({"id": "s)") + std::to_string(n)
             + R"(", "name": "S", "category": "general", "route": "/r/)" + std::to_string(n) + R"("})";
     config += "]}";
@@ -55,20 +92,20 @@ double refresh_seconds()
     context.trend_config_text = config;
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
         std::promise<tess::CommandAnswer> answered;
         auto start = Clock::now();
         dispatcher.invoke(tess::CommandArgs("get_trends", nlohmann::json::object()),
             [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
         auto answer = answered.get_future().get();
-        best = std::min(best, seconds_since(start));
-        if (!answer || (*answer)["cards"].size() != 40)
+        times.push_back(seconds_since(start));
+        if (!answer || (*answer)["cards"].size() != source_count)
             std::cerr << "refresh did not answer 40 cards\n";
     }
     server.stop();
     thread.join();
-    return best;
+    return times;
 }
 
 std::string paragraph(std::mt19937& random)
@@ -150,11 +187,17 @@ std::string read_all(std::FILE* pipe)
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
 
-    auto refresh = refresh_seconds();
-    std::printf("refresh of 40 sources at 150 ms, 8 at once: %.3f s; bound 0.750 s; ratio %.2f (goal <= 1.15)\n",
-        refresh, refresh / 0.75);
+    auto [sliding, batches] = bounds_seconds();
+    auto refresh = refresh_seconds(rounds);
+    std::printf("refresh of %d sources, every %dth slow (%d rounds): %s\n", source_count, window, rounds,
+        bench::text(bench::spread(refresh), "s").c_str());
+    std::printf("  bound of a sliding window of %d: %.3f s; of batches of %d: %.3f s\n", window, sliding, window, batches);
+    std::vector<double> over_bound;
+    for (auto time : refresh)
+        over_bound.push_back(time / sliding);
+    bench::print_goal("refresh / window bound", bench::spread(over_bound), 1.15);
 
     tess::testing::TempDir corpus;
     std::mt19937 random(7);
@@ -167,37 +210,40 @@ int main(int argc, char** argv)
     for (auto const& document : documents)
         bytes += document.size();
 
-    std::size_t ours_entries = 0;
-    auto start = Clock::now();
+    auto script = corpus.path() / "feedparser_bench.py";
+    std::ofstream(script) << R"(import feedparser, glob, os, sys, time
+files = [open(p, 'rb').read() for p in sorted(glob.glob(os.path.join(sys.argv[1], 'feed-*.xml')))]
+entries = 0
+start = time.perf_counter()
+for body in files:
+    entries += len(feedparser.parse(body).entries)
+print(time.perf_counter() - start, entries)
+)";
+    auto command = "/usr/bin/python3 " + script.string() + " " + corpus.path().string();
+    std::vector<double> ours, theirs, speedups;
+    std::size_t ours_entries = 0, their_entries = 0;
     for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        ours_entries = 0;
         for (auto const& document : documents) {
             auto body = tess::decode_body(document, "application/rss+xml; charset=utf-8");
             ours_entries += tess::parse_xml_feed(body, std::numeric_limits<std::size_t>::max()).size();
         }
+        ours.push_back(seconds_since(start));
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        double their_time = 0;
+        if (!pipe || std::sscanf(read_all(pipe.get()).c_str(), "%lf %zu", &their_time, &their_entries) != 2) {
+            std::printf("python3-feedparser did not run (is it installed?)\n");
+            return 1;
+        }
+        theirs.push_back(their_time);
+        speedups.push_back(their_time / ours.back());
     }
-    double ours = seconds_since(start);
-
-    auto script = corpus.path() / "feedparser_bench.py";
-    std::ofstream(script) << R"(import feedparser, glob, os, sys, time
-files = [open(p, 'rb').read() for p in sorted(glob.glob(os.path.join(sys.argv[1], 'feed-*.xml')))]
-rounds = int(sys.argv[2])
-entries = 0
-start = time.perf_counter()
-for _ in range(rounds):
-    for body in files:
-        entries += len(feedparser.parse(body).entries)
-print(time.perf_counter() - start, entries)
-)";
-    auto command = "/usr/bin/python3 " + script.string() + " " + corpus.path().string() + " " + std::to_string(rounds);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    double theirs = 0;
-    std::size_t their_entries = 0;
-    if (!pipe || std::sscanf(read_all(pipe.get()).c_str(), "%lf %zu", &theirs, &their_entries) != 2) {
-        std::printf("python3-feedparser did not run (is it installed?)\n");
-        return 1;
-    }
-    std::printf("parsing 200 feeds (%.1f MiB) x %d: ours %.3f s (%zu entries), feedparser %.3f s (%zu entries); "
-                "ratio %.1f x faster (goal >= 5)\n",
-        static_cast<double>(bytes) / (1024 * 1024), rounds, ours, ours_entries, theirs, their_entries, theirs / ours);
+    std::printf("parsing 200 feeds (%.1f MiB), %d alternating rounds: ours %s (%zu entries), feedparser %s (%zu entries)\n",
+        static_cast<double>(bytes) / (1024 * 1024), rounds, bench::text(bench::spread(ours), "s").c_str(), ours_entries,
+        bench::text(bench::spread(theirs), "s").c_str(), their_entries);
+    auto speedup = bench::spread(speedups);
+    std::printf("  feedparser / ours: %s; goal >= 5: %s\n", bench::text(speedup, "x").c_str(),
+        speedup.median >= 5 ? "met" : "NOT met");
     return 0;
 }

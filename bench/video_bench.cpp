@@ -1,10 +1,12 @@
 // merge_videos of ten one-minute clips against the bare ffmpeg concat
 // command on the same clips, in one run.
 //
-//   video_bench [clips=10] [seconds=60] [runs=5]
+//   video_bench [clips=10] [seconds=60] [rounds=5]
 //
-// Each figure is the median of the runs; the command's time includes
-// probing the clips, the copy and the check of what it wrote.
+// Rounds alternate which side goes first; both write a new file each round
+// and their outputs are removed outside the timings. The command's time
+// includes probing the clips, the copy and the check of what it wrote.
+// Goal: the command at most 1.1 times the bare concat.
 
 #include <algorithm>
 #include <chrono>
@@ -16,24 +18,12 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "rounds.hpp"
 #include "support/test_context.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double milliseconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 bool run(std::vector<std::string> const& arguments)
 {
     auto output = tess::platform::run_child_process("/usr/bin/ffmpeg", arguments, std::chrono::minutes(10));
@@ -60,7 +50,7 @@ int main(int argc, char** argv)
 {
     int clip_count = argc > 1 ? std::atoi(argv[1]) : 10;
     int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    int runs = std::max(5, argc > 3 ? std::atoi(argv[3]) : 5);
 
     tess::testing::TestContext test;
     auto tools = test.resource_dir() / "bin" / "linux-x86_64";
@@ -83,27 +73,35 @@ int main(int argc, char** argv)
 
     std::vector<double> command_times;
     std::vector<double> bare_times;
-    for (int round = 0; round < runs; ++round) {
-        auto start = Clock::now();
+    auto time_command = [&] {
+        auto start = bench::Clock::now();
         auto answer = test.invoke("merge_videos", { { "request", { { "urls", urls } } } });
-        command_times.push_back(milliseconds_since(start));
+        command_times.push_back(bench::milliseconds_since(start));
         if (!answer) {
             std::fprintf(stderr, "merge_videos failed: %s\n", answer.error().c_str());
-            return 1;
+            return false;
         }
         fs::remove((*answer)["path"].get<std::string>());
-
-        start = Clock::now();
-        if (!run({ "-y", "-f", "concat", "-safe", "0", "-i", list_path.string(), "-c", "copy",
-                (test.data_dir() / "bare.mp4").string() }))
+        return true;
+    };
+    auto time_bare = [&](int round) {
+        auto output = test.data_dir() / ("bare-" + std::to_string(round) + ".mp4");
+        auto start = bench::Clock::now();
+        bool done = run({ "-hide_banner", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i", list_path.string(),
+            "-c", "copy", output.string() });
+        bare_times.push_back(bench::milliseconds_since(start));
+        fs::remove(output);
+        return done;
+    };
+    for (int round = 0; round < runs; ++round) {
+        bool done = round % 2 == 0 ? time_command() && time_bare(round) : time_bare(round) && time_command();
+        if (!done)
             return 1;
-        bare_times.push_back(milliseconds_since(start));
     }
 
-    double command = median(command_times);
-    double bare = median(bare_times);
-    std::printf("merge_videos, %d clips of %d s: %.1f ms (median of %d)\n", clip_count, seconds, command, runs);
-    std::printf("bare ffmpeg concat copy:        %.1f ms\n", bare);
-    std::printf("ratio: %.2f x (goal <= 1.1 x)\n", command / bare);
+    std::printf("merge_videos, %d clips of %d s (%d alternating rounds)\n", clip_count, seconds, runs);
+    std::printf("  merge_videos            %s\n", bench::text(bench::spread(command_times), "ms").c_str());
+    std::printf("  bare ffmpeg concat copy %s\n", bench::text(bench::spread(bare_times), "ms").c_str());
+    bench::print_goal("command / bare", bench::ratios(command_times, bare_times), 1.1);
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "generation/answer_body.hpp"
 #include "generation/gateway.hpp"
 #include "generation/image_size.hpp"
 #include "generation/image_storage.hpp"
+#include "shell/body_text.hpp"
 #include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "shell/try.hpp"
@@ -60,6 +62,63 @@ Result<StoredImage> store_image(platform::HttpClient const& client, CommandConte
     return StoredImage { std::move(asset), std::nullopt };
 }
 
+void log_response(CommandContext const& context, long status, std::string preview)
+{
+    log_event(context, "image.asset.response", { { "status", status }, { "bodyPreview", std::move(preview) } });
+}
+
+// The answer read the general way: the whole body as text, parsed into values.
+Result<StoredImage> store_parsed_answer(platform::HttpClient const& client, CommandContext const& context,
+    std::string const& body_text, std::string const& access_key)
+{
+    auto answer = parse_gateway_json(body_text);
+    if (!answer)
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(
+            "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));
+    auto stored = store_image(client, context, *answer);
+    if (!stored)
+        return std::unexpected(DesktopToolError::tool_failed(
+            stored.error().text() + "; body=" + masked_preview(body_text, access_key, body_preview_chars)));
+    return stored;
+}
+
+// Whether the body reads as text byte for byte: UTF-8 by its charset and no
+// byte-order mark for the decoder to drop.
+bool reads_as_it_stands(platform::HttpResponse const& response, AnswerBody const& body)
+{
+    auto charset = charset_of(response.content_type());
+    return (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8")
+        && body.head(3) != "\xEF\xBB\xBF";
+}
+
+// A plain base64 answer is stored as it is read, so a large image is never
+// held as text, values and bytes at once; any other answer, and any failure
+// before the image could be begun, is read the general way.
+Result<StoredImage> store_answer(platform::HttpClient const& client, CommandContext const& context,
+    platform::HttpResponse& response, AnswerBody& body, std::string const& access_key)
+{
+    if (response.is_success() && reads_as_it_stands(response, body)) {
+        // Every character of the preview and of a credential cut at its end
+        // lies within this many bytes.
+        auto head_bytes = (body_preview_chars + access_key.size()) * 4 + 4;
+        auto preview = masked_preview(to_valid_utf8(body.head(head_bytes)), access_key, body_preview_chars);
+        log_response(context, response.status, preview);
+        if (auto streamed = store_base64_answer(context, body)) {
+            if (!*streamed)
+                return std::unexpected(DesktopToolError::tool_failed(streamed->error().text() + "; body=" + preview));
+            return StoredImage { std::move(**streamed), std::nullopt };
+        }
+        response.body = body.take_text();
+        return store_parsed_answer(client, context, gateway_body_text(response), access_key);
+    }
+    response.body = body.take_text();
+    auto body_text = gateway_body_text(response);
+    log_response(context, response.status, masked_preview(body_text, access_key, body_preview_chars));
+    if (!response.is_success())
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(body_text, access_key)));
+    return store_parsed_answer(client, context, body_text, access_key);
+}
+
 Result<nlohmann::json> generate_image_asset(Record const& request, CommandContext const& context)
 {
     auto env = context.env();
@@ -105,29 +164,20 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     auto const& access_key = request.json("accessKey").get_ref<std::string const&>();
     auto post = json_post(endpoint, body);
     add_bearer_credential(post, access_key);
-    auto response = TRY(client.send(post));
-    auto body_text = gateway_body_text(response);
-    log_event(context, "image.asset.response",
-        { { "status", response.status }, { "bodyPreview", masked_preview(body_text, access_key, body_preview_chars) } });
-    if (!response.is_success())
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(body_text, access_key)));
+    AnswerBody answer_body;
+    auto response = TRY(client.send_streaming(post, [&](std::string_view piece) {
+        answer_body.append(piece);
+        return true;
+    }));
+    auto stored = TRY(store_answer(client, context, response, answer_body, access_key));
 
-    auto answer = parse_json_text(body_text);
-    if (!answer)
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(
-            "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));
-    auto stored = store_image(client, context, *answer);
-    if (!stored)
-        return std::unexpected(DesktopToolError::tool_failed(
-            stored.error().text() + "; body=" + masked_preview(body_text, access_key, body_preview_chars)));
-
-    nlohmann::json source_url = stored->source_url ? nlohmann::json(*stored->source_url) : nlohmann::json();
-    log_event(context, "image.asset.localized", { { "path", stored->asset.path }, { "sourceUrl", source_url } });
+    nlohmann::json source_url = stored.source_url ? nlohmann::json(*stored.source_url) : nlohmann::json();
+    log_event(context, "image.asset.localized", { { "path", stored.asset.path }, { "sourceUrl", source_url } });
     return nlohmann::json {
         { "image_prompt", prompt },
-        { "path", stored->asset.path },
+        { "path", stored.asset.path },
         { "sourceUrl", source_url },
-        { "url", stored->asset.url },
+        { "url", stored.asset.url },
     };
 }
 

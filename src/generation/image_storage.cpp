@@ -1,8 +1,9 @@
 #include "generation/image_storage.hpp"
 
 #include <memory>
-#include <sodium.h>
 
+#include "generation/base64_answer.hpp"
+#include "generation/base64_image.hpp"
 #include "generation/gateway.hpp"
 #include "generation/streamed_download.hpp"
 #include "generation/media_url.hpp"
@@ -69,30 +70,6 @@ Result<LocalizedImageAsset> localized(std::filesystem::path const& path)
     if (!path.is_absolute())
         return std::unexpected(DesktopToolError::io_error("invalid generated image path"));
     return LocalizedImageAsset { to_valid_utf8(path.string()), file_url_from_path(path) };
-}
-
-bool is_base64_symbol(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
-}
-
-// Removes Unicode white space anywhere in the text.
-std::string without_white_space(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        if (!is_base64_symbol(text.front())) {
-            auto rest = trim_start_white_space(text);
-            if (rest.size() != text.size()) {
-                text = rest;
-                continue;
-            }
-        }
-        out += text.front();
-        text.remove_prefix(1);
-    }
-    return out;
 }
 
 Result<void> check_image_size(std::uint64_t byte_count)
@@ -171,38 +148,52 @@ std::string image_content_hash(std::uint64_t byte_count, std::string_view first_
 
 Result<std::pair<std::string, std::string>> decode_base64_image(std::string_view text)
 {
-    auto trimmed = trim_white_space(text);
-    std::string_view payload = trimmed;
-    std::string mime = "image/png";
-    if (trimmed.size() >= 11 && trimmed.starts_with("data:image/")) {
-        auto comma = trimmed.find(',');
-        if (comma == std::string_view::npos)
-            return std::unexpected(DesktopToolError::tool_failed("invalid image data uri"));
-        auto header = trimmed.substr(0, comma);
-        if (ascii_lower(header).find(";base64") == std::string::npos)
-            return std::unexpected(DesktopToolError::tool_failed("image data uri is not base64"));
-        auto type = header.substr(5);
-        mime = std::string(type.substr(0, type.find(';')));
-        payload = trimmed.substr(comma + 1);
-    }
+    std::string bytes;
+    Base64ImageDecoder decoder([&](std::string_view decoded) -> Result<void> {
+        bytes += decoded;
+        return {};
+    });
+    TRY(decoder.take(text));
+    auto extension = TRY(decoder.finish());
+    return std::pair { std::move(bytes), std::move(extension) };
+}
 
-    auto compact = without_white_space(payload);
-    if (compact.size() % 4 != 0)
-        return std::unexpected(DesktopToolError::tool_failed("invalid image base64: Invalid input length"));
-    if (sodium_init() < 0)
-        return std::unexpected(DesktopToolError::tool_failed("invalid image base64: decoder unavailable"));
-    std::string bytes(compact.size() / 4 * 3, '\0');
-    std::size_t length = 0;
-    char const* end = nullptr;
-    // The original alphabet with its padding required; sodium also refuses
-    // leftover bits, so only canonical text decodes.
-    int result = sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), compact.data(),
-        compact.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
-    if (result != 0 || end != compact.data() + compact.size())
-        return std::unexpected(DesktopToolError::tool_failed(
-            "invalid image base64: Invalid symbol or padding"));
-    bytes.resize(length);
-    return std::pair { std::move(bytes), image_extension_from_mime(mime) };
+std::optional<Result<LocalizedImageAsset>> store_base64_answer(CommandContext const& context, AnswerBody const& body)
+{
+    // Where the file cannot even be begun, the general way gives the
+    // failures in their order.
+    auto directory = generated_images_dir(context);
+    if (!directory)
+        return std::nullopt;
+    auto file = NewFile::create_temporary(*directory);
+    if (!file)
+        return std::nullopt;
+    std::uint64_t byte_count = 0;
+    std::string first_bytes;
+    Base64ImageDecoder decoder([&](std::string_view bytes) -> Result<void> {
+        if (first_bytes.size() < hashed_prefix_bytes)
+            first_bytes.append(bytes.substr(0, hashed_prefix_bytes - first_bytes.size()));
+        byte_count += bytes.size();
+        // Past the cap the value is only decoded on, for the failure it gives.
+        if (byte_count > max_generated_image_bytes)
+            return {};
+        return file->write(bytes);
+    });
+    auto read = decode_base64_answer(body, decoder);
+    if (!read)
+        return std::unexpected(read.error());
+    if (!*read)
+        return std::nullopt;
+    auto extension = decoder.finish();
+    if (!extension)
+        return std::unexpected(extension.error());
+    if (auto size = check_image_size(byte_count); !size)
+        return std::unexpected(size.error());
+    auto stem = stored_name_stem(context, generated_image_prefix, byte_count, first_bytes);
+    auto path = std::move(*file).place_exclusive(*directory, stem, safe_extension("asset." + *extension));
+    if (!path)
+        return std::unexpected(path.error());
+    return localized(*path);
 }
 
 Result<LocalizedImageAsset> write_generated_image(CommandContext const& context, std::string_view bytes,

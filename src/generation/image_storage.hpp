@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "generation/answer_body.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
 #include "shell/desktop_tool_error.hpp"
@@ -39,6 +40,13 @@ Result<LocalizedImageAsset> download_image_to_local(platform::HttpClient const&,
 
 // Raw base64 or a "data:image/…;base64," URI: the bytes and their extension.
 Result<std::pair<std::string, std::string>> decode_base64_image(std::string_view text);
+
+// Stores the base64 image of a plain answer straight from its body into the
+// cache, in one pass and without holding the image: what decoding the
+// answer's image value and write_generated_image would give. None when the
+// answer is not such a one (see decode_base64_answer); the caller then reads
+// it the general way.
+std::optional<Result<LocalizedImageAsset>> store_base64_answer(CommandContext const&, AnswerBody const& body);
 
 Result<LocalizedImageAsset> write_generated_image(CommandContext const&, std::string_view bytes,
     std::string_view extension, std::string_view prefix);

@@ -50,6 +50,20 @@ void collect_kept_text(std::string const& text, PathSet& set)
         collect_kept_references(db_json_to_value(text), set);
 }
 
+// A candidate is found under its own name and, through a link, its target's.
+std::vector<std::string> candidate_names(PathSet const& candidates)
+{
+    std::vector<std::string> names;
+    for (auto const& candidate : candidates.paths()) {
+        names.push_back(PathSet::name(candidate));
+        std::error_code error;
+        auto resolved = std::filesystem::canonical(candidate, error);
+        if (!error)
+            names.push_back(PathSet::name(resolved));
+    }
+    return names;
+}
+
 bool is_kept(std::filesystem::path const& candidate, PathSet const& kept)
 {
     if (kept.contains(candidate))
@@ -81,6 +95,13 @@ std::string PathSet::key(std::filesystem::path const& path)
         start = end + 1;
     }
     return key;
+}
+
+std::string PathSet::name(std::filesystem::path const& path)
+{
+    auto const whole = key(path);
+    auto const slash = whole.rfind('/');
+    return slash == std::string::npos ? whole : std::string(std::string_view(whole).substr(slash + 1));
 }
 
 void PathSet::insert(std::filesystem::path const& path)
@@ -140,7 +161,8 @@ Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
     if (candidates.empty())
         return 0;
     PathSet referenced;
-    for (auto const& text : kept.texts)
+    auto texts = TRY(kept.texts_naming(candidate_names(candidates)));
+    for (auto const& text : texts)
         collect_kept_text(text, referenced);
     for (auto const& snapshot : kept.values)
         collect_kept_references(snapshot, referenced);

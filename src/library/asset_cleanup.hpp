@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@ public:
     bool empty() const { return m_paths.empty(); }
 
     static std::string key(std::filesystem::path const&);
+    // The last component of the key: what a file is found by in the store.
+    static std::string name(std::filesystem::path const&);
 
 private:
     std::unordered_map<std::string, std::filesystem::path> m_paths;
@@ -40,10 +43,13 @@ bool is_referring_key(std::string_view key);
 void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span<std::filesystem::path const> roots,
     PathSet& set);
 
-// The snapshots that keep files: stored JSON texts (read only when the
-// deleted snapshot names a cached file) and values the page sent.
+// The snapshots that keep files: stored JSON texts and values the page
+// sent. The texts are asked for only when the deleted snapshot names a
+// cached file, by the names of those files; the answer must hold every
+// stored snapshot with a string whose path, as written or resolved, has
+// one of those names, and may hold more.
 struct KeptSnapshots {
-    std::vector<std::string> texts;
+    std::function<Result<std::vector<std::string>>(std::span<std::string const> names)> texts_naming;
     std::vector<nlohmann::json> values;
 };
 

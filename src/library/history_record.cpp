@@ -59,6 +59,49 @@ nlohmann::json history_record_json(HistoryRecordRow const& record)
     return text.value();
 }
 
+Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& out)
+{
+    // Positions in history_list_columns.
+    enum Column { id, record_kind, record_type, title, title_locked, summary, payload, status, unread, created_at,
+        updated_at, payload_valid };
+    auto payload_text = TRY(row.text_view(payload));
+    auto id_text = TRY(row.text_view(id));
+    auto kind_text = TRY(row.text_view(record_kind));
+    auto type_text = TRY(row.text_view(record_type));
+    auto title_text = TRY(row.text_view(title));
+    auto locked = TRY(row.integer(title_locked));
+    auto summary_text = TRY(row.optional_text_view(summary));
+    auto status_text = TRY(row.text_view(status));
+    auto unread_flag = TRY(row.integer(unread));
+    auto created_text = TRY(row.text_view(created_at));
+    auto updated_text = TRY(row.text_view(updated_at));
+    auto valid = TRY(row.integer(payload_valid));
+
+    out += "{\"id\":";
+    append_json_string(out, id_text);
+    out += ",\"recordKind\":";
+    append_json_string(out, kind_text);
+    out += ",\"recordType\":";
+    append_json_string(out, type_text);
+    out += ",\"title\":";
+    append_json_string(out, title_text);
+    out += locked != 0 ? ",\"titleLocked\":true,\"summary\":" : ",\"titleLocked\":false,\"summary\":";
+    if (summary_text)
+        append_json_string(out, *summary_text);
+    else
+        out += "null";
+    out += ",\"snapshot\":";
+    append_stored_json_text(out, payload_text, valid != 0);
+    out += ",\"status\":";
+    append_json_string(out, status_text);
+    out += unread_flag != 0 ? ",\"unread\":true,\"createdAt\":" : ",\"unread\":false,\"createdAt\":";
+    append_json_string(out, created_text);
+    out += ",\"updatedAt\":";
+    append_json_string(out, updated_text);
+    out += '}';
+    return {};
+}
+
 Result<HistoryRecordRow> get_history_record(Database const& database, std::string_view id)
 {
     auto statement = TRY(database.prepare("SELECT " + std::string(history_record_columns) + " FROM records WHERE id = ?1"));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/object_text.hpp"
 #include "library/sqlite_db.hpp"
 #include "shell/desktop_tool_error.hpp"
 
@@ -30,6 +31,18 @@ struct HistoryRecordRow {
 // The eleven columns every statement that reads records selects.
 inline constexpr std::string_view history_record_columns
     = "id, record_kind, record_type, title, title_locked, summary, payload_json, status, unread, created_at, updated_at";
+
+// The list reads the same columns and SQLite's json_valid of the payload
+// after them.
+inline constexpr std::string_view history_list_columns
+    = "id, record_kind, record_type, title, title_locked, summary, payload_json, status, unread, created_at, updated_at,"
+      " json_valid(payload_json)";
+
+// Appends the current row of a statement that selects history_list_columns
+// as the JSON text history_record_json writes, straight from SQLite's
+// buffers. Columns are checked in record_from_row's order, so the first
+// failure is the same.
+Result<void> append_history_record_text(Statement const&, JsonTextBuffer& out);
 
 // Maps the current row by column name; the first column that is missing or
 // of the wrong type fails.

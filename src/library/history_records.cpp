@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::int64_t default_list_limit = 200;
 constexpr std::int64_t max_list_limit = 500;
+constexpr std::size_t max_reserved_bytes = 32 << 20;
 
 constexpr FieldSpec list_history_fields[] = {
     { "query", FieldType::text, Presence::optional },
@@ -50,9 +51,11 @@ ListQuery list_query(std::optional<Record> const& request)
     return query;
 }
 
+// The answer is written as one text straight from the rows; a list of 500
+// records of 20 KB each is never held as values.
 Result<nlohmann::json> list_records(Database const& database, ListQuery const& query)
 {
-    auto const columns = std::string(history_record_columns);
+    auto const columns = std::string(history_list_columns);
     Statement statement = TRY(query.search.empty()
             ? database.prepare("SELECT " + columns
                 + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")
@@ -67,14 +70,23 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
         TRY(statement.bind_text(1, "%" + query.search + "%"));
         TRY(statement.bind_integer(2, query.limit));
     }
-    auto rows = nlohmann::json::array();
-    while (true) {
+    JsonTextBuffer text;
+    text += '[';
+    for (std::int64_t count = 0;; ++count) {
         auto has_row = TRY(statement.step());
         if (!has_row)
-            return rows;
-        auto record = TRY(record_from_row(statement));
-        rows.push_back(history_record_json(record));
+            break;
+        if (count > 0)
+            text += ',';
+        TRY(append_history_record_text(statement, text));
+        // Rows of one library are alike in size: room for all of them at
+        // once spares growing the text (and faulting in its pages) again
+        // and again. One huge first row does not make a huge guess.
+        if (count == 0)
+            text.reserve(std::min(text.size() * static_cast<std::size_t>(query.limit) * 5 / 4, max_reserved_bytes));
     }
+    text += ']';
+    return text.take_value();
 }
 
 Result<void> upsert_record(Database const& database, Record const& input, std::string const& now)

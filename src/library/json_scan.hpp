@@ -5,8 +5,9 @@
 
 namespace tess {
 
-// Reading stored JSON texts without building values: a list checks up to
-// 500 snapshots, a delete reads the strings of every other record's.
+// Reading stored JSON texts without building values: the list checks the
+// snapshots SQLite's json_valid leaves in doubt, a delete reads the strings
+// of the snapshots it indexes or that may keep its files.
 
 // Whether the text is one whole JSON value, as db_json_to_value reads it.
 bool is_whole_json_value(std::string_view text);

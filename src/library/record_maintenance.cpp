@@ -1,4 +1,5 @@
 #include "library/asset_cleanup.hpp"
+#include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
@@ -47,22 +48,6 @@ Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, 
     return std::optional<nlohmann::json>(db_json_to_value(payload));
 }
 
-// The texts only: they are parsed later, and only when the deleted record
-// names a cached file.
-Result<std::vector<std::string>> other_snapshots(Database const& database, std::string const& id)
-{
-    auto statement = TRY(database.prepare("SELECT payload_json FROM records WHERE id <> ?1"));
-    TRY(statement.bind_text(1, id));
-    std::vector<std::string> snapshots;
-    while (true) {
-        auto has_row = TRY(statement.step());
-        if (!has_row)
-            return snapshots;
-        auto payload = TRY(statement.text(0));
-        snapshots.push_back(std::move(payload));
-    }
-}
-
 Result<void> run_with_id(Database const& database, std::string_view sql, std::string const& id)
 {
     auto statement = TRY(database.prepare(sql));
@@ -76,7 +61,8 @@ Result<void> delete_record(CommandContext const& context, Record const& request)
     auto database = TRY(open_database(context));
     auto stored = TRY(stored_snapshot(database, id));
     KeptSnapshots kept;
-    kept.texts = TRY(other_snapshots(database, id));
+    // Asked for after the row is gone: every stored snapshot is then a kept one.
+    kept.texts_naming = [&](std::span<std::string const> names) { return stored_snapshots_naming(database, names); };
     for (auto const& snapshot : request.json("remainingSnapshots"))
         kept.values.push_back(snapshot);
     TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));

@@ -68,6 +68,13 @@ Result<void> Statement::run()
     }
 }
 
+Result<void> Statement::reset()
+{
+    if (sqlite3_reset(m_statement.get()) != SQLITE_OK)
+        return std::unexpected(error());
+    return {};
+}
+
 Result<int> Statement::column(std::string_view name) const
 {
     int count = sqlite3_column_count(m_statement.get());
@@ -85,22 +92,40 @@ DesktopToolError Statement::column_type_error(int column) const
         + std::to_string(column) + ", name: " + sqlite3_column_name(m_statement.get(), column));
 }
 
-Result<std::string> Statement::text(int column) const
+Result<std::string_view> Statement::text_view(int column) const
 {
     if (sqlite3_column_type(m_statement.get(), column) != SQLITE_TEXT)
         return std::unexpected(column_type_error(column));
     auto const* bytes = reinterpret_cast<char const*>(sqlite3_column_text(m_statement.get(), column));
-    return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column)));
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column)));
+}
+
+Result<std::optional<std::string_view>> Statement::optional_text_view(int column) const
+{
+    if (sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL)
+        return std::optional<std::string_view> {};
+    auto value = text_view(column);
+    if (!value)
+        return std::unexpected(value.error());
+    return std::optional<std::string_view>(*value);
+}
+
+Result<std::string> Statement::text(int column) const
+{
+    auto value = text_view(column);
+    if (!value)
+        return std::unexpected(value.error());
+    return std::string(*value);
 }
 
 Result<std::optional<std::string>> Statement::optional_text(int column) const
 {
-    if (sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL)
-        return std::optional<std::string> {};
-    auto value = text(column);
+    auto value = optional_text_view(column);
     if (!value)
         return std::unexpected(value.error());
-    return std::optional<std::string>(std::move(*value));
+    if (!*value)
+        return std::optional<std::string> {};
+    return std::optional<std::string>(std::string(**value));
 }
 
 Result<std::int64_t> Statement::integer(int column) const

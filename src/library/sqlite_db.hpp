@@ -26,11 +26,16 @@ public:
     Result<bool> step();
     // Steps to the end, ignoring any rows.
     Result<void> run();
+    // Makes the statement ready to run again; bindings stay.
+    Result<void> reset();
 
     // The index of the result column with this name.
     Result<int> column(std::string_view name) const;
     Result<std::string> text(int column) const;
     Result<std::optional<std::string>> optional_text(int column) const;
+    // The text as SQLite holds it: valid until the statement steps again.
+    Result<std::string_view> text_view(int column) const;
+    Result<std::optional<std::string_view>> optional_text_view(int column) const;
     Result<std::int64_t> integer(int column) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -131,6 +132,15 @@ bool is_valid_utf8(std::string_view text)
 {
     char32_t code_point;
     while (!text.empty()) {
+        // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
+        std::uint64_t word;
+        if (text.size() >= sizeof word) {
+            std::memcpy(&word, text.data(), sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                text.remove_prefix(sizeof word);
+                continue;
+            }
+        }
         auto length = sequence_length(text, &code_point);
         if (length == 0)
             return false;
@@ -271,7 +281,15 @@ std::string dump_json(nlohmann::json const& value)
 
 nlohmann::json json_text_value(std::string_view text)
 {
-    return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), json_text_subtype);
+    // Copied as bytes in one block: from char iterators they are copied one
+    // at a time, which measured as a fifth of a large list's time.
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
+    return nlohmann::json::binary(std::vector<std::uint8_t>(bytes, bytes + text.size()), json_text_subtype);
+}
+
+nlohmann::json json_text_value(std::vector<std::uint8_t>&& text)
+{
+    return nlohmann::json::binary(std::move(text), json_text_subtype);
 }
 
 bool is_json_text_value(nlohmann::json const& value)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -39,6 +41,8 @@ std::string dump_json(nlohmann::json const&);
 // sort their keys) and pass stored JSON on without parsing it into values.
 // The caller guarantees the text is valid JSON in valid UTF-8.
 nlohmann::json json_text_value(std::string_view text);
+// The same, taking over bytes already written.
+nlohmann::json json_text_value(std::vector<std::uint8_t>&& text);
 bool is_json_text_value(nlohmann::json const&);
 // A record built in its declared key order, as a value dump_json writes in
 // that order.

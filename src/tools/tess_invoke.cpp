@@ -73,6 +73,12 @@ int main(int argc, char** argv)
         std::cout << tess::dump_json(answer.error()) << "\n";
         return 1;
     }
+    if (tess::is_json_text_value(*answer)) {
+        // Already text: written as it stands, without another copy.
+        auto const& bytes = answer->get_binary();
+        std::cout.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) << "\n";
+        return 0;
+    }
     std::cout << tess::dump_json(*answer) << "\n";
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "fake_gateway.hpp"
 #include "gateway_fixture.hpp"
 #include "generation/image_storage.hpp"
+#include "shell/body_text.hpp"
+#include "shell/text.hpp"
 
 namespace tess {
 
@@ -160,6 +162,111 @@ TEST(ImageCommand, StoresBase64Answers)
     EXPECT_TRUE((*answer)["path"].get<std::string>().ends_with(".jpg"));
     EXPECT_EQ(testing::read_file((*answer)["path"].get<std::string>()), "\xff\xd8\xff\xe0");
     EXPECT_EQ(testing::event_data(fixture.log_lines(), "image.asset.localized")["sourceUrl"], nullptr);
+}
+
+TEST(ImageCommand, StoresALargeAnswerSplitAcrossManyReads)
+{
+    // The answer is read as it is stored: escapes, line breaks and wide
+    // white space fall on every kind of boundary inside a value of 3 MiB
+    // that arrives in pieces of a few kilobytes.
+    std::string image(2'400'000, '\0');
+    for (std::size_t index = 0; index < image.size(); ++index)
+        image[index] = static_cast<char>(index * 7 + index / 251);
+    std::string value;
+    {
+        static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t index = 0; index < image.size(); index += 3) {
+            auto const* bytes = reinterpret_cast<unsigned char const*>(image.data() + index);
+            std::uint32_t triple = (bytes[0] << 16) | (bytes[1] << 8) | bytes[2];
+            for (int shift = 18; shift >= 0; shift -= 6) {
+                char symbol = alphabet[(triple >> shift) & 63];
+                value += symbol == '/' ? std::string("\\/") : std::string(1, symbol);
+            }
+            if (index % 331 == 0)
+                value += index % 662 == 0 ? "\\r\\n" : "\u3000";
+        }
+    }
+    auto const body = R"({"created":1,"data":[{"revised_prompt":"a \"fox\" ü","b64_json":"data:image/webp;base64,)" + value
+        + R"("},{"url":"https://elsewhere.example/x.png"}],"usage":{"n":[1,2.5e3,null,true]}})";
+    FakeGateway gateway;
+    gateway.on("POST", std::string(images_path), [&](httplib::Request const&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json; charset=UTF-8",
+            [&](std::size_t offset, httplib::DataSink& sink) {
+                // Uneven pieces, so no boundary repeats.
+                auto piece = std::min<std::size_t>(body.size() - offset, 3000 + offset % 1277);
+                sink.write(body.data() + offset, piece);
+                if (offset + piece == body.size())
+                    sink.done();
+                return true;
+            });
+    });
+    GatewayFixture fixture(gateway.settings_text());
+    auto answer = fixture.invoke("generate_image_asset", image_request());
+    ASSERT_TRUE(answer) << answer.error().substr(0, 300);
+    auto path = (*answer)["path"].get<std::string>();
+    EXPECT_TRUE(path.ends_with("-" + image_content_hash(image.size(), image) + ".webp")) << path;
+    EXPECT_TRUE(testing::read_file(path) == image);
+    EXPECT_EQ(testing::event_data(fixture.log_lines(), "image.asset.response")["bodyPreview"],
+        std::string(take_code_points(body, 1600)));
+}
+
+TEST(ImageCommand, AnswersTheStreamedReadDoesNotTakeAreReadTheGeneralWay)
+{
+    // Each answer looks like a plain base64 one but is not, or not quite; the
+    // outcome must be what reading it whole as values gives.
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string content_type;
+        std::string want; // the stored bytes, or the start of the error
+    };
+    std::string deep = std::string(600, '[') + std::string(600, ']');
+    Case const cases[] = {
+        { "a later url wins", R"({"data":[{"b64_json":"QQ==","url":"DOWNLOAD"}]})", "application/json", "downloaded" },
+        { "a web URL as base64", R"({"data":[{"b64_json":" \u3000DOWNLOAD"}]})", "application/json", "downloaded" },
+        { "the last of two values", R"({"data":[{"b64_json":"QQ==","b64_json":"SGk="}]})", "application/json", "Hi" },
+        { "the last of two lists", R"({"data":[{"b64_json":"QQ=="}],"data":[{"b64_json":"SGk="}]})", "application/json",
+            "Hi" },
+        { "b64_json null skips base64", R"({"data":[{"b64_json":null,"base64":"SGk="}]})", "application/json",
+            "tool_failed:tool_failed:image response missing url/base64" },
+        { "only later items", R"({"data":[{},{"b64_json":"SGk="}]})", "application/json",
+            "tool_failed:tool_failed:image response missing url/base64" },
+        { "byte-order mark", "\xEF\xBB\xBF" R"({"data":[{"base64":"SGk="}]})", "application/json", "Hi" },
+        { "text after a NUL byte", std::string(R"({"data":[{"base64":"SGk="}]})") + std::string(1, '\0') + "junk",
+            "application/json", "Hi" },
+        { "invalid UTF-8 elsewhere", "{\"x\":\"" "\xff" "\",\"data\":[{\"base64\":\"SGk=\"}]}", "application/json", "Hi" },
+        { "lone surrogate escape", R"({"x":"\udc00","data":[{"base64":"SGk="}]})", "application/json",
+            "tool_failed:invalid image json: " },
+        { "number too large", R"({"x":1e400,"data":[{"base64":"SGk="}]})", "application/json",
+            "tool_failed:invalid image json: " },
+        { "nested too deep", R"({"x":)" + deep + R"(,"data":[{"base64":"SGk="}]})", "application/json",
+            "tool_failed:invalid image json: nesting deeper than 512 levels" },
+        { "trailing comma", R"({"data":[{"base64":"SGk="}],})", "application/json", "tool_failed:invalid image json: " },
+        { "another charset", "{\"x\":\"\x81\x5c\",\"data\":[{\"base64\":\"SGk=\"}]}", "application/json; charset=gbk",
+            "Hi" },
+        { "read as UTF-16", R"({"data":[{"base64":"SGk="}]})", "application/json; charset=utf-16",
+            "tool_failed:invalid image json: " },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGateway gateway;
+        auto body = c.body;
+        if (auto at = body.find("DOWNLOAD"); at != std::string::npos)
+            body.replace(at, 8, gateway.origin() + "/files/a.png");
+        gateway.answer("POST", std::string(images_path), 200, body, c.content_type);
+        gateway.answer("GET", "/files/a.png", 200, "downloaded", "image/png");
+        GatewayFixture fixture(gateway.settings_text());
+        auto answer = fixture.invoke("generate_image_asset", image_request());
+        EXPECT_EQ(testing::event_data(fixture.log_lines(), "image.asset.response")["bodyPreview"],
+            std::string(take_code_points(decode_body(body, c.content_type), 1600)));
+        if (c.want.starts_with("tool_failed:")) {
+            ASSERT_FALSE(answer);
+            EXPECT_TRUE(answer.error().starts_with(c.want)) << answer.error();
+        } else {
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(testing::read_file((*answer)["path"].get<std::string>()), c.want);
+        }
+    }
 }
 
 TEST(ImageCommand, Failures)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway_fixture.hpp"
+#include "generation/base64_image.hpp"
 #include "generation/image_storage.hpp"
 
 namespace tess {
@@ -82,6 +83,75 @@ TEST(ImageStorage, Base64)
             EXPECT_EQ(decoded->first, c.want);
             EXPECT_EQ(decoded->second, c.extension);
         }
+    }
+}
+
+TEST(ImageStorage, Base64DecodesAlikeInAnyPieces)
+{
+    // The decoder takes a value in pieces; a piece may end inside a white
+    // space character, a data URI header or a quantum.
+    std::string_view const values[] = {
+        "  SGk=  ",
+        "SG\n k\r\n=\u3000",
+        "\u3000\u00a0SGVsbG8=\u2029",
+        "data:image/webp;BASE64,SG\u0085k=",
+        " \u3000data:image/jpeg;charset=x;base64,/9j/\n4A==",
+        "data:image/png;base64",
+        "data:image/",
+        "data:imag",
+        "data:image/png,SGk=",
+        "SGk",
+        "SG!=",
+        "QR==",
+        "SG\u00e9k=",
+        "",
+        " \u3000 ",
+    };
+    auto decode_in = [](std::vector<std::string_view> const& pieces) {
+        std::string bytes;
+        Base64ImageDecoder decoder([&](std::string_view decoded) -> Result<void> {
+            bytes += decoded;
+            return {};
+        });
+        for (auto piece : pieces)
+            EXPECT_TRUE(decoder.take(piece));
+        auto extension = decoder.finish();
+        return extension ? bytes + "|" + *extension : extension.error().text();
+    };
+    for (auto value : values) {
+        SCOPED_TRACE(value);
+        auto whole = decode_base64_image(value);
+        auto want = whole ? whole->first + "|" + whole->second : whole.error().text();
+        for (std::size_t cut = 0; cut <= value.size(); ++cut)
+            EXPECT_EQ(decode_in({ value.substr(0, cut), value.substr(cut) }), want) << "cut at " << cut;
+        std::vector<std::string_view> bytes;
+        for (std::size_t at = 0; at < value.size(); ++at)
+            bytes.push_back(value.substr(at, 1));
+        EXPECT_EQ(decode_in(bytes), want);
+    }
+}
+
+TEST(ImageStorage, Base64PaddingOnlyAtTheVeryEnd)
+{
+    // Long values are decoded a block at a time; padding that ends a block
+    // but not the value must still be refused.
+    std::string const block(64 * 1024 - 4, 'A');
+    struct Case {
+        std::string_view name;
+        std::string text;
+        std::string want; // decoded size, or the error text
+    };
+    Case const cases[] = {
+        { "padding ends the value at a block's end", block + "QQ==", "49150" },
+        { "padding ends a block, more follows", block + "QQ==QUFB", "tool_failed:invalid image base64: Invalid symbol or padding" },
+        { "padding in the last block", block + "AAAAQQ==", "49153" },
+        { "bad symbol in an early block", "!AAA" + block + "AAAAAAAA", "tool_failed:invalid image base64: Invalid symbol or padding" },
+        { "length counts every block", block + "AAAAAAA", "tool_failed:invalid image base64: Invalid input length" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = decode_base64_image(c.text);
+        EXPECT_EQ(decoded ? std::to_string(decoded->first.size()) : decoded.error().text(), c.want);
     }
 }
 

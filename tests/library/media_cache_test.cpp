@@ -198,13 +198,14 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
         { "f", { { "imagePath", (uploads / "array.png").string() } } },
         { "g", { { "imagePath", (uploads / "gone.png").string() } } },
     };
-    KeptSnapshots kept;
-    kept.texts = {
+    std::vector<std::string> const texts = {
         dump_json({ { "imageUrl", (uploads / "asset.png").string() } }),
         "not json " + (uploads / "sole.png").string(),
         // A kept record that reaches a file only through an array still keeps it.
         dump_json({ { "inputImages", { asset_url(uploads / "array.png") } } }),
     };
+    KeptSnapshots kept;
+    kept.texts_naming = [&](std::span<std::string const>) { return Result<std::vector<std::string>>(texts); };
     kept.values = {
         { { "x", { { "path", "file://" + (uploads / "file.png").string() } } } },
         { { "coverUrl", asset_url(uploads / "plain.png") } },

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "library_context.hpp"
 #include "shell/text.hpp"
 
@@ -55,6 +57,108 @@ TEST(RecordMaintenance, DeleteRemovesOnlyFilesNoOtherRecordNeeds)
     EXPECT_EQ(raw.query_text("SELECT count(*) FROM records WHERE id = 'doomed'"), "0");
     EXPECT_EQ(raw.query_text("SELECT coalesce(history_id, 'NULL') FROM generation_tasks"), "NULL");
     EXPECT_EQ(*test.invoke("db_get_active_history_id"), "doomed");
+}
+
+TEST(RecordMaintenance, DeleteKeepsEveryFileAnotherRecordNamesInAnySpelling)
+{
+    // A delete reads only the snapshots that name one of its files; each row
+    // is a reference that must still be found, whenever it was written.
+    enum class Written { before_index, after_index, by_another_program };
+    struct Case {
+        std::string_view name;
+        std::function<nlohmann::json(std::filesystem::path const& file, std::filesystem::path const& data)> keeper;
+        Written written;
+        bool kept;
+    };
+    auto const asset = [](std::filesystem::path const& path) {
+        std::string encoded = "asset://localhost/";
+        for (char c : path.string())
+            encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+        return encoded;
+    };
+    using Path = std::filesystem::path;
+    Case const cases[] = {
+        { "no other record", [](Path const&, Path const&) { return nlohmann::json::object(); }, Written::before_index, false },
+        { "same path", [](Path const& f, Path const&) { return nlohmann::json { { "imageUrl", f.string() } }; },
+            Written::before_index, true },
+        { "file URL", [](Path const& f, Path const&) { return nlohmann::json { { "url", "file://" + f.string() } }; },
+            Written::before_index, true },
+        { "asset URL", [&](Path const& f, Path const&) { return nlohmann::json { { "src", asset(f) } }; },
+            Written::before_index, true },
+        { "array element", [](Path const& f, Path const&) { return nlohmann::json { { "inputImages", { f.string() } } }; },
+            Written::before_index, true },
+        { "doubled slashes and dots", [](Path const& f, Path const& d) {
+             return nlohmann::json { { "thumbnail", (d / "uploads//./" / f.filename()).string() } }; },
+            Written::before_index, true },
+        { "through ..", [](Path const& f, Path const& d) {
+             return nlohmann::json { { "p", { { "path", (d / "uploads" / "sub" / ".." / f.filename()).string() } } } }; },
+            Written::before_index, true },
+        { "through a linked directory", [](Path const& f, Path const& d) {
+             return nlohmann::json { { "path", (d / "linked-uploads" / f.filename()).string() } }; },
+            Written::before_index, true },
+        { "through a link of another name", [](Path const&, Path const& d) {
+             return nlohmann::json { { "path", (d / "uploads" / "alias.png").string() } }; },
+            Written::before_index, true },
+        { "same name in another folder", [](Path const& f, Path const& d) {
+             return nlohmann::json { { "path", (d / "video-tools" / f.filename()).string() } }; },
+            Written::before_index, false },
+        { "saved after the index was made", [](Path const& f, Path const&) {
+             return nlohmann::json { { "imageUrl", f.string() } }; },
+            Written::after_index, true },
+        { "written by another program", [](Path const& f, Path const&) {
+             return nlohmann::json { { "imageUrl", f.string() } }; },
+            Written::by_another_program, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedContext test;
+        auto const data = test.data_dir();
+        auto file = cached_file(test, "shared.png");
+        cached_file(test, "warm-up.png");
+        std::filesystem::create_directories(data / "uploads" / "sub");
+        std::filesystem::create_directories(data / "video-tools");
+        std::filesystem::create_directory_symlink(data / "uploads", data / "linked-uploads");
+        std::filesystem::create_symlink(file, data / "uploads" / "alias.png");
+
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("doomed", "D", { { "imageUrl", file.string() } })));
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", { { "other", "text" } })));
+        if (c.written == Written::before_index) {
+            ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", c.keeper(file, data))));
+        }
+        // The first delete that finds a cached file makes the index.
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("warm-up", "W", { { "imageUrl", (data / "uploads" / "warm-up.png").string() } })));
+        ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "warm-up" } } } }));
+        ASSERT_FALSE(std::filesystem::exists(data / "uploads" / "warm-up.png"));
+        if (c.written == Written::after_index) {
+            ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", c.keeper(file, data))));
+        }
+        if (c.written == Written::by_another_program) {
+            RawStore raw(data);
+            ASSERT_EQ(raw.execute("UPDATE records SET payload_json = '" + dump_json(c.keeper(file, data))
+                          + "' WHERE id = 'keeper'"),
+                SQLITE_OK);
+        }
+
+        ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "doomed" } } } }));
+        EXPECT_EQ(std::filesystem::exists(file), c.kept);
+    }
+}
+
+TEST(RecordMaintenance, AFileTwoRecordsNameGoesWithTheLastOfThem)
+{
+    ClockedContext test;
+    auto file = cached_file(test, "both.png");
+    for (auto id : { "first", "second" })
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args(id, id, { { "imageUrl", file.string() } })));
+    ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "first" } } } }));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    // A duplicate names the file too, and is found although no save wrote it.
+    ASSERT_TRUE(test.invoke("db_duplicate_history", { { "request", { { "id", "second" } } } }));
+    ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "second" } } } }));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    RawStore(test.data_dir()).execute("DELETE FROM records WHERE id LIKE 'history-%'");
+    ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "nobody" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(RecordMaintenance, DeleteOfAnUnknownIdUsesTheRequestSnapshot)

@@ -144,6 +144,84 @@ TEST(Store, RecordKeysComeInDeclaredOrder)
         R"("snapshot":{"a":2,"b":1},"status":"idle","unread":false,"createdAt":"c","updatedAt":"u"})");
 }
 
+TEST(HistoryRecords, ListPassesOnlyWholeJsonSnapshots)
+{
+    // The list copies stored payloads as they stand once SQLite's json_valid
+    // takes them; these are the texts where that verdict is not the reader's.
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    struct Case {
+        std::string_view name;
+        std::string payload_sql; // an SQL expression
+        std::string_view want;
+    };
+    std::string deep(3000, '[');
+    deep += std::string(3000, ']');
+    Case const cases[] = {
+        { "not json", "'not json'", "{}" },
+        { "empty", "''", "{}" },
+        { "trailing text", "'{\"a\":1} trailing'", "{}" },
+        { "trailing comma", "'[1,]'", "{}" },
+        { "control character in a string", "'[\"a' || char(1) || '\"]'", "{}" },
+        { "invalid UTF-8 in a string", "CAST(X'5B22FF225D' AS TEXT)", "{}" },
+        { "lone surrogate escape", "'[\"\\ud800\"]'", "{}" },
+        { "number too large for a double", "'[1E+400]'", "{}" },
+        { "text after a NUL byte", "CAST(X'7B2261223A317D007B7D' AS TEXT)", "{\"a\":1}" },
+        { "surrogate pair", "'[\"\\ud83d\\ude00\"]'", "[\"\\ud83d\\ude00\"]" },
+        { "large number that fits", "'[2e200,-1.5E-7]'", "[2e200,-1.5E-7]" },
+        { "white space kept", "' {\"b\": [1]} '", " {\"b\": [1]} " },
+        { "deeper than json_valid reads", "'" + deep + "'", deep },
+    };
+    RawStore raw(test.data_dir());
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(raw.execute("DELETE FROM records"), SQLITE_OK);
+        ASSERT_EQ(raw.execute("INSERT INTO records VALUES ('r', 'creation', 'image', 'T', 0, NULL, " + c.payload_sql
+                      + ", 'idle', 0, 'c', 'u')"),
+            SQLITE_OK);
+        auto text = testing::answer_text(test.context(), "db_list_history");
+        auto const prefix = std::string(R"([{"id":"r","recordKind":"creation","recordType":"image","title":"T",)"
+                                         R"("titleLocked":false,"summary":null,"snapshot":)");
+        auto const suffix = std::string(R"(,"status":"idle","unread":false,"createdAt":"c","updatedAt":"u"}])");
+        ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(suffix)) << text.substr(0, 200);
+        EXPECT_EQ(text.substr(prefix.size(), text.size() - prefix.size() - suffix.size()), c.want);
+    }
+}
+
+TEST(HistoryRecords, ListWritesRowsAsTheRecordWriterDoes)
+{
+    // The list writes its text itself; every column must come out as the
+    // record writer of the single-record answers writes it.
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_list_history"));
+    struct Case {
+        std::string_view name;
+        std::string values_sql;
+    };
+    Case const cases[] = {
+        { "plain", "'a', 'creation', 'image', 'Title', 0, 'sum', '{\"k\":1}', 'idle', 0, 'c', 'u'" },
+        { "escapes", "'q\"\\/', 'creation', 'poster', 'tab' || char(9) || 'nl' || char(10) || 'cr' || char(13)"
+                     " || 'bs' || char(8) || 'ff' || char(12) || 'x' || char(1) || char(31) || char(127), 2,"
+                     " 'a\"b', '[]', 'running', 3, 'c', 'u'" },
+        { "non-ASCII", "'中文', 'creation', 'image', '海边的日落 😀 é', 1, NULL, 'null', 'done', 1, '2026', '2027'" },
+        { "invalid UTF-8", "CAST(X'61FF62' AS TEXT), 'creation', 'image', CAST(X'E4B8' AS TEXT), 0,"
+                           " CAST(X'EDA080C3' AS TEXT), '1', CAST(X'F0908080' AS TEXT), 0, 'c', 'u'" },
+        { "empty texts", "'', 'creation', '', '', 0, '', '\"\"', '', 0, '', ''" },
+    };
+    RawStore raw(test.data_dir());
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(raw.execute("DELETE FROM records"), SQLITE_OK);
+        ASSERT_EQ(raw.execute("INSERT INTO records VALUES (" + c.values_sql + ")"), SQLITE_OK);
+        auto database = open_database(test.context());
+        ASSERT_TRUE(database);
+        auto id = raw.query_text("SELECT id FROM records");
+        auto row = get_history_record(*database, id);
+        ASSERT_TRUE(row) << row.error().text();
+        EXPECT_EQ(testing::answer_text(test.context(), "db_list_history"), "[" + dump_json(history_record_json(*row)) + "]");
+    }
+}
+
 TEST(HistoryRecords, ListLimitsAndSearch)
 {
     TestContext test;
