@@ -80,7 +80,14 @@ function UserBubble({ message, chat }: { message: PosterChatMessage; chat: Chat 
   );
 }
 
-function AssistantBubble({ message, chat }: { message: PosterChatMessage; chat: Chat }) {
+interface AssistantBubbleProps {
+  message: PosterChatMessage;
+  chat: Chat;
+  // The newest poster grows the conversation once it has loaded.
+  onImageLoad?: () => void;
+}
+
+function AssistantBubble({ message, chat, onImageLoad }: AssistantBubbleProps) {
   const { t } = useTranslation();
   const chips = posterChips(message.poster_meta);
   const ratio = message.aspect_ratio;
@@ -91,7 +98,7 @@ function AssistantBubble({ message, chat }: { message: PosterChatMessage; chat: 
         <p className="poster-text">{message.content}</p>
         {imageUrl && (
           <div className="poster-image">
-            <img src={imageUrl} alt="Generated poster" loading="lazy" />
+            <img src={imageUrl} alt="Generated poster" loading="lazy" onLoad={onImageLoad} />
             <button type="button" className="poster-save" onClick={() => void chat.save(imageUrl)}>
               <Download size={14} aria-hidden />
               {chat.savedUrl === imageUrl ? t('posterSaved') : t('posterSave')}
@@ -170,9 +177,12 @@ export default function PosterChat() {
     if (inputContent && inputContent.trim() !== '') void send(inputContent, inputImages ?? []);
   }, [send]);
 
-  useEffect(() => {
+  // Braced: a browser's scrollIntoView may answer a promise, which an effect
+  // must not return.
+  const scrollToEnd = () => {
     end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
-  }, [messages, busy]);
+  };
+  useEffect(scrollToEnd, [messages, busy]);
 
   const onComposerKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (!isPlainEnter(event)) return;
@@ -190,11 +200,16 @@ export default function PosterChat() {
             <p>{t('posterPlaceholder')}</p>
           </div>
         )}
-        {messages.map((message) =>
+        {messages.map((message, position) =>
           message.role === 'user' ? (
             <UserBubble key={`user-${message.messageIndex}`} message={message} chat={chat} />
           ) : (
-            <AssistantBubble key={`assistant-${message.messageIndex}`} message={message} chat={chat} />
+            <AssistantBubble
+              key={`assistant-${message.messageIndex}`}
+              message={message}
+              chat={chat}
+              onImageLoad={position === messages.length - 1 ? scrollToEnd : undefined}
+            />
           ),
         )}
         {busy && (
