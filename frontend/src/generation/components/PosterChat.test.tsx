@@ -162,6 +162,24 @@ describe('PosterChat conversation', () => {
     expect([pending[2].request.message, pending[2].request.history?.length]).toEqual(['换成绿色', 2]);
   });
 
+  it('uploads attach in the order picked, each with its mention; a failed one is skipped', async () => {
+    let uploads = 0;
+    installFakeShell((command) => {
+      if (command !== 'upload_file') return null;
+      uploads += 1;
+      if (uploads === 2) throw 'io_error: disk full';
+      return { url: 'unused', path: `/data/uploads/upload-${uploads}.png` };
+    });
+    render(<PosterChat />);
+    await type('参考 ');
+    const picked = ['a.png', 'b.png', 'c.png'].map((name) => new File(['png'], name, { type: 'image/png' }));
+    fireEvent.change(screen.getByTestId('attachment-picker'), { target: { files: picked } });
+    await settle();
+    await settle();
+    expect((composer() as HTMLTextAreaElement).value).toBe('参考 @Image1 @Image2 ');
+    expect(console.error).toHaveBeenCalledWith('Upload failed:', expect.anything());
+  });
+
   it('regenerate aborts a running request and its late answer is dropped', async () => {
     shell();
     await fourBubbles();

@@ -69,7 +69,6 @@ function UserBubble({ message, chat }: { message: PosterChatMessage; chat: Chat 
         <button
           type="button"
           className="poster-hover-button poster-edit-button"
-          disabled={chat.busy}
           onClick={() => chat.startEdit(message)}
         >
           <Pencil size={12} aria-hidden />

@@ -61,6 +61,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const [editText, setEditText] = useState('');
   const [savedUrl, setSavedUrl] = useState<string | null>(null);
   const sessionId = useRef<string | null>(null);
+  const mentionCaret = useRef<number | null>(null);
   const [slot] = useState(() => new RequestSlot(setBusy));
 
   const setMessages = useCallback((next: PosterChatMessage[]) => {
@@ -240,11 +241,16 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       setComposerText(text === '' || text.endsWith(' ') ? `${text}${mention}` : `${text} ${mention}`);
       return;
     }
-    const start = area.selectionStart ?? text.length;
-    const end = area.selectionEnd ?? start;
+    // A mention inserted before the caret moved goes after the previous one.
+    const placed = mentionCaret.current;
+    const start = placed ?? area.selectionStart ?? text.length;
+    const end = placed ?? area.selectionEnd ?? start;
     setComposerText(text.slice(0, start) + mention + text.slice(end));
     const caret = start + mention.length;
+    mentionCaret.current = caret;
     requestAnimationFrame(() => {
+      if (mentionCaret.current !== caret) return;
+      mentionCaret.current = null;
       area.focus();
       area.setSelectionRange(caret, caret);
     });
