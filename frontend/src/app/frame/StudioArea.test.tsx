@@ -35,4 +35,26 @@ describe('StudioArea', () => {
     await screen.findByText('AI Poster Studio');
     expect(screen.queryByText('第一张的方案')).toBeNull();
   });
+
+  it.each([
+    { label: 'another creation opened', leave: () => useWorkflowStore.getState().restoreWorkflow({ contentType: 'poster', currentStep: 2 }) },
+    { label: 'the studio went back to step 1', leave: () => useWorkflowStore.getState().setCurrentStep(1) },
+  ])('a send whose task check ends after $label sends nothing', async ({ leave }) => {
+    let summaryAnswered = () => {};
+    const invoke = installFakeShell((command) => {
+      if (command !== 'db_running_task_summary') return null;
+      return new Promise((resolve) => {
+        summaryAnswered = () => resolve({ total: 0, byType: {} });
+      });
+    });
+    useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
+    render(<Area />);
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
+    fireEvent.change(composer, { target: { value: '第一张' } });
+    fireEvent.keyDown(composer, { key: 'Enter' });
+    act(leave);
+    await act(async () => summaryAnswered());
+    expect(invoke).not.toHaveBeenCalledWith('generate_poster', expect.anything());
+    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+  });
 });

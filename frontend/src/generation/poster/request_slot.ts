@@ -23,6 +23,7 @@ const store = () => useWorkflowStore.getState();
 export class RequestSlot {
   private counter = 0;
   private running: Running | null = null;
+  private disposed = false;
   private readonly onBusy: (busy: boolean) => void;
   readonly cancel = () => {
     this.running?.controller.abort();
@@ -41,8 +42,10 @@ export class RequestSlot {
     return this.running ? null : this.takeOver();
   }
 
-  // A new request in place of the running one, which is aborted.
-  takeOver(): SlotTicket {
+  // A new request in place of the running one, which is aborted; null once
+  // the screen is gone.
+  takeOver(): SlotTicket | null {
+    if (this.disposed) return null;
     this.running?.controller.abort();
     this.counter += 1;
     const controller = new AbortController();
@@ -65,6 +68,7 @@ export class RequestSlot {
 
   // The screen is going away: a running request is stopped and its answer dropped.
   dispose(): void {
+    this.disposed = true;
     if (this.running) this.cancel();
   }
 

@@ -7,7 +7,7 @@ import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upl
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { CAPACITY_FALLBACK } from '../../studio/outline_submit';
-import { isAbortError } from '../../studio/run_guard';
+import { claimWorkspace, isAbortError } from '../../studio/run_guard';
 import { useWorkflowStore } from '../../studio/store';
 import { normalizeModelOverrides } from '../model_overrides';
 import {
@@ -83,11 +83,13 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
 
   useEffect(() => () => slot.dispose(), [slot]);
 
-  // Appends the refusal bubble and answers false when the task limits refuse.
+  // Appends the refusal bubble and answers false when the task limits
+  // refuse; false too when another creation was opened meanwhile.
   const hasCapacity = useCallback(async (): Promise<boolean> => {
+    const claim = claimWorkspace();
     try {
       await ensureTaskCapacity('poster');
-      return true;
+      return claim.holds();
     } catch (error) {
       append({
         role: 'assistant',
@@ -181,6 +183,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       const user = asker();
       if (!user) return;
       const ticket = slot.takeOver();
+      if (!ticket) return;
       const kept = messagesNow.current.filter((message) => message.messageIndex < answerIndex);
       setMessages(kept);
       await runTurn(ticket, {
@@ -200,6 +203,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       if (sessionId.current === null || text === '') return;
       if (!(await hasCapacity())) return;
       const ticket = slot.takeOver();
+      if (!ticket) return;
       const index = edited.messageIndex;
       const before = messagesNow.current.filter((message) => message.messageIndex < index);
       setMessages([...before, { ...edited, content: text }]);
