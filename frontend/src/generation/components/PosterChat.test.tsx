@@ -215,14 +215,19 @@ describe('PosterChat conversation', () => {
     expect(useWorkflowStore.getState().activeGenerationCancel).toBe(other);
   });
 
-  it('a full task list refuses with a bubble, even for an empty composer', async () => {
+  it('a full task list refuses with a bubble, even for an empty composer, and the refusal joins the history', async () => {
     shell();
     runningTasks = 3;
     render(<PosterChat />);
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await settle();
-    expect(bubbles()).toEqual(['当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。']);
+    const refusal = '当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。';
+    expect(bubbles()).toEqual([refusal]);
     expect(commands).not.toContain('generate_poster');
+    // The refusal stays, and travels as an assistant turn without an image prompt.
+    runningTasks = 0;
+    await sendText('海报');
+    expect(pending[0].request.history).toEqual([{ role: 'assistant', content: refusal }]);
   });
 
   it('a failed answer shows its message, and the debug log button inside the shell', async () => {
