@@ -5,7 +5,12 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { StudioArea } from './StudioArea';
 
-beforeAll(useEnglish);
+beforeAll(async () => {
+  await useEnglish();
+  // The screen is loaded lazily; loading it first keeps a busy machine's
+  // first import out of the waits below.
+  await import('../../generation/components/PosterChat');
+});
 
 afterEach(() => {
   cleanup();
@@ -27,7 +32,7 @@ describe('StudioArea', () => {
     );
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     await screen.findByText('第一张的方案');
@@ -49,7 +54,7 @@ describe('StudioArea', () => {
     });
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     act(leave);
