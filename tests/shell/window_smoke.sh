@@ -31,7 +31,9 @@ mkdir -p "$web_data" "$web_cache"
 chmod 755 "$data" "$web_data" "$web_cache"
 
 # A poster creation left active by an earlier run: the page opens it at step
-# 1, and its submit needs no gateway.
+# 1. Its submit opens the poster chat, whose first message goes to the
+# compiled-in gateway: the program runs behind a closed loopback proxy, so
+# not even a name lookup leaves the machine.
 "$invoke" --data-dir "$data" db_upsert_history \
   '{"record":{"id":"smoke-poster","recordType":"poster","title":"smoke","snapshot":{"contentType":"poster","currentStep":1}}}' >/dev/null
 "$invoke" --data-dir "$data" db_set_active_history_id '{"request":{"id":"smoke-poster"}}' >/dev/null
@@ -39,7 +41,7 @@ chmod 755 "$data" "$web_data" "$web_cache"
 cat >"$work/inside.sh" <<'INSIDE'
 set -u
 program=$1 data=$2 work=$3
-"$program" 2>"$work/window.err" &
+https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 no_proxy= "$program" 2>"$work/window.err" &
 pid=$!
 for _ in $(seq 1 120); do
   [[ -s "$data/device-id.txt" ]] && break

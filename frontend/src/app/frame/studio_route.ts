@@ -16,4 +16,5 @@ export function studioView(contentType: string, currentStep: number): StudioView
 export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
   input: InputStep,
   outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
+  posterChat: lazy(() => import('../../generation/components/PosterChat')),
 };

@@ -28,6 +28,8 @@ export interface GeneratedImage {
 export interface PosterHistoryMessage {
   role: string;
   content: string;
+  // Sent along with each turn; the command reads only the fields above.
+  images?: string[];
   imagePrompt?: string;
 }
 
@@ -42,10 +44,11 @@ export interface GeneratePosterRequest {
   history?: PosterHistoryMessage[];
 }
 
+// image_prompt and image_url are null when the plan asked for no image.
 export interface PosterAnswer {
   aspect_ratio: string;
-  image_prompt: string;
-  image_url?: string;
+  image_prompt: string | null;
+  image_url: string | null;
   message: string;
   poster_meta: unknown;
   session_id: string;
