@@ -71,7 +71,7 @@ void log_response(CommandContext const& context, long status, std::string previe
 Result<StoredImage> store_parsed_answer(platform::HttpClient const& client, CommandContext const& context,
     std::string const& body_text, std::string const& access_key)
 {
-    auto answer = parse_gateway_json(body_text);
+    auto answer = parse_json_text(body_text);
     if (!answer)
         return std::unexpected(DesktopToolError::tool_failed(without_credential(
             "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));

@@ -25,6 +25,7 @@
 #include "generation/video_answers.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/byte_ranges.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_context.hpp"
@@ -301,7 +302,7 @@ void answer_gateway_answer(Harness&, std::string const& text)
 {
     (void)extract_json_object(text);
     (void)video_url_from_text(text);
-    auto answer = parse_gateway_json(text);
+    auto answer = parse_json_text(text);
     if (!answer)
         return;
     (void)json_text(*answer);
@@ -454,6 +455,6 @@ TEST_P(OutsideInput, AnswersEveryGeneratedAndMutatedInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, OutsideInput, ::testing::ValuesIn(parsers),
-    [](auto const& info) { return std::string(info.param.name); });
+    [](auto const& test) { return std::string(test.param.name); });
 
 }
