@@ -101,3 +101,28 @@ export async function eventually(check, attempts = 100) {
   }
   throw last;
 }
+
+// Script errors and console errors of the page, for a last "no script
+// errors" step; PAGE_LOG=1 prints what the page logs.
+export function collectPageErrors(page) {
+  const errors = [];
+  page.on('pageerror', (error) => {
+    if (process.env.PAGE_LOG) console.log('page error:', error.message);
+    errors.push(error.message);
+  });
+  page.on('console', (message) => {
+    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  return errors;
+}
+
+// Accepts every script dialog and keeps its message.
+export function acceptDialogs(page) {
+  const messages = [];
+  page.on('dialog', (dialog) => {
+    messages.push(dialog.message());
+    void dialog.accept();
+  });
+  return messages;
+}

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually as retried, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { eventually as retried, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -76,12 +76,7 @@ try {
   await context.addInitScript(injectedShell);
   await context.addInitScript(seedLocalHistory);
   const page = await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('console', (message) => {
-    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
-    if (message.type() === 'error') pageErrors.push(message.text());
-  });
+  const pageErrors = collectPageErrors(page);
   page.on('dialog', (dialog) => dialog.accept());
   // Colours fade for 0.3 s after a theme change; the picture is taken after it.
   const shot = async (name) => {

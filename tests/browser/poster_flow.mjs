@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import zlib from 'node:zlib';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -96,15 +96,7 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell);
   const page = await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => {
-    if (process.env.PAGE_LOG) console.log('page error:', error.message);
-    pageErrors.push(error.message);
-  });
-  page.on('console', (message) => {
-    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
-    if (message.type() === 'error') pageErrors.push(message.text());
-  });
+  const pageErrors = collectPageErrors(page);
   const shot = async (name) => {
     await page.waitForTimeout(1000);
     await page.screenshot({ path: join(options.out, `poster-${name}.png`) });

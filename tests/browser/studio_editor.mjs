@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -169,17 +169,8 @@ try {
   await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.port}/files/`);
   await context.addInitScript(seedLocalHistory, records);
   const page = await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('console', (message) => {
-    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
-    if (message.type() === 'error') pageErrors.push(message.text());
-  });
-  const dialogs = [];
-  page.on('dialog', (dialog) => {
-    dialogs.push(dialog.message());
-    void dialog.accept();
-  });
+  const pageErrors = collectPageErrors(page);
+  const dialogs = acceptDialogs(page);
   const shot = async (name) => {
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(options.out, `editor-${name}.png`), fullPage: true });

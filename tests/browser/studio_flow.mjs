@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -104,17 +104,8 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell);
   const page = await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('console', (message) => {
-    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
-    if (message.type() === 'error') pageErrors.push(message.text());
-  });
-  const dialogs = [];
-  page.on('dialog', (dialog) => {
-    dialogs.push(dialog.message());
-    void dialog.accept();
-  });
+  const pageErrors = collectPageErrors(page);
+  const dialogs = acceptDialogs(page);
   const shot = async (name) => {
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(options.out, `studio-${name}.png`) });

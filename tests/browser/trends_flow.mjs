@@ -7,7 +7,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -82,12 +82,7 @@ try {
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: `http://127.0.0.1:${port}` });
   await context.addInitScript(injectedShell);
   const page = await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('console', (message) => {
-    if (process.env.PAGE_LOG) console.log('page:', message.type(), message.text());
-    if (message.type() === 'error') pageErrors.push(message.text());
-  });
+  const pageErrors = collectPageErrors(page);
   const shot = async (name) => {
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(options.out, `trends-${name}.png`) });
