@@ -9,7 +9,7 @@ import {
   writePrivateTrendsCache,
   writePublicTrendsCache,
 } from './trend_caches';
-import { emptyTrendCookies } from './trend_cookies';
+import { emptyTrendCookies } from '../shared/cookies/platform_cookies';
 
 afterEach(() => localStorage.clear());
 

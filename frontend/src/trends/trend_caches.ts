@@ -1,6 +1,7 @@
 import type { FailedSource, TrendCard, TrendsAnswer } from '../shared/bridge/commands/trends';
 import { readStored, removeStored, writeStored } from '../shared/storage';
-import { trendCookieSignature, type TrendCookies } from './trend_cookies';
+import type { TrendCookies } from '../shared/cookies/platform_cookies';
+import { trendCookieSignature } from './trend_cookies';
 import { normalizeRsshubBaseUrl, type TrendSettings } from './trend_settings';
 
 // The last public and private answers, so that the screen shows cards at

@@ -10,7 +10,8 @@ import {
   writePublicTrendsCache,
   type PublicTrends,
 } from './trend_caches';
-import { activeCookieEntries, type TrendCookies } from './trend_cookies';
+import type { TrendCookies } from '../shared/cookies/platform_cookies';
+import { activeCookieEntries } from './trend_cookies';
 import { DEFAULT_RSSHUB_BASE_URL, type TrendSettings } from './trend_settings';
 
 export interface TrendLoadInputs {

@@ -1,8 +1,8 @@
-import { Save, Trash2, Upload, X } from 'lucide-react';
-import { useRef, type ClipboardEvent, type DragEvent } from 'react';
+import { Save, Trash2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { COOKIE_FIELDS } from '../cookie_fields';
-import { normalizeCookieInput, type CookiePlatform, type TrendCookies } from '../trend_cookies';
+import { COOKIE_FIELDS } from '../../shared/cookies/cookie_fields';
+import { CookieField } from '../../shared/cookies/CookieField';
+import type { CookiePlatform, TrendCookies } from '../../shared/cookies/platform_cookies';
 import { DEFAULT_RSSHUB_BASE_URL, MIN_CACHE_TTL_MINUTES } from '../trend_settings';
 
 export interface SettingsDraft {
@@ -27,24 +27,6 @@ interface TrendSettingsPanelProps {
 export function TrendSettingsPanel({ draft, saved, onDraft, onCacheBlur, onFileError, onSave, onClear, onClose }: TrendSettingsPanelProps) {
   const { t } = useTranslation();
   const setCookie = (platform: CookiePlatform, value: string) => onDraft({ cookies: { ...draft.cookies, [platform]: value } });
-
-  const onPaste = (platform: CookiePlatform, event: ClipboardEvent<HTMLTextAreaElement>) => {
-    const text = event.clipboardData.getData('text');
-    const normalized = normalizeCookieInput(text);
-    if (normalized && normalized !== text.trim()) {
-      event.preventDefault();
-      setCookie(platform, normalized);
-    }
-  };
-
-  const importFile = async (platform: CookiePlatform, file: File | undefined) => {
-    if (!file) return;
-    try {
-      setCookie(platform, normalizeCookieInput(await file.text()));
-    } catch (failure) {
-      onFileError(failure);
-    }
-  };
 
   return (
     <div className="trend-overlay dim" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
@@ -91,8 +73,7 @@ export function TrendSettingsPanel({ draft, saved, onDraft, onCacheBlur, onFileE
               placeholder={t(field.placeholderKey)}
               value={draft.cookies[field.id]}
               onChange={(value) => setCookie(field.id, value)}
-              onPaste={(event) => onPaste(field.id, event)}
-              onFile={(file) => void importFile(field.id, file)}
+              onFileError={onFileError}
             />
           ))}
         </div>
@@ -108,61 +89,6 @@ export function TrendSettingsPanel({ draft, saved, onDraft, onCacheBlur, onFileE
           </button>
         </footer>
       </section>
-    </div>
-  );
-}
-
-interface CookieFieldProps {
-  label: string;
-  placeholder: string;
-  value: string;
-  onChange(value: string): void;
-  onPaste(event: ClipboardEvent<HTMLTextAreaElement>): void;
-  onFile(file: File | undefined): void;
-}
-
-function CookieField({ label, placeholder, value, onChange, onPaste, onFile }: CookieFieldProps) {
-  const { t } = useTranslation();
-  const chooser = useRef<HTMLInputElement>(null);
-  const onDrop = (event: DragEvent<HTMLTextAreaElement>) => {
-    const file = event.dataTransfer.files[0];
-    if (!file) return;
-    event.preventDefault();
-    onFile(file);
-  };
-  return (
-    <div className="trend-cookie-field">
-      <div className="trend-cookie-label">
-        <span>{label}</span>
-        <button type="button" onClick={() => chooser.current?.click()}>
-          <Upload size={14} aria-hidden />
-          {t('importCookieFile')}
-        </button>
-        <input
-          ref={chooser}
-          type="file"
-          hidden
-          aria-label={`${label} ${t('importCookieFile')}`}
-          accept=".json,.txt,application/json,text/plain"
-          onChange={(event) => {
-            onFile(event.target.files?.[0]);
-            // The same file may be chosen again.
-            event.target.value = '';
-          }}
-        />
-      </div>
-      <textarea
-        className="mono"
-        rows={3}
-        spellCheck={false}
-        aria-label={label}
-        placeholder={placeholder}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-        onPaste={onPaste}
-        onDragOver={(event) => event.preventDefault()}
-        onDrop={onDrop}
-      />
     </div>
   );
 }

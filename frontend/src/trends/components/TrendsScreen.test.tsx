@@ -4,7 +4,8 @@ import type { TrendCard, TrendItem, TrendsAnswer } from '../../shared/bridge/com
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import { PRIVATE_CACHE_KEY, PUBLIC_CACHE_KEY } from '../trend_caches';
-import { TREND_COOKIES_KEY, trendCookieSignature, emptyTrendCookies } from '../trend_cookies';
+import { emptyTrendCookies, TREND_COOKIES_KEY } from '../../shared/cookies/platform_cookies';
+import { trendCookieSignature } from '../trend_cookies';
 import { TREND_SETTINGS_KEY } from '../trend_settings';
 import { TrendsScreen } from './TrendsScreen';
 

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { TrendItem } from '../../shared/bridge/commands/trends';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { readPublicTrendsCache, removePrivateTrendsCache } from '../trend_caches';
-import { countCookies, emptyTrendCookies, loadTrendCookies, normalizeTrendCookies, removeTrendCookies, saveTrendCookies } from '../trend_cookies';
+import { countCookies, emptyTrendCookies, loadTrendCookies, normalizeTrendCookies, removeTrendCookies, saveTrendCookies } from '../../shared/cookies/platform_cookies';
 import { loadTrendSettings, normalizeCacheTtl, normalizeTrendSettings, saveTrendSettings, type TrendSettings } from '../trend_settings';
 import { failureList, shownCards, toneOf, trendTabs, visibleCards } from '../trend_view';
 import { useTrendLoads } from '../use_trend_loads';

@@ -1,4 +1,4 @@
-import type { CookiePlatform } from './trend_cookies';
+import type { CookiePlatform } from './platform_cookies';
 
 // The cookie fields of the settings panels (trends and video tools), in order.
 export const COOKIE_FIELDS = [
