@@ -2,12 +2,13 @@ import type { TrendItem } from '../../shared/bridge/commands/trends';
 import type { ParsedVideo } from '../../shared/bridge/commands/video';
 import { isWebUrl, toWebviewSrc } from '../../shared/bridge/file_sources';
 import type { InputFile } from '../../shared/workflow_snapshot';
+import { subtitleText, type SubtitleEntry } from '../../video/subtitle_text';
 
 export type TrendHandOffItem = Pick<TrendItem, 'title'> & Partial<Pick<TrendItem, 'summary' | 'url'>>;
 
 export interface VideoHandOff {
   video: Partial<Pick<ParsedVideo, 'title' | 'uploader' | 'duration' | 'description' | 'copywriting'>> & {
-    subtitles?: Array<string | { text?: string }> | null;
+    subtitles?: SubtitleEntry[] | null;
   };
   sourceUrl: string;
   downloadedUrl?: string;
@@ -46,13 +47,6 @@ export function durationText(duration: unknown): string {
   if (typeof duration !== 'number' || !Number.isFinite(duration) || duration === 0) return '';
   const seconds = Math.round(duration);
   return `${Math.floor(seconds / 60)}分${seconds % 60}秒`;
-}
-
-export function subtitleText(subtitles: VideoHandOff['video']['subtitles']): string {
-  return (subtitles ?? [])
-    .map((entry) => (typeof entry === 'string' ? entry : present(entry?.text)))
-    .filter((text) => text !== '')
-    .join('\n');
 }
 
 export function videoPrompt({ video, sourceUrl, downloadedUrl, targetType }: VideoHandOff): string {
