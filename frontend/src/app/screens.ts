@@ -7,4 +7,5 @@ export const SCREENS: Partial<Record<FrameView, LazyExoticComponent<ComponentTyp
   history: lazy(() => import('./views/HistoryView')),
   settings: lazy(() => import('./settings/SettingsScreen')),
   trends: lazy(() => import('./views/TrendsView')),
+  videoParser: lazy(() => import('./views/VideoToolView')),
 };
