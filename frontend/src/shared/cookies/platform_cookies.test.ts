@@ -23,7 +23,7 @@ describe('normalizeCookieInput', () => {
     { label: 'an empty array falls through to the header rule', input: ' [] ', want: '[]' },
     { label: 'an object of objects falls through too', input: '{"a":{"b":1}}', want: '{"a":{"b":1}}' },
     {
-      label: 'a Netscape file: comments and a line with an empty value dropped',
+      label: 'a Netscape file: HttpOnly lines kept, comments and a line with an empty value dropped',
       input: [
         '# Netscape HTTP Cookie File',
         '#HttpOnly_.douyin.com\tTRUE\t/\tTRUE\t0\thidden\tx',
@@ -31,7 +31,7 @@ describe('normalizeCookieInput', () => {
         '.douyin.com\tTRUE\t/\tFALSE\t0\tempty\t',
         '.douyin.com\tTRUE\t/\tFALSE\t0\tsid\tz\r',
       ].join('\n'),
-      want: 'ttwid=1%7Cabc; sid=z',
+      want: 'hidden=x; ttwid=1%7Cabc; sid=z',
     },
     { label: 'a header over two lines, lower-case prefix', input: 'cookie: a=1\r\nb=2', want: 'a=1; b=2' },
     { label: 'an upper-case prefix', input: 'COOKIE:a=1', want: 'a=1' },

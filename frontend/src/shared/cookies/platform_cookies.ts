@@ -67,6 +67,9 @@ export function cookiesFromNetscapeText(text: string): CookiePair[] {
   return text
     .split('\n')
     .map((line) => line.replace(/\r$/, '').trim())
+    // Browsers export the cookies that scripts may not read (session logins
+    // among them) behind this prefix; they are cookies, not comments.
+    .map((line) => line.replace(/^#HttpOnly_/, ''))
     .filter((line) => line && !line.startsWith('#'))
     .map((line) => line.split('\t'))
     .filter((fields) => fields.length >= 7)
