@@ -14,6 +14,7 @@ describe('extractVideoLink', () => {
     { label: 'an ideographic space ends the link', text: 'https://a.example/v\u3000更多', want: 'https://a.example/v' },
     { label: 'a quote or angle bracket ends the link', text: '"https://a.example/v"<b>', want: 'https://a.example/v' },
     { label: 'the first of two links', text: 'http://one.example/1 https://two.example/2', want: 'http://one.example/1' },
+    { label: 'an ASCII comma after the link stays with it', text: 'https://b23.tv/x, 看看', want: 'https://b23.tv/x,' },
     { label: 'no link', text: '只有文字 ftp://a.example', want: '' },
     { label: 'a scheme alone', text: 'https:// 后面', want: '' },
   ])('$label', ({ text, want }) => {
