@@ -168,6 +168,18 @@ try {
     assert.deepEqual(items.map((item) => item.split('\n').pop()), ['@视频1', '@链接1']);
   });
 
+  await step('in English the screen shows the same video under English labels', async () => {
+    await page.goto(`http://127.0.0.1:${port}/?lng=en`);
+    await page.getByRole('button', { name: 'Video Parser' }).click();
+    await page.getByRole('textbox', { name: 'Video Parser', exact: true }).fill(pageLink);
+    await page.getByText(`No matching saved cookie found. Public videos may still work. · ${pageLink}`).waitFor();
+    await page.getByRole('button', { name: 'Parse', exact: true }).click();
+    await card.getByRole('heading', { name: '环回测试视频' }).waitFor({ timeout: 60_000 });
+    await card.getByRole('button', { name: 'Download locally' }).waitFor();
+    await card.getByText('Copy', { exact: true }).waitFor();
+    await shot('parsed-en');
+  });
+
   await step('the page ran without script errors', async () => {
     assert.deepEqual(pageErrors, []);
   });
