@@ -48,7 +48,7 @@ function fakeUpdaterShell() {
       send({ event: 'Progress', data: { chunkLength: 10 } });
       await new Promise((done) => setTimeout(done, 300));
       send({ event: 'Finished' });
-      await new Promise((done) => setTimeout(done, 300));
+      await new Promise((done) => setTimeout(done, 1500));
       throw 'the update package\'s signature does not verify';
     }
     return null;
@@ -113,6 +113,7 @@ try {
     await dialog.getByText('正在安装更新并重启...').waitFor();
     await shot('installing');
     await dialog.getByText('安装更新失败。').waitFor();
+    await shot('install-failed');
     assert.equal(await dialog.getByRole('button', { name: '立即更新' }).isDisabled(), false);
     const calls = await page.evaluate(() => window.__updateCalls.map(([cmd]) => cmd));
     assert.ok(calls.includes('plugin:updater|download_and_install'));
@@ -133,6 +134,12 @@ try {
     await shot('card-offered');
     await dialog.getByRole('button', { name: '稍后再说' }).click();
     assert.equal(await card.getByRole('button', { name: '立即更新' }).count(), 0);
+    manifest = { version: '0.1.1' };
+    await page.evaluate(() => localStorage.setItem('test-updater-handle', 'null'));
+    await card.getByRole('button', { name: '检查更新' }).click();
+    await card.getByText('当前已是最新版本。').waitFor();
+    assert.equal(await dialog.count(), 0);
+    await shot('card-latest');
   });
 
   await step('a forced release without a package leaves only quitting', async () => {
