@@ -65,6 +65,8 @@ std::vector<Entry> const new_program = {
     { "./resources/bin/linux-x86_64/", AE_IFDIR },
     { "./resources/notes.txt", AE_IFREG, "new notes" },
     { "./resources/current", AE_IFLNK, "notes.txt" },
+    // A link may climb, as long as it stays inside the folder.
+    { "./resources/bin/linux-x86_64/notes", AE_IFLNK, "../../notes.txt" },
 };
 
 std::string read_text(fs::path const& path)
@@ -242,6 +244,7 @@ TEST_F(UpdateFlow, InstallSwapsInTheNewFolderAndReportsProgress)
                                               { "resources", "folder" },
                                               { "resources/bin", "folder" },
                                               { "resources/bin/linux-x86_64", "folder" },
+                                              { "resources/bin/linux-x86_64/notes", "-> ../../notes.txt" },
                                               { "resources/notes.txt", "new notes" },
                                               { "resources/current", "-> notes.txt" },
                                           }));
