@@ -5,7 +5,9 @@ function(embed_page output page_dir)
   cmake_parse_arguments(ARG "" "BUILD_IN" "DEPENDS" ${ARGN})
   set(build_step)
   if(ARG_BUILD_IN)
-    set(build_step COMMAND ${CMAKE_COMMAND} -E chdir ${ARG_BUILD_IN} npm run build)
+    # The page reads the same update feed as the shell.
+    set(build_step COMMAND ${CMAKE_COMMAND} -E env TESS_UPDATER_SETTINGS=${TESS_UPDATER_SETTINGS}
+      ${CMAKE_COMMAND} -E chdir ${ARG_BUILD_IN} npm run build)
   endif()
   add_custom_command(
     OUTPUT "${output}"

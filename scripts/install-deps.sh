@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ca-certificates
   nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libpcre2-dev libsodium-dev
-  libbrotli-dev libarchive-dev libhowardhinnant-date-dev libcpp-httplib-dev
+  libbrotli-dev libarchive-dev minisign openssl libhowardhinnant-date-dev libcpp-httplib-dev
   rapidjson-dev libicu-dev
   libgtest-dev libgmock-dev googletest python3-feedparser
   libgtk-3-dev libwebkit2gtk-4.1-dev

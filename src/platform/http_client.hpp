@@ -26,6 +26,8 @@ struct HttpRequest {
     // or in its body, follows redirects only within its own scheme, host and
     // port; a redirect elsewhere fails the request (see decisions.md: credential-stays-home).
     bool carries_credential { false };
+    // Called once the final response's headers have arrived, before its body.
+    std::function<void(long status, HttpHeaders const&)> on_headers {};
 };
 
 struct HttpResponse {
@@ -47,7 +49,12 @@ struct HttpClientOptions {
     std::size_t max_body_bytes { 0 };
     // libcurl connect-to entries ("host:port:connect-host:connect-port"),
     // used by tests to send a public host name to a loopback server.
-    std::vector<std::string> connect_to;
+    std::vector<std::string> connect_to {};
+    // Speak https alone, redirects included.
+    bool https_only { false };
+    // Trust the certificates of this PEM file instead of the compiled-in
+    // roots; only test tools set it (a loopback server's own certificate).
+    std::string ca_file {};
 };
 
 // Receives the body in pieces; answering false aborts the transfer.

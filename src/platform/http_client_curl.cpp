@@ -79,6 +79,7 @@ std::optional<std::string> redirect_origin(std::string_view location, char const
 
 struct Transfer {
     CURL* curl { nullptr };
+    HttpRequest const* request { nullptr };
     BodySink const* sink { nullptr };
     HttpHeaders headers {};
     bool aborted_by_sink { false };
@@ -128,6 +129,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         transfer->status = status_of(line);
         return size * count;
     }
+    bool const is_final_response = transfer->status >= 200 && (transfer->status < 300 || transfer->status > 399);
+    if (trim_white_space(line).empty() && is_final_response && transfer->request->on_headers)
+        transfer->request->on_headers(transfer->status, transfer->headers);
     auto colon = line.find(':');
     if (colon != std::string_view::npos) {
         auto name = ascii_lower(trim_white_space(line.substr(0, colon)));
@@ -201,14 +205,15 @@ Result<HttpResponse> HttpClient::send_streaming(
     CURL* curl = handle.get();
 
     char error_buffer[CURL_ERROR_SIZE] = {};
-    Transfer transfer { .curl = curl, .sink = &sink };
+    Transfer transfer { .curl = curl, .request = &request, .sink = &sink };
     // A URL that does not parse pins the empty origin, which no redirect has.
     if (request.carries_credential && m_options.max_redirects > 0)
         transfer.pinned_origin = url_origin(request.url).value_or("");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    char const* protocols = m_options.https_only ? "https" : "http,https";
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -229,7 +234,10 @@ Result<HttpResponse> HttpClient::send_streaming(
         embedded::compiled_ca_bundle.size(),
         CURL_BLOB_NOCOPY,
     };
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
+    if (m_options.ca_file.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
+    else
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_options.ca_file.c_str());
 
     std::unique_ptr<curl_slist, SlistDeleter> connect_to;
     for (auto const& entry : m_options.connect_to)

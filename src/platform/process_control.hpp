@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "shell/desktop_tool_error.hpp"
 
 namespace tess::platform {
@@ -15,8 +17,18 @@ public:
 
 class SystemProcessControl final : public ProcessControl {
 public:
+    // Restarts run `executable`: the installed program's path, which after
+    // an update holds the new program while this process still runs the old.
+    explicit SystemProcessControl(std::filesystem::path executable)
+        : m_executable(std::move(executable))
+    {
+    }
+
     [[noreturn]] void exit(int status) const override;
     Result<void> restart() const override;
+
+private:
+    std::filesystem::path m_executable;
 };
 
 }

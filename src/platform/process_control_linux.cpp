@@ -17,9 +17,9 @@ void SystemProcessControl::exit(int status) const
 
 Result<void> SystemProcessControl::restart() const
 {
-    char const* argv[] = { "/proc/self/exe", nullptr };
+    char const* argv[] = { m_executable.c_str(), nullptr };
     pid_t pid;
-    int error = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    int error = ::posix_spawn(&pid, m_executable.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (error != 0)
         return std::unexpected(DesktopToolError::io_error_from_errno(error));
     exit(0);

@@ -47,4 +47,8 @@ std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandle
 // Runs `job` on the thread of the window's event loop.
 void post_to_main_thread(std::function<void()> job);
 
+// Sends a JSON message to the page, from any thread; the page's API hands it
+// to the channel it names. Dropped when no window stands.
+void post_page_message(std::string message_json);
+
 }

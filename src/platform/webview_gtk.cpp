@@ -27,6 +27,9 @@ struct Shell {
     bool english { false };
 };
 
+// The one window's web view, for messages the shell sends on its own.
+WebKitWebView* g_view = nullptr;
+
 struct DialogButtons {
     char const* accept;
     char const* cancel;
@@ -292,6 +295,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+    g_view = shell.view;
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     shell.toplevel = GTK_WINDOW(toplevel);
@@ -310,7 +314,19 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     // The hook runs before the loop dispatches any message of the page.
     handlers.ready();
     gtk_main();
+    g_view = nullptr;
     return {};
+}
+
+void post_page_message(std::string message_json)
+{
+    post_to_main_thread([message_json = std::move(message_json)] {
+        if (!g_view)
+            return;
+        // JSON text is a JavaScript expression; the bridge's world passes it on.
+        auto script = "window.postMessage({ tessellarium: 'event', message: " + message_json + " }, '*');";
+        webkit_web_view_evaluate_javascript(g_view, script.c_str(), -1, bridge_world, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 void post_to_main_thread(std::function<void()> job)

@@ -8,7 +8,9 @@ namespace tess {
 namespace app_config {
 
 inline constexpr std::string_view product_name = "Tessellarium";
-inline constexpr std::string_view version = "0.1.1";
+// The release's version, a build-time value (TESS_VERSION) kept in one
+// source file so that a build of another version recompiles only that file.
+extern std::string_view const version;
 
 // The one window.
 inline constexpr std::string_view window_label = "main";

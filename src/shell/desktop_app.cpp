@@ -12,9 +12,13 @@
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
+#include "shell/permissions.hpp"
+#include "shell/program_folder.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
+#include "shell/updater.hpp"
+#include "shell/updater_settings.hpp"
 
 namespace tess::embedded {
 extern std::string_view const page_api_script;
@@ -42,6 +46,26 @@ std::string with_media_base(std::string_view script, std::string const& base)
     return text;
 }
 
+UpdaterConfig installed_program_updater()
+{
+    auto settings = compiled_updater_settings();
+    return {
+        .endpoint = std::move(settings.endpoint),
+        .current_version = std::string(app_config::version),
+        .install = {
+            .program_folder = program_folder(),
+            .executable_name = program_executable().filename().string(),
+            .public_key = std::move(settings.public_key),
+            .http = { .https_only = true },
+        },
+    };
+}
+
+void send_to_channel(std::int64_t channel, nlohmann::json const& message)
+{
+    platform::post_page_message(dump_json({ { "channel", channel }, { "payload", message } }));
+}
+
 }
 
 std::expected<void, std::string> run_desktop(GeneratedContext const& generated, DesktopOptions options)
@@ -50,7 +74,11 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     platform::SystemOpener system_opener;
     platform::Opener const& opener = options.opener ? *options.opener : system_opener;
     platform::SystemClock clock;
-    platform::SystemProcessControl process;
+    // Taken before anything can move the program's files: an update swaps
+    // the folder while this process runs.
+    platform::SystemProcessControl process(program_executable());
+    remove_update_leftovers(program_folder());
+    Updater updater(installed_program_updater());
     TaskPool tasks;
     std::string const settings(compiled_settings_text());
     CommandContext context { paths, opener, clock, tasks, settings };
@@ -100,9 +128,17 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
                 reply(answer_text(std::unexpected(name + " not allowed")));
                 return;
             }
+            Caller const caller { std::string(app_config::window_label), true };
+            // The updater's work blocks on the network, so it runs as a task.
+            if (is_updater_operation(name) && is_operation_allowed(caller, name, call->payload())) {
+                tasks.spawn([&updater, name, args = call->payload(), reply = std::move(reply)] {
+                    auto answer = run_updater_operation(updater, name, args, send_to_channel);
+                    platform::post_to_main_thread([answer = std::move(answer), reply] { reply(answer_text(answer)); });
+                });
+                return;
+            }
             if (is_shell_operation(name)) {
-                reply(answer_text(
-                    run_shell_operation({ std::string(app_config::window_label), true }, name, call->payload(), services)));
+                reply(answer_text(run_shell_operation(caller, name, call->payload(), services)));
                 return;
             }
             dispatcher.invoke(std::move(*call), [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });

@@ -1,10 +1,16 @@
 // Runs one command through the real dispatcher without a window:
-//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N] NAME [JSON | -]
+//   tess-invoke [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N]
+//               [--update-endpoint URL] [--update-public-key TEXT] [--update-ca-file PEM] [--install-dir DIR]
+//               NAME [JSON | -]
 // The arguments are read as the window's bridge reads them; "-" reads them
 // from standard input (uploads and deep documents exceed the command
 // line's limit). Prints the answer alone as JSON; a rejection is printed as
 // a JSON string and exits with status 1. Paths are opened by a recorder,
 // never launched.
+//
+// The updater's operations run too: "plugin:updater|check" prints the
+// check's answer; "plugin:updater|download_and_install" checks and installs
+// what it found, printing each progress event as one JSON line, then null.
 
 #include <cstdio>
 #include <future>
@@ -17,7 +23,9 @@
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/app_config.hpp"
 #include "shell/text.hpp"
+#include "shell/updater.hpp"
 #include "tools/tool_options.hpp"
 
 namespace {
@@ -26,6 +34,35 @@ int usage()
 {
     std::cerr << "usage: tess-invoke " << tess::tool_options_usage << " NAME [JSON | -]\n";
     return 2;
+}
+
+int print_answer(std::expected<nlohmann::json, std::string> const& answer)
+{
+    if (!answer) {
+        std::cout << tess::dump_json(answer.error()) << "\n";
+        return 1;
+    }
+    std::cout << tess::dump_json(*answer) << "\n";
+    return 0;
+}
+
+int run_updater(tess::ToolOptions const& options, std::string const& name)
+{
+    tess::Updater updater({
+        .endpoint = options.update_endpoint,
+        .current_version = std::string(tess::app_config::version),
+        .install = {
+            .program_folder = options.install_dir,
+            .executable_name = "tessellarium",
+            .public_key = options.update_public_key,
+            .http = { .https_only = true, .ca_file = options.update_ca_file },
+        },
+    });
+    auto print_event = [](std::int64_t, nlohmann::json const& event) { std::cout << tess::dump_json(event) << std::endl; };
+    auto found = tess::run_updater_operation(updater, "plugin:updater|check", {}, print_event);
+    if (name == "plugin:updater|check" || !found || found->is_null())
+        return print_answer(found);
+    return print_answer(tess::run_updater_operation(updater, name, { { "rid", (*found)["rid"] }, { "onEvent", 0 } }, print_event));
 }
 
 }
@@ -43,6 +80,8 @@ int main(int argc, char** argv)
     if (index >= argc)
         return usage();
     std::string name = argv[index];
+    if (tess::is_updater_operation(name))
+        return run_updater(*options, name);
     std::string_view const arguments = index + 1 < argc ? argv[index + 1] : "{}";
     auto call = arguments == "-" ? tess::read_command_arguments(name, std::cin) : tess::read_command_arguments(name, arguments);
     if (!call) {

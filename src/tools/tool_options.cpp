@@ -1,5 +1,8 @@
 #include "tools/tool_options.hpp"
 
+#include "shell/program_folder.hpp"
+#include "shell/updater_settings.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,10 @@ std::expected<ToolOptions, std::string> read_tool_options(int argc, char** argv,
     options.resource_dir = std::move(resource_dir);
     options.settings_text = compiled_settings_text();
     options.trend_config_text = compiled_trend_config_text();
+    auto updater = compiled_updater_settings();
+    options.update_endpoint = std::move(updater.endpoint);
+    options.update_public_key = std::move(updater.public_key);
+    options.install_dir = program_folder().string();
     for (; index + 1 < argc && std::string_view(argv[index]).starts_with("--"); index += 2) {
         std::string_view option = argv[index];
         std::string value = argv[index + 1];
@@ -37,6 +44,14 @@ std::expected<ToolOptions, std::string> read_tool_options(int argc, char** argv,
             if (!text)
                 return std::unexpected("cannot read " + value);
             (option == "--settings" ? options.settings_text : options.trend_config_text) = std::move(*text);
+        } else if (option == "--update-endpoint") {
+            options.update_endpoint = value;
+        } else if (option == "--update-public-key") {
+            options.update_public_key = value;
+        } else if (option == "--update-ca-file") {
+            options.update_ca_file = value;
+        } else if (option == "--install-dir") {
+            options.install_dir = value;
         } else if (option == "--video-poll-ms") {
             options.video_poll.interval = std::chrono::milliseconds(std::atoi(value.c_str()));
         } else {

@@ -6,7 +6,23 @@
   const mediaBase = '@MEDIA_BASE@';
   const assetPrefix = 'asset://localhost/';
   const pending = new Map();
+  const channels = new Map();
   let lastId = 0;
+  let lastChannelId = 0;
+
+  // Messages the shell sends while an operation runs (an update's progress).
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data || data.tessellarium !== 'event' || !data.message) return;
+    const onMessage = channels.get(data.message.channel);
+    if (onMessage) onMessage(data.message.payload);
+  });
+
+  function createChannel(onMessage) {
+    const id = ++lastChannelId;
+    channels.set(id, onMessage);
+    return { id, close: () => channels.delete(id) };
+  }
 
   window.addEventListener('message', (event) => {
     const data = event.data;
@@ -75,7 +91,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, convertFileSrc, mediaSrc }),
+    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel }),
     enumerable: false,
   });
 })();

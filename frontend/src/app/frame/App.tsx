@@ -8,6 +8,7 @@ import { RecordContextMenu } from './RecordContextMenu';
 import { Sidebar } from './Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
 import { StudioArea } from './StudioArea';
+import { UpdateDialog } from '../update/UpdateDialog';
 
 // The page's single screen: the sidebar, and the main area with the studio
 // or one of the views. The studio stays mounted behind a view, so a running
@@ -44,6 +45,7 @@ function Frame() {
           onAction={(action, record) => runMenuAction(frame, action, record)}
         />
       )}
+      <UpdateDialog />
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { createContext, useContext } from 'react';
 import { createStore, useStore, type StoreApi } from 'zustand';
 import { getLocalActiveHistoryId } from '../../library/history';
 import type { HistoryRecord } from '../../library/history_record';
+import type { UpdateCheckResult } from '../update/update_shell';
 import type { FrameView } from './navigation';
 
 export interface ContextMenuState {
@@ -23,6 +24,13 @@ export interface FrameState {
   // The record left active by the previous run is back in the workspace; the
   // auto-save waits for it, so a blank start never overwrites that record.
   ready: boolean;
+  // The update flow: the last check that found a release, whether a check or
+  // an install runs, and the texts shown to the user.
+  updateInfo: UpdateCheckResult | null;
+  checkingUpdate: boolean;
+  installingUpdate: boolean;
+  updateMessage: string;
+  updateProgress: string;
 }
 
 export type FrameStore = StoreApi<FrameState>;
@@ -37,6 +45,11 @@ export function createFrameStore(): FrameStore {
     menu: null,
     dark: false,
     ready: false,
+    updateInfo: null,
+    checkingUpdate: false,
+    installingUpdate: false,
+    updateMessage: '',
+    updateProgress: '',
   }));
 }
 

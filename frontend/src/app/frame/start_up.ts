@@ -5,6 +5,7 @@ import { useHistoryStore } from '../../library/store';
 import { getDeviceId } from '../../shared/bridge/request_helpers';
 import { useWorkflowStore } from '../../studio/store';
 import { applyDark, initialDark } from '../settings/theme';
+import { runUpdateCheck } from '../update/update_actions';
 import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
@@ -17,7 +18,8 @@ async function findRecord(id: string): Promise<HistoryRecord | null> {
   return listed.find((record) => record.id === id) ?? null;
 }
 
-// Start-up: theme, device id, the active record, in this order.
+// Start-up: theme, device id, the active record, and last a silent look
+// at the release feed, in this order.
 export function useStartUp(): void {
   const frame = useFrameStore();
   useEffect(() => {
@@ -39,6 +41,7 @@ export function useStartUp(): void {
         frame.setState({ activeHistoryId: '', ready: true });
       }
     })();
+    void runUpdateCheck(frame, { silent: true });
     return () => {
       mounted = false;
     };

@@ -1,6 +1,7 @@
 import { Languages, Moon, Sun } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useFrame, useFrameStore } from '../frame/frame_store';
+import { SoftwareUpdateCard } from '../update/SoftwareUpdateCard';
 import { toggleDark } from './theme';
 import './SettingsScreen.css';
 
@@ -49,6 +50,7 @@ export default function SettingsScreen() {
             {dark ? t('darkModeEnabled') : t('lightModeEnabled')}
           </button>
         </div>
+        <SoftwareUpdateCard />
       </div>
     </section>
   );

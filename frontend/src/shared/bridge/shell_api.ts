@@ -4,6 +4,14 @@ export interface ShellApi {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   convertFileSrc(path: string): string;
   mediaSrc?(url: string): string;
+  // A channel for messages the shell sends while an operation runs (an
+  // update's progress); its id goes into the operation's arguments.
+  createChannel?(onMessage: (message: unknown) => void): ShellChannel;
+}
+
+export interface ShellChannel {
+  id: number;
+  close(): void;
 }
 
 declare global {
