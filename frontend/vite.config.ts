@@ -15,7 +15,9 @@ export default defineConfig({
     __UPDATE_FEED_URL__: JSON.stringify(updaterSettings.endpoints[0]),
   },
   build: {
-    outDir: 'dist',
+    // Each native build folder asks for its own output, so two builds with
+    // different settings never embed each other's page.
+    outDir: process.env.TESS_PAGE_OUT_DIR ?? 'dist',
     emptyOutDir: true,
   },
   test: {

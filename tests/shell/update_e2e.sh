@@ -29,9 +29,11 @@ printf '{"endpoints": ["%s"], "pubkey": "%s"}\n' "$feed" "$(base64 -w0 "$work/re
 
 # Installs one version into <prefix> with the agreed layout.
 build_dir="$source_dir/build-update-e2e"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 install_version() {
   local version=$1 prefix=$2
-  cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DTESS_BUILD_TESTS=OFF -DTESS_UPDATER_SETTINGS="$work/updater_settings.json" -DTESS_CA_BUNDLE="$work/roots.pem" \
     -DTESS_VERSION="$version" >"$work/cmake.log" || fail "configure $version: $(tail -20 "$work/cmake.log")"
   cmake --build "$build_dir" -j 4 --target tessellarium >"$work/build.log" 2>&1 || fail "build $version: $(tail -40 "$work/build.log")"
