@@ -12,6 +12,7 @@
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
+#include "shell/program_folder.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/text.hpp"
@@ -46,7 +47,10 @@ std::string with_media_base(std::string_view script, std::string const& base)
 
 std::expected<void, std::string> run_desktop(GeneratedContext const& generated, DesktopOptions options)
 {
-    platform::SystemPathResolver paths(platform::application_identifier, TESS_RESOURCE_DIR);
+    auto folder = program_folder();
+    if (!folder)
+        return std::unexpected("ProgramFolder { reason: " + dump_json(folder.error().text()) + " }");
+    platform::SystemPathResolver paths(platform::application_identifier, *folder / "resources");
     platform::SystemOpener system_opener;
     platform::Opener const& opener = options.opener ? *options.opener : system_opener;
     platform::SystemClock clock;
