@@ -1,16 +1,22 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 # Any sanitizer report fails the test that made it; leaks count too.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test test-sanitized deps build clean
+.PHONY: run install test test-sanitized deps build clean
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD_DIR)/tessellarium; \
 	else xvfb-run -a $(BUILD_DIR)/tessellarium; fi
+
+# The program under PREFIX: PREFIX/lib/tessellarium (the executable and its
+# resources), PREFIX/bin/tessellarium, the desktop entry and the icon.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
