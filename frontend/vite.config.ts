@@ -1,16 +1,51 @@
+import { randomBytes } from 'node:crypto';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
-export default defineConfig({
-  plugins: [react()],
-  build: {
-    outDir: 'dist',
-    emptyOutDir: true,
-  },
-  test: {
-    environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
-    restoreMocks: true,
-    unstubGlobals: true,
-  },
+// The development build's window loads the page from this origin and trusts
+// no other (src/shell/page_origin_dev_server.cpp); `make dev` starts it.
+const devHost = '127.0.0.1';
+const devPort = 5173;
+
+// The shipped page's policy (src/shell/app_config.hpp) as the development
+// server needs it: its inline scripts (the fast-refresh preamble) carry a
+// nonce made at each start, and its hot updates come over a WebSocket.
+function devContentSecurityPolicy(nonce: string): string {
+  return [
+    "default-src 'self'",
+    `script-src 'self' 'nonce-${nonce}'`,
+    "object-src 'none'",
+    "base-uri 'none'",
+    'frame-src http: https:',
+    "img-src 'self' asset: data: blob: https: http://127.0.0.1:*",
+    "media-src 'self' asset: blob: http://127.0.0.1:*",
+    `connect-src 'self' https: asset: ws://${devHost}:${devPort}`,
+    "style-src 'self' 'unsafe-inline'",
+    "font-src 'self' data:",
+  ].join('; ');
+}
+
+export default defineConfig(({ command }) => {
+  const nonce = randomBytes(16).toString('hex');
+  return {
+    plugins: [react()],
+    build: {
+      outDir: 'dist',
+      emptyOutDir: true,
+    },
+    // The built page gets its policy from the shell, without a nonce.
+    html: command === 'serve' ? { cspNonce: nonce } : {},
+    server: {
+      host: devHost,
+      port: devPort,
+      strictPort: true,
+      headers: { 'Content-Security-Policy': devContentSecurityPolicy(nonce) },
+    },
+    test: {
+      environment: 'jsdom',
+      include: ['src/**/*.test.{ts,tsx}'],
+      restoreMocks: true,
+      unstubGlobals: true,
+    },
+  };
 });

@@ -18,7 +18,8 @@ struct WebviewWindow {
     int min_width;
     int min_height;
     std::string start_url;
-    std::string app_scheme;   // the page's own scheme; its origin is the only trusted one
+    std::string page_origin;  // the only origin the bridge answers and the window shows
+    std::string app_scheme;   // the embedded page's own scheme
     std::string asset_scheme; // local files
     std::string page_script;   // injected into the page's world of the top frame
     std::string bridge_script; // injected into the bridge's own world of the top frame

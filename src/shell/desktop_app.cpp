@@ -12,6 +12,7 @@
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
+#include "shell/page_origin.hpp"
 #include "shell/program_folder.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
@@ -61,7 +62,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
     ShellServices services { opener, process };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
-    std::string const origin(app_config::app_origin);
+    std::string const origin(page_origin());
 
     auto media = platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
         return serve_asset(scope, path, range, origin);
@@ -76,6 +77,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .min_width = app_config::window_min_width,
         .min_height = app_config::window_min_height,
         .start_url = origin + "/" + std::string(app_config::window_page),
+        .page_origin = origin,
         .app_scheme = std::string(app_config::app_scheme),
         .asset_scheme = std::string(app_config::asset_scheme),
         .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
