@@ -8,7 +8,6 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app_paths.hpp"
-#include "shell/page_origin.hpp"
 #include "shell/text.hpp"
 
 namespace tess::platform {
@@ -92,7 +91,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 {
     auto& shell = *static_cast<Shell*>(data);
     char const* uri = webkit_web_view_get_uri(shell.view);
-    bool from_app_page = uri && is_in_origin(uri, shell.window.page_origin);
+    bool from_app_page = uri && shell.handlers.is_page(uri);
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, g_free);
     auto* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
@@ -109,7 +108,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 bool is_own_page(Shell const& shell, std::string_view uri)
 {
     // about: for empty frames, blob: for the page's own objects (they carry its origin).
-    return is_in_origin(uri, shell.window.page_origin) || has_scheme(uri, "about") || has_scheme(uri, "blob");
+    return shell.handlers.is_page(uri) || has_scheme(uri, "about") || has_scheme(uri, "blob");
 }
 
 bool is_web(std::string_view uri)

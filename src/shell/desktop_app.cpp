@@ -77,7 +77,6 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .min_width = app_config::window_min_width,
         .min_height = app_config::window_min_height,
         .start_url = origin + "/" + std::string(app_config::window_page),
-        .page_origin = origin,
         .app_scheme = std::string(app_config::app_scheme),
         .asset_scheme = std::string(app_config::asset_scheme),
         .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
@@ -86,6 +85,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .storage_name = std::string(app_config::web_storage_name),
     };
     platform::WebviewHandlers handlers {
+        .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },
         .serve_app = [&](std::string_view method, std::string_view path) {
             return serve_app_file(generated.page_files, method, path);
         },
