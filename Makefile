@@ -22,9 +22,10 @@ dev: deps
 	scripts/dev.sh $(DEV_DIR)
 
 # The program under PREFIX: PREFIX/lib/tessellarium (the executable and its
-# resources), PREFIX/bin/tessellarium, the desktop entry and the icon.
+# resources), PREFIX/bin/tessellarium, the desktop entry and the icon; the
+# executable without its debugging symbols.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
