@@ -20,7 +20,8 @@ flock -w 1200 9 || fail "another run holds the development server's port"
 cat >"$work/inside.sh" <<'INSIDE'
 set -u
 source_dir=$1 dev_dir=$2 data=$3 work=$4
-make -C "$source_dir" dev DEV_DIR="$dev_dir" JOBS=4 >"$work/make.log" 2>&1 &
+# The lock stays with this test, not with a server it might leave behind.
+make -C "$source_dir" dev DEV_DIR="$dev_dir" JOBS=4 >"$work/make.log" 2>&1 9>&- &
 make_pid=$!
 for _ in $(seq 1 4000); do
   [[ -s "$data/device-id.txt" ]] && break
