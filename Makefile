@@ -1,16 +1,31 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
+DEV_DIR ?= build-dev
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 # Any sanitizer report fails the test that made it; leaks count too.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test test-sanitized deps build clean
+.PHONY: run dev install test test-sanitized deps build clean
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD_DIR)/tessellarium; \
 	else xvfb-run -a $(BUILD_DIR)/tessellarium; fi
+
+# The development build (its own folder) with the page's development server;
+# the server stops when the window closes.
+dev: deps
+	cmake -S . -B $(DEV_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_DEV_SERVER=ON -DTESS_BUILD_TESTS=OFF
+	cmake --build $(DEV_DIR) -j $(JOBS) --target tessellarium
+	scripts/dev.sh $(DEV_DIR)
+
+# The program under PREFIX: PREFIX/lib/tessellarium (the executable and its
+# resources), PREFIX/bin/tessellarium, the desktop entry and the icon; the
+# executable without its debugging symbols.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -32,4 +47,4 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(DEV_DIR)

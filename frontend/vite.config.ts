@@ -1,3 +1,4 @@
+import { randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
@@ -9,21 +10,55 @@ const updaterSettingsFile =
   process.env.TESS_UPDATER_SETTINGS ?? fileURLToPath(new URL('../src/shell/updater_settings.json', import.meta.url));
 const updaterSettings = JSON.parse(readFileSync(updaterSettingsFile, 'utf8')) as { endpoints: string[] };
 
-export default defineConfig({
-  plugins: [react()],
-  define: {
-    __UPDATE_FEED_URL__: JSON.stringify(updaterSettings.endpoints[0]),
-  },
-  build: {
-    // Each native build folder asks for its own output, so two builds with
-    // different settings never embed each other's page.
-    outDir: process.env.TESS_PAGE_OUT_DIR ?? 'dist',
-    emptyOutDir: true,
-  },
-  test: {
-    environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
-    restoreMocks: true,
-    unstubGlobals: true,
-  },
+// The development build's window loads the page from this origin and trusts
+// no other (src/shell/page_origin_dev_server.cpp); `make dev` starts it.
+const devHost = '127.0.0.1';
+const devPort = 5173;
+
+// The shipped page's policy (src/shell/app_config.hpp) as the development
+// server needs it: its inline scripts (the fast-refresh preamble) carry a
+// nonce made at each start, and its hot updates come over a WebSocket.
+function devContentSecurityPolicy(nonce: string): string {
+  return [
+    "default-src 'self'",
+    `script-src 'self' 'nonce-${nonce}'`,
+    "object-src 'none'",
+    "base-uri 'none'",
+    'frame-src http: https:',
+    "img-src 'self' asset: data: blob: https: http://127.0.0.1:*",
+    "media-src 'self' asset: blob: http://127.0.0.1:*",
+    `connect-src 'self' https: asset: ws://${devHost}:${devPort}`,
+    "style-src 'self' 'unsafe-inline'",
+    "font-src 'self' data:",
+  ].join('; ');
+}
+
+export default defineConfig(({ command }) => {
+  const nonce = randomBytes(16).toString('hex');
+  return {
+    plugins: [react()],
+    define: {
+      __UPDATE_FEED_URL__: JSON.stringify(updaterSettings.endpoints[0]),
+    },
+    build: {
+      // Each native build folder asks for its own output, so two builds with
+      // different settings never embed each other's page.
+      outDir: process.env.TESS_PAGE_OUT_DIR ?? 'dist',
+      emptyOutDir: true,
+    },
+    // The built page gets its policy from the shell, without a nonce.
+    html: command === 'serve' ? { cspNonce: nonce } : {},
+    server: {
+      host: devHost,
+      port: devPort,
+      strictPort: true,
+      headers: { 'Content-Security-Policy': devContentSecurityPolicy(nonce) },
+    },
+    test: {
+      environment: 'jsdom',
+      include: ['src/**/*.test.{ts,tsx}'],
+      restoreMocks: true,
+      unstubGlobals: true,
+    },
+  };
 });

@@ -18,7 +18,7 @@ struct WebviewWindow {
     int min_width;
     int min_height;
     std::string start_url;
-    std::string app_scheme;   // the page's own scheme; its origin is the only trusted one
+    std::string app_scheme;   // the embedded page's own scheme
     std::string asset_scheme; // local files
     std::string page_script;   // injected into the page's world of the top frame
     std::string bridge_script; // injected into the bridge's own world of the top frame
@@ -29,6 +29,9 @@ struct WebviewWindow {
 };
 
 struct WebviewHandlers {
+    // Whether a document is the page's own: the bridge answers it alone, and
+    // the window shows no other.
+    std::function<bool(std::string_view uri)> is_page;
     std::function<HttpResponse(std::string_view method, std::string_view path)> serve_app;
     std::function<HttpResponse(std::string_view path, std::optional<std::string_view> range)> serve_asset;
     // One call of the page's invoke function, with its JSON text; `reply`

@@ -94,8 +94,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 {
     auto& shell = *static_cast<Shell*>(data);
     char const* uri = webkit_web_view_get_uri(shell.view);
-    std::string const app_prefix = shell.window.app_scheme + "://localhost/";
-    bool from_app_page = uri && std::string_view(uri).starts_with(app_prefix);
+    bool from_app_page = uri && shell.handlers.is_page(uri);
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, g_free);
     auto* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
@@ -112,7 +111,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 bool is_own_page(Shell const& shell, std::string_view uri)
 {
     // about: for empty frames, blob: for the page's own objects (they carry its origin).
-    return has_scheme(uri, shell.window.app_scheme) || has_scheme(uri, "about") || has_scheme(uri, "blob");
+    return shell.handlers.is_page(uri) || has_scheme(uri, "about") || has_scheme(uri, "blob");
 }
 
 bool is_web(std::string_view uri)

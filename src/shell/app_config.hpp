@@ -32,7 +32,8 @@ inline constexpr std::string_view web_storage_name = "tessellarium";
 
 // Sent with every page document: the page's own script only, frames of web
 // pages only (the trends preview; never the app's own scheme), and
-// local files through the asset scheme or the loopback media route.
+// local files through the asset scheme or the loopback media route. The
+// development server sends the same policy for its origin (frontend/vite.config.ts).
 inline constexpr std::string_view content_security_policy
     = "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src http: https:; "
       "img-src 'self' asset: data: blob: https: http://127.0.0.1:*; "

@@ -12,6 +12,7 @@
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
+#include "shell/page_origin.hpp"
 #include "shell/permissions.hpp"
 #include "shell/program_folder.hpp"
 #include "shell/shell_operations.hpp"
@@ -70,7 +71,10 @@ void send_to_channel(std::int64_t channel, nlohmann::json const& message)
 
 std::expected<void, std::string> run_desktop(GeneratedContext const& generated, DesktopOptions options)
 {
-    platform::SystemPathResolver paths(platform::application_identifier, TESS_RESOURCE_DIR);
+    auto const& folder = program_folder();
+    if (folder.empty())
+        return std::unexpected("ProgramFolder { reason: \"/proc/self/exe names no executable\" }");
+    platform::SystemPathResolver paths(platform::application_identifier, folder / "resources");
     platform::SystemOpener system_opener;
     platform::Opener const& opener = options.opener ? *options.opener : system_opener;
     platform::SystemClock clock;
@@ -85,7 +89,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
     ShellServices services { opener, process };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
-    std::string const origin(app_config::app_origin);
+    std::string const origin(page_origin());
 
     auto media = platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
         return serve_asset(scope, path, range, origin);
@@ -108,6 +112,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .storage_name = std::string(app_config::web_storage_name),
     };
     platform::WebviewHandlers handlers {
+        .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },
         .serve_app = [&](std::string_view method, std::string_view path) {
             return serve_app_file(generated.page_files, method, path);
         },

@@ -22,6 +22,7 @@
 #include "platform/path_resolver.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
+#include "shell/program_folder.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/app_config.hpp"
 #include "shell/text.hpp"
@@ -72,7 +73,13 @@ int main(int argc, char** argv)
     // Standard input is read a character at a time; unsynchronised it is buffered.
     std::ios::sync_with_stdio(false);
     int index = 1;
-    auto options = tess::read_tool_options(argc, argv, index, TESS_RESOURCE_DIR);
+    // Like the window, it finds the resources beside its own executable.
+    auto const& folder = tess::program_folder();
+    if (folder.empty()) {
+        std::cerr << "/proc/self/exe names no executable\n";
+        return 1;
+    }
+    auto options = tess::read_tool_options(argc, argv, index, (folder / "resources").string());
     if (!options) {
         std::cerr << options.error() << "\n";
         return usage();

@@ -2,8 +2,9 @@
 # Runs the desktop shell around the smoke page under Xvfb and checks, from
 # inside the real web view: the bridge, the shell operations' permissions,
 # asset loading and refusals, the app scheme's not-found answers, video
-# playback through the media route, the bridge's absence from frames and from
-# the page's own world, link interception and the navigation lock.
+# playback through the media route, a merge by the ffmpeg of the resource
+# folder beside the program, the bridge's absence from frames and from the
+# page's own world, link interception and the navigation lock.
 #   page_smoke.sh PATH/TO/tess-smoke-shell
 set -euo pipefail
 program=$1
@@ -81,6 +82,7 @@ expect '.results.appView' '"200 text/html"'
 expect '.results.appMissing' '"404  0"'
 expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
+expect '.results.tools | if type == "object" then .path | test("/video-tools/merged-preview-[0-9]+[.]mp4$") else . end' true
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false

@@ -85,4 +85,33 @@ TEST(TessInvoke, ReadsArgumentsFromStandardInputAsTheBridgeDoes)
     EXPECT_TRUE(testing::read_file(path) == bytes);
 }
 
+// The resource folder was fixed at build time, so a program moved out of the
+// build folder (an installed one) still ran the build folder's tools.
+TEST(TessInvoke, FindsItsToolsBesideItsRealExecutable)
+{
+    namespace fs = std::filesystem;
+    testing::TempDir dir;
+    auto const program = dir.path() / "lib" / "tessellarium";
+    auto const tools = program / "resources" / "bin" / "linux-x86_64";
+    fs::create_directories(tools);
+    fs::create_directories(dir.path() / "bin");
+    fs::copy_file(TESS_INVOKE_PATH, program / "tess-invoke");
+    // Started through a relative link from another folder, as an installed
+    // program is from <prefix>/bin.
+    fs::create_symlink("../lib/tessellarium/tess-invoke", dir.path() / "bin" / "tess-invoke");
+    auto merge = [&] {
+        return testing::run_command("cd / && '" + (dir.path() / "bin" / "tess-invoke").string() + "' --data-dir '"
+            + (dir.path() / "data").string() + "' merge_videos '{\"request\":{\"urls\":[]}}' 2>/dev/null");
+    };
+
+    auto without = merge();
+    EXPECT_EQ(without.status, 1);
+    EXPECT_EQ(without.output, "\"bundled_tool_missing:ffmpeg\"\n");
+
+    fs::create_symlink("/usr/bin/ffmpeg", tools / "ffmpeg");
+    auto with = merge();
+    EXPECT_EQ(with.status, 1);
+    EXPECT_EQ(with.output, "\"tool_failed:no videos to merge\"\n");
+}
+
 }
