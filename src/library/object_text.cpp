@@ -4,6 +4,7 @@
 
 #include "library/json_scan.hpp"
 #include "library/store.hpp"
+#include "platform/memory_advice.hpp"
 #include "shell/text.hpp"
 
 namespace tess {
@@ -84,6 +85,13 @@ bool needs_escape(unsigned char c)
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+}
+
+void JsonTextBuffer::reserve(std::size_t size)
+{
+    m_bytes.reserve(size);
+    // A list's text runs to megabytes, each page written once.
+    platform::advise_huge_pages(m_bytes.data(), m_bytes.capacity());
 }
 
 JsonTextBuffer& JsonTextBuffer::operator+=(std::string_view text)

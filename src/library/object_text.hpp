@@ -36,7 +36,7 @@ public:
     JsonTextBuffer& operator+=(std::string_view text);
     JsonTextBuffer& operator+=(char c);
     std::size_t size() const { return m_bytes.size(); }
-    void reserve(std::size_t size) { m_bytes.reserve(size); }
+    void reserve(std::size_t size);
     // The text as a value dump_json writes as it stands; the buffer is emptied.
     nlohmann::json take_value();
 

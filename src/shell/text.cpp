@@ -62,9 +62,15 @@ std::size_t last_sequence_length(std::string_view text, char32_t* code_point)
     return 0;
 }
 
-// Length of the maximal prefix of an invalid sequence, which is replaced by
-// one U+FFFD (as the WHATWG decoder does).
-std::size_t invalid_prefix_length(std::string_view text)
+struct SequenceMatch {
+    std::size_t expected; // the length the lead byte calls for; 0 when it leads none
+    std::size_t matched; // the bytes from the lead on that fit a well-formed sequence
+};
+
+// Matches the start of `text` (a lead byte of 0x80 or above) against the
+// well-formed byte ranges: no overlong forms, no surrogates, nothing past
+// U+10FFFF. Only ranges are compared, nothing is decoded.
+SequenceMatch match_sequence(std::string_view text)
 {
     auto const lead = static_cast<unsigned char>(text[0]);
     std::size_t expected;
@@ -84,7 +90,7 @@ std::size_t invalid_prefix_length(std::string_view text)
         if (lead == 0xF4)
             high = 0x8F;
     } else {
-        return 1;
+        return { 0, 1 };
     }
     std::size_t length = 1;
     while (length < expected && length < text.size()) {
@@ -94,7 +100,14 @@ std::size_t invalid_prefix_length(std::string_view text)
         low = 0x80, high = 0xBF;
         ++length;
     }
-    return length;
+    return { expected, length };
+}
+
+// Length of the maximal prefix of an invalid sequence, which is replaced by
+// one U+FFFD (as the WHATWG decoder does).
+std::size_t invalid_prefix_length(std::string_view text)
+{
+    return match_sequence(text).matched;
 }
 
 }
@@ -130,7 +143,6 @@ std::string_view trim_white_space(std::string_view text)
 
 bool is_valid_utf8(std::string_view text)
 {
-    char32_t code_point;
     while (!text.empty()) {
         // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
         std::uint64_t word;
@@ -141,10 +153,15 @@ bool is_valid_utf8(std::string_view text)
                 continue;
             }
         }
-        auto length = sequence_length(text, &code_point);
-        if (length == 0)
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            text.remove_prefix(1);
+            continue;
+        }
+        // Stored snapshots are megabytes of Chinese: ranges only, no decoding.
+        auto const match = match_sequence(text);
+        if (match.matched != match.expected)
             return false;
-        text.remove_prefix(length);
+        text.remove_prefix(match.matched);
     }
     return true;
 }

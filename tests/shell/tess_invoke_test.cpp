@@ -114,4 +114,23 @@ TEST(TessInvoke, FindsItsToolsBesideItsRealExecutable)
     EXPECT_EQ(with.output, "\"tool_failed:no videos to merge\"\n");
 }
 
+// libcurl and its libraries were most of every command's start-up; a command
+// that makes no request no longer loads them. The loader names each library
+// it loads under LD_DEBUG=libs.
+TEST(TessInvoke, LoadsLibcurlOnlyWhenACommandUsesIt)
+{
+    testing::TempDir dir;
+    auto loaded = [&](std::string const& arguments) {
+        return testing::run_command("LD_DEBUG=libs " + std::string(TESS_INVOKE_PATH) + " --data-dir '"
+            + dir.path().string() + "' " + arguments + " 2>&1 >/dev/null");
+    };
+    auto listed = loaded("db_list_history '{}'");
+    EXPECT_NE(listed.output.find("libsqlite3"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("libcurl"), std::string::npos) << listed.output;
+    // A share link is read with libcurl's URL parser (the tool then finds
+    // nothing listening on the loopback port).
+    auto parsed = loaded(R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')");
+    EXPECT_NE(parsed.output.find("libcurl"), std::string::npos) << parsed.output;
+}
+
 }

@@ -34,6 +34,43 @@ TEST(Text, ReplacesInvalidUtf8)
     EXPECT_FALSE(is_valid_utf8("\xc0\x80"));
 }
 
+// The validator checks byte ranges only; it must agree with decoding (which
+// replaces every ill-formed sequence) on every lead and second byte, with
+// the boundary values of the later bytes, cut at every length, after ASCII
+// runs that put the sequence inside and across the eight-byte steps.
+TEST(Text, ValidatesUtf8AsDecodingDoes)
+{
+    std::string const later { '\x00', '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0', '\xbf', '\xc0', '\xff' };
+    std::size_t disagreements = 0;
+    auto check = [&](std::string const& sequence) {
+        for (std::size_t cut = 1; cut <= sequence.size(); ++cut) {
+            for (std::size_t ascii : { 0, 7, 13 }) {
+                auto const text = std::string(ascii, 'a') + sequence.substr(0, cut);
+                if (is_valid_utf8(text) != (to_valid_utf8(text) == text) && ++disagreements < 5)
+                    ADD_FAILURE() << "disagree on " << ::testing::PrintToString(text);
+            }
+        }
+    };
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int second = 0; second <= 0xFF; ++second) {
+            std::string const start { char(lead), char(second) };
+            if (lead < 0xE0) {
+                check(start);
+                continue;
+            }
+            for (char third : later) {
+                if (lead < 0xF0) {
+                    check(start + third);
+                    continue;
+                }
+                for (char fourth : later)
+                    check(start + third + fourth);
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0u);
+}
+
 TEST(Text, CutsByCodePoints)
 {
     EXPECT_EQ(code_point_count("a中😀"), 3u);

@@ -321,6 +321,24 @@ describe('PosterChat saving', () => {
     expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
   });
 
+  // Fault: the saved mark's timer outlived the screen and set its state
+  // after the page (in tests: the whole document) was gone.
+  it('leaving the screen while the saved mark shows leaves no timer behind', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      shell();
+      clickedLinks();
+      await posterWith('data:image/png;base64,iVBORw0KGgo=');
+      fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      await settle();
+      expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
+      cleanup();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   // Fault: inside the shell a remote poster went to the web backend's
   // download path, which nothing answers, while the button said "Saved!".
   it('inside the shell a remote poster goes through the shell\'s download handling', async () => {

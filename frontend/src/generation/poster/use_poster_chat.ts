@@ -83,6 +83,13 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
 
   useEffect(() => () => slot.dispose(), [slot]);
 
+  // The saved mark goes after a moment, and with the screen.
+  useEffect(() => {
+    if (savedUrl === null) return;
+    const timer = setTimeout(() => setSavedUrl(null), SAVED_MARK_MS);
+    return () => clearTimeout(timer);
+  }, [savedUrl]);
+
   // Appends the refusal bubble and answers false when the task limits
   // refuse; false too when another creation was opened meanwhile.
   const hasCapacity = useCallback(async (): Promise<boolean> => {
@@ -292,7 +299,6 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       return;
     }
     setSavedUrl(url);
-    setTimeout(() => setSavedUrl((shown) => (shown === url ? null : shown)), SAVED_MARK_MS);
   };
 
   const openDebugLog = async () => {
