@@ -21,11 +21,12 @@ export function itemLabel(type: string, outline: OutlineData, item: ResultItem, 
   return '';
 }
 
-export const TYPE_LABEL_KEYS: Record<string, { key: string; text: string }> = {
-  image: { key: 'imageText', text: '图文' },
+// The type word of the finished subtitle; only the video words are translated.
+export const TYPE_LABELS: Record<string, { key?: string; text: string }> = {
+  image: { text: '图文' },
   short_drama: { key: 'shortDramaLabel', text: '短剧' },
   content_video: { key: 'contentVideoLabel', text: '视频' },
-  article: { key: 'article', text: '文章' },
+  article: { text: '文章' },
 };
 
 export type Subtitle = { kind: 'success'; count: number } | { kind: 'generating' } | { kind: 'article' };
