@@ -5,7 +5,7 @@
 //   node results_flow.mjs --harness PATH --invoke PATH --frontend DIR --out DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -242,6 +242,24 @@ try {
     assert.ok(Math.abs((await preview.evaluate((video) => video.duration)) - 3) < 0.3);
     await page.getByText('恭喜！你的视频已生成完毕，共 2 个片段').waitFor();
     await shot('content-video');
+  });
+
+  const previewPath = async () => decodeURIComponent(await page.getByTestId('merged-preview').getAttribute('src')).replace(/^.*\/files\//, '');
+  const previewFiles = () => readdirSync(join(dataDir, 'video-tools')).filter((name) => name.startsWith('merged-preview-'));
+
+  await step('showing the video again reuses its preview; regenerating a clip replaces it', async () => {
+    const first = await previewPath();
+    await open('秋日穿搭');
+    await open('三个护肤误区');
+    await page.getByTestId('merged-preview').waitFor({ timeout: 60_000 });
+    assert.equal(await previewPath(), first);
+    assert.deepEqual(previewFiles(), [first.split('/').pop()]);
+    await page.getByTestId('result-1').getByTitle('重新生成此内容').click();
+    await page.getByText('全片合并预览准备中...').waitFor();
+    await allCompleted(2);
+    await eventually(async () => assert.notEqual(await previewPath(), first), 300);
+    assert.equal(existsSync(first), false);
+    assert.deepEqual(previewFiles(), [(await previewPath()).split('/').pop()]);
   });
 
   await step('the page ran without script errors', async () => {

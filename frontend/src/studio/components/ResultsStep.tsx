@@ -42,7 +42,9 @@ type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'a
 export default function GenerationResultsStep() {
   const { t } = useTranslation();
   const [run] = useState(() => new ResultsRun());
-  const state = useSyncExternalStore(run.subscribe, run.getState);
+  const runState = useSyncExternalStore(run.subscribe, run.getState);
+  const epoch = useWorkflowStore((workflow) => workflow.workspaceEpoch);
+  const state = runState.epoch === epoch ? runState : { ...runState, items: [] };
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);

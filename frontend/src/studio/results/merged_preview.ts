@@ -11,9 +11,16 @@ export function wantsMergedPreview(type: string, items: ResultItem[]): boolean {
   return isVideo && allCompleted(items) && items.filter((item) => item.status === 'completed' && item.url).length >= 2;
 }
 
-// The merged file's address, or null when the merge gave none.
-export async function mergePreview(inputs: string[]): Promise<string | null> {
+export interface MergedPreview {
+  url: string;
+  path: string;
+}
+
+// The merged file, or null when the merge gave none. The preview it
+// replaces is deleted, so previews do not pile up in the cache.
+export async function mergePreview(inputs: string[], replaces?: string): Promise<MergedPreview | null> {
   if (!(await desktopBridge.isDesktopRuntime())) return null;
-  const answer = await desktopBridge.mergeVideos(inputs);
-  return answer && typeof answer.url === 'string' && answer.url !== '' ? answer.url : null;
+  const answer = await desktopBridge.mergeVideos(inputs, replaces);
+  if (!answer || typeof answer.url !== 'string' || answer.url === '') return null;
+  return { url: answer.url, path: typeof answer.path === 'string' ? answer.path : '' };
 }

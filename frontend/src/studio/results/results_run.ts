@@ -28,6 +28,9 @@ import { resolveGenerationMode } from './video_modes';
 export const COPY_FAILED_TEXT = '文案生成中断，请点击刷新按钮重试';
 
 export interface ResultsState {
+  // The workspace the items belong to: until the run starts for another
+  // creation, the screen still holds the previous one's items.
+  epoch: number;
   items: ResultItem[];
   // Ids whose image or video element has loaded.
   loaded: ReadonlySet<number>;
@@ -95,6 +98,7 @@ export class ResultsRun {
 
   constructor() {
     this.state = {
+      epoch: -1,
       items: [],
       loaded: new Set(),
       ...initialTexts(),
@@ -208,6 +212,7 @@ export class ResultsRun {
     }
     batch.queue = items.filter((item) => item.status === 'pending').map((item) => item.id);
     this.update({
+      epoch: store().workspaceEpoch,
       items,
       loaded: new Set(),
       ...(restored.length > 0 && {

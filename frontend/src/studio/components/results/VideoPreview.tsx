@@ -2,20 +2,26 @@ import { Loader2, Play } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { mergePreview, previewInputs, wantsMergedPreview } from '../../results/merged_preview';
 import { allCompleted, type ResultItem } from '../../results/run_items';
+import { useWorkflowStore } from '../../store';
 
 const SEGMENT_MS = 3000;
 
 // The merged file of the finished clips, made again when the set changes.
 function useMergedPreview(type: string, items: ResultItem[]) {
   const [result, setResult] = useState<{ key: string; url: string } | null>(null);
+  // The file last shown for this creation, replaced by the next merge.
+  const shown = useRef<{ epoch: number; path: string } | null>(null);
   const key = wantsMergedPreview(type, items) ? previewInputs(items).join('|') : '';
   useEffect(() => {
     if (key === '') return;
     let current = true;
-    mergePreview(key.split('|'))
-      .then((url) => {
-        if (url === null) console.warn('Merge preview failed, falling back to sequential preview:', 'no merged file');
-        if (current) setResult({ key, url: url ?? '' });
+    const epoch = useWorkflowStore.getState().workspaceEpoch;
+    const replaces = shown.current?.epoch === epoch ? shown.current.path : undefined;
+    mergePreview(key.split('|'), replaces)
+      .then((merged) => {
+        if (merged === null) console.warn('Merge preview failed, falling back to sequential preview:', 'no merged file');
+        if (merged?.path) shown.current = { epoch, path: merged.path };
+        if (current) setResult({ key, url: merged?.url ?? '' });
       })
       .catch((error: unknown) => {
         console.warn('Merge preview failed, falling back to sequential preview:', error);
