@@ -2,7 +2,8 @@
 # Runs the desktop shell around the smoke page under Xvfb and checks, from
 # inside the real web view: the bridge, the shell operations' permissions,
 # asset loading and refusals, the app scheme's not-found answers, video
-# playback through the media route, the bridge's absence from frames and from
+# playback through the media route (a clip, and a preview merged by
+# merge_videos), the bridge's absence from frames and from
 # the page's own world, link interception and the navigation lock.
 #   page_smoke.sh PATH/TO/tess-smoke-shell
 set -euo pipefail
@@ -16,6 +17,7 @@ mkdir -p "$data/uploads" "$data/video-tools"
 ffmpeg -loglevel error -f lavfi -i color=red:size=6x4 -frames:v 1 "$data/uploads/pixel.png"
 ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120:rate=10 -t 1 -c:v libx264 -pix_fmt yuv420p \
   -movflags +faststart "$data/video-tools/clip.mp4"
+cp "$data/video-tools/clip.mp4" "$data/video-tools/clip-2.mp4"
 echo "outside the cache roots" >"$work/outside.txt"
 ln -s "$work/outside.txt" "$data/uploads/escape.txt"
 
@@ -81,6 +83,7 @@ expect '.results.appView' '"200 text/html"'
 expect '.results.appMissing' '"404  0"'
 expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
+expect '.results.merged' '"advanced"'
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false
