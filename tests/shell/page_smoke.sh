@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the desktop shell around the smoke page under Xvfb and checks, from
 # inside the real web view: the bridge, the shell operations' permissions,
-# asset loading and refusals, the app scheme's not-found answers, video
+# asset loading and refusals, blob downloads into the download folder, the
+# app scheme's not-found answers, video
 # playback through the media route (a clip, and a preview merged by
 # merge_videos), the bridge's absence from frames and from
 # the page's own world, link interception and the navigation lock.
@@ -59,7 +60,9 @@ else
 fi
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+mkdir -p "$work/config"
+echo "XDG_DOWNLOAD_DIR=\"$work/downloads\"" >"$work/config/user-dirs.dirs"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
 
 [[ -s "$data/smoke-checks.json" ]] || fail "no report from the page; stderr: $(cat "$work/shell.err")"
 report=$(cat "$data/smoke-checks.json")
@@ -84,6 +87,10 @@ expect '.results.appMissing' '"404  0"'
 expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
 expect '.results.merged' '"advanced"'
+expect '[.results.downloads[] | .ok]' '[true,true]'
+expect '[.results.downloads[] | .path | split("/") | last]' '["小红书文案.md","小红书文案 (1).md"]'
+[[ "$(cat "$work/downloads/小红书文案.md")" == $'标题：无标题\n\n正文' ]] || fail "the first download holds: $(cat "$work/downloads/小红书文案.md")"
+[[ "$(cat "$work/downloads/小红书文案 (1).md")" == second ]] || fail "the second download did not get its own file"
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false
