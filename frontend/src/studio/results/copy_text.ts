@@ -1,3 +1,5 @@
+import { apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
+import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
 import { contentText } from '../skills/json_text';
 import { skillMessageContent } from '../skills/skill_answers';
@@ -117,4 +119,46 @@ export async function generateCopywriting(outline: OutlineData, overrides: Model
   const text = contentText(skillMessageContent(answer)).trim();
   if (text === '') throw new Error(NO_COPY_TEXT);
   return text;
+}
+
+export const COPY_FAILED_TEXT = '文案生成中断，请点击刷新按钮重试';
+const STREAM_MARKERS = ['RelayDock Stream Error:', 'Stream connection failed:'];
+
+// The text before the first stream error marker, and whether there was one.
+export function cutAtStreamError(text: string): { text: string; failed: boolean } {
+  const positions = STREAM_MARKERS.map((marker) => text.indexOf(marker)).filter((position) => position >= 0);
+  if (positions.length === 0) return { text, failed: false };
+  return { text: text.slice(0, Math.min(...positions)).trim(), failed: true };
+}
+
+// The browser deployment's copy: the web backend streams it, and every chunk
+// shows what has arrived so far.
+export async function streamCopywriting(
+  outline: OutlineData,
+  overrides: ModelOverrides,
+  signal: AbortSignal,
+  onText: (text: string) => void,
+): Promise<void> {
+  const response = await apiFetch('/api/generate/article', {
+    method: 'POST',
+    headers: jsonRequestHeaders(),
+    body: JSON.stringify({ outline, ...(Object.keys(overrides).length > 0 && { model_overrides: overrides }) }),
+    signal,
+  });
+  if (!response.ok) throw await apiErrorFromResponse(response, COPY_FAILED_TEXT);
+  if (!response.body) throw new Error(COPY_FAILED_TEXT);
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let text = '';
+  for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+    text += decoder.decode(chunk.value, { stream: true });
+    onText(text);
+  }
+  text += decoder.decode();
+  const cut = cutAtStreamError(text.trim());
+  if (cut.failed) {
+    if (cut.text !== '') onText(cut.text);
+    throw new Error(COPY_FAILED_TEXT);
+  }
+  onText(text);
 }

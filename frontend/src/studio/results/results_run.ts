@@ -1,11 +1,18 @@
-import { isDesktopRuntime, NOT_IN_DESKTOP_TEXT } from '../../shared/bridge/command_calls';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../run_guard';
 import { useWorkflowStore } from '../store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
-import { generateCopywriting, normalizeCopyText, normalizeCopyTitle, parseCopyAnswer } from './copy_text';
+import {
+  COPY_FAILED_TEXT,
+  generateCopywriting,
+  normalizeCopyText,
+  normalizeCopyTitle,
+  parseCopyAnswer,
+  streamCopywriting,
+} from './copy_text';
 import { generateItemMedia, type ItemMedia } from './media_requests';
 import {
   buildOutlineSignature,
@@ -24,8 +31,8 @@ import {
   type ResultItem,
 } from './run_items';
 import { resolveGenerationMode } from './video_modes';
+import { cancelWebTask, followWebTask, isTerminal, itemsAfterStatus, startWebTask } from './web_tasks';
 
-export const COPY_FAILED_TEXT = '文案生成中断，请点击刷新按钮重试';
 
 export interface ResultsState {
   // The workspace the items belong to: until the run starts for another
@@ -224,12 +231,34 @@ export class ResultsRun {
     if (!reusable?.articleContent) void this.startCopywriting();
     if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
-    if (!(await isDesktopRuntime())) {
-      if (this.batch !== batch) return;
+    if (await isDesktopRuntime()) await this.runBatch(batch, type);
+    else await this.runWebBatch(batch, [...batch.queue]);
+  }
+
+  // The browser deployment: one web-backend task for the pending items. The
+  // queue keeps its ids until the task ends, so saving waits for it.
+  private async runWebBatch(batch: Batch, ids: number[]) {
+    const alive = () => this.batch === batch && batch.claim.holds();
+    const outline = this.requestOutline();
+    if (!outline) return this.endBatch(batch);
+    let taskId = '';
+    try {
+      taskId = await startWebTask(outline, ids, outline.model_overrides ?? {});
+      if (!alive() || batch.controller.signal.aborted) throw abortError();
+      batch.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+      await followWebTask(taskId, batch.controller.signal, (task) => {
+        if (alive()) this.update({ items: itemsAfterStatus(this.state.items, ids, task, Date.now()) });
+      });
+      batch.queue.length = 0;
       this.endBatch(batch);
-      return this.markFailed(toUserMessage(new Error(NOT_IN_DESKTOP_TEXT), SINGLE_FAILED_TEXT));
+    } catch (error) {
+      if (taskId && !alive()) cancelWebTask(taskId);
+      if (isAbortError(error) || !alive()) return;
+      console.error(error);
+      batch.queue.length = 0;
+      this.endBatch(batch);
+      this.markFailed(toUserMessage(error, SINGLE_FAILED_TEXT));
     }
-    await this.runBatch(batch, type);
   }
 
   private endBatch(batch: Batch) {
@@ -309,8 +338,48 @@ export class ResultsRun {
     const loaded = new Set(this.state.loaded);
     loaded.delete(id);
     this.update({ loaded });
-    const media = await this.produce(id, null, SINGLE_FAILED_TEXT, reference, outline);
+    const media = (await isDesktopRuntime())
+      ? await this.produce(id, null, SINGLE_FAILED_TEXT, reference, outline)
+      : await this.produceOnWeb(id, outline);
     if (media && this.type === 'image' && id === 0) this.storeCoverInOutline(media);
+  }
+
+  // One item through its own web-backend task.
+  private async produceOnWeb(id: number, outline?: OutlineData): Promise<ItemMedia | null> {
+    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
+    this.requests.get(id)?.controller.abort(abortError());
+    this.requests.set(id, request);
+    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
+    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    let taskId = '';
+    try {
+      const requestOutline = this.requestOutline(outline);
+      if (!requestOutline) throw abortError();
+      taskId = await startWebTask(requestOutline, [id], requestOutline.model_overrides ?? {});
+      if (!current()) throw abortError();
+      request.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+      let media: ItemMedia | null = null;
+      await followWebTask(taskId, request.controller.signal, (task) => {
+        if (!current() || !isTerminal(task.status)) return;
+        const [item] = itemsAfterStatus([{ id, status: 'generating' }], [id], task, Date.now());
+        this.requests.delete(id);
+        if (item.status === 'completed' && item.url) media = { url: item.url };
+        this.patchItem(id, { ...item, startedAt: undefined });
+      });
+      return media;
+    } catch (error) {
+      if (taskId && !current()) cancelWebTask(taskId);
+      if (isAbortError(error) || !current()) return null;
+      console.error(error);
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'failed', error: toUserMessage(error, SINGLE_FAILED_TEXT), startedAt: undefined });
+      return null;
+    } finally {
+      if (this.requests.get(id) === request) {
+        this.requests.delete(id);
+        this.update({});
+      }
+    }
   }
 
   private storeCoverInOutline(media: ItemMedia) {
@@ -401,20 +470,32 @@ export class ResultsRun {
     this.copy = controller;
     const claim = claimWorkspace();
     this.update({ copyRunning: true, copyError: '', title: '', content: '', ...(type === 'article' && { description: '' }) });
-    try {
-      const text = await untilAborted(generateCopywriting(outline, outline.model_overrides ?? {}, controller.signal), controller.signal);
-      if (this.copy !== controller || !claim.holds()) return;
+    const current = () => this.copy === controller && claim.holds();
+    const show = (text: string) => {
+      if (!current()) return;
       const parts = parseCopyAnswer(text, type);
       this.update({
         ...(parts.title !== undefined && { title: parts.title }),
         ...(parts.content !== undefined && { content: parts.content }),
         ...(parts.description !== undefined && { description: parts.description }),
       });
+    };
+    const overrides = outline.model_overrides ?? {};
+    try {
+      try {
+        show(await untilAborted(generateCopywriting(outline, overrides, controller.signal), controller.signal));
+      } catch (error) {
+        if (isAbortError(error) || !current() || (await isDesktopRuntime())) throw error;
+        console.warn('Flowyard copywriting failed, falling back to web backend:', error);
+        await streamCopywriting(outline, overrides, controller.signal, show);
+      }
     } catch (error) {
-      if (isAbortError(error) || this.copy !== controller || !claim.holds()) return;
+      if (isAbortError(error) || !current()) return;
       console.error(error);
       const message = toUserMessage(error, COPY_FAILED_TEXT);
-      this.update({ copyError: message, ...(blank(this.state.content) && { content: message }) });
+      const content = this.state.content;
+      const broken = blank(content) || /RelayDock Stream Error:|Stream connection failed:/.test(content);
+      this.update({ copyError: message, ...(broken && { content: message }) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;
