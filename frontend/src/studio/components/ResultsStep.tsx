@@ -1,5 +1,5 @@
 import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
@@ -58,9 +58,12 @@ export default function GenerationResultsStep() {
   }, [run, outline]);
   useEffect(() => () => run.dispose(), [run]);
 
-  if (!outline) return null;
+  // Every item update renders the screen; the outline changes far less often.
+  const normalizedOutline = useMemo(() => (outline ? normalizeResultsOutline(outline) : null), [outline]);
+
+  if (!outline || !normalizedOutline) return null;
   const type = outline.type ?? contentType;
-  const normalized = normalizeResultsOutline(outline);
+  const normalized = normalizedOutline;
   const mode = resolveGenerationMode(normalized);
   const video = type === 'content_video' || type === 'short_drama';
   const label = (item: ResultItem) => itemLabel(type, normalized, item, state.items.indexOf(item), mode);
