@@ -224,6 +224,19 @@ try {
     assert.deepEqual({ images: gateway.log.images.length, skills: gateway.log.skills.length }, before);
   });
 
+  await step('a regeneration stopped before its answer leaves no file behind', async () => {
+    const images = () => readdirSync(join(dataDir, 'uploads', 'generated-images')).sort();
+    const before = images();
+    const drawn = gateway.log.images.length;
+    await page.getByTestId('result-2').getByTitle('重新生成此内容').click();
+    await eventually(() => assert.equal(gateway.log.images.length, drawn + 1));
+    await page.getByRole('button', { name: '停止生成' }).click();
+    await page.getByTestId('result-2').getByText('已停止生成，可点击刷新重新生成').waitFor();
+    // The gateway answers after its delay; the file stored for it is then removed.
+    await page.waitForTimeout(IMAGE_DELAY_MS + 300);
+    await eventually(() => assert.deepEqual(images(), before));
+  });
+
   await step("a content video's clips are merged by merge_videos and the preview plays", async () => {
     await open('三个护肤误区');
     await allCompleted(2);

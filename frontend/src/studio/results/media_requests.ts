@@ -6,6 +6,7 @@ import { readStored } from '../../shared/storage';
 import type { ModelOverrides, OutlineData, OutlineScene, WorldEntry } from '../../shared/workflow_snapshot';
 import { generateMediaPrompt, generateXhsImagePrompt } from '../media_prompts';
 import { abortError } from '../run_guard';
+import { discardDroppedMedia } from './dropped_media';
 import { mergedTarget, type GenerationMode } from './results_outline';
 import {
   lipSyncRequirement,
@@ -51,6 +52,13 @@ function checkSignal(signal?: AbortSignal) {
   if (signal?.aborted) throw abortError();
 }
 
+// An answer that came after its request was stopped: its file goes.
+function checkAnswerWanted(signal: AbortSignal | undefined, path: string | undefined) {
+  if (!signal?.aborted) return;
+  void discardDroppedMedia(path);
+  throw abortError();
+}
+
 // Absent values are left out of the request altogether.
 function present<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined && value !== '')) as T;
@@ -68,7 +76,7 @@ export async function requestImageAsset(request: ImageRequest, overrides: ModelO
   const answer = await invokeLocalRequired('generate_image_asset', {
     request: { ...requestBase(overrides), ...present(request) },
   });
-  checkSignal(signal);
+  checkAnswerWanted(signal, answer?.path);
   if (!answer?.url) throw new Error('图片生成成功但没有返回图片地址');
   const url = (answer.path && convertLocalPath(answer.path)) || answer.url;
   return present({ url, path: answer.path, sourceUrl: answer.sourceUrl });
@@ -88,7 +96,7 @@ export async function requestVideoAsset(request: VideoRequest, overrides: ModelO
   const answer = await invokeLocalRequired('generate_video_asset', {
     request: { ...requestBase(overrides), ...present(request) },
   });
-  checkSignal(signal);
+  checkAnswerWanted(signal, answer?.path);
   if (!answer?.url) throw new Error('视频生成成功但没有返回视频地址');
   if (!answer.path) return { url: answer.url };
   return { url: convertLocalPath(answer.path) ?? answer.path, remoteUrl: answer.url, path: answer.path };

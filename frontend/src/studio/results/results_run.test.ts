@@ -16,12 +16,17 @@ interface PendingImage {
 }
 
 let images: PendingImage[];
+let discarded: unknown[];
 let copyAnswer: () => string;
 
 // The shell: skills answer at once; every image waits for the test.
 function desktop() {
   installFakeShell((command, args) => {
     const request = (args as { request: Record<string, unknown> }).request;
+    if (command === 'db_delete_history') {
+      discarded.push(request.snapshot);
+      return true;
+    }
     if (command === 'execute_skill') {
       const content = request.skillId === 'tessellarium.copywriting' ? copyAnswer() : `画 ${JSON.stringify((request.params as { page?: { title?: string } }).page?.title)}`;
       return { result: { choices: [{ message: { content } }] } };
@@ -59,6 +64,7 @@ function begin(outline: OutlineData, finalContent: FinalContent | null = null): 
 
 beforeEach(() => {
   images = [];
+  discarded = [];
   copyAnswer = () => '<title>秋日穿搭</title><content>三件基础款</content>';
   desktop();
 });
@@ -146,6 +152,8 @@ describe('stopping and regenerating', () => {
     await settle();
     expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });
     expect(images).toHaveLength(4);
+    // The late answer's file is left to the library's clean-up; taken answers are not.
+    expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path: '/cache/late.png' }] } }]);
   });
 
   it('stopping one item lets the batch go on with the next', async () => {
@@ -199,6 +207,7 @@ describe('stopping and regenerating', () => {
     await settle();
     expect(statuses(run)).toEqual(['generating', 'pending']);
     expect(store().finalContent).toBeNull();
+    expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path: '/cache/p1.png' }] } }]);
   });
 });
 

@@ -13,6 +13,7 @@ import {
   parseCopyAnswer,
   streamCopywriting,
 } from './copy_text';
+import { discardDroppedMedia } from './dropped_media';
 import { generateItemMedia, type ItemMedia } from './media_requests';
 import {
   buildOutlineSignature,
@@ -302,15 +303,19 @@ export class ResultsRun {
     try {
       const requestOutline = this.requestOutline(outline);
       if (!requestOutline) throw abortError();
-      const media = await untilAborted(
-        generateItemMedia(id, requestOutline, {
-          mode: resolveGenerationMode(requestOutline),
-          overrides: requestOutline.model_overrides ?? {},
-          coverReferenceUrl,
-          signal: request.controller.signal,
-        }),
-        request.controller.signal,
+      const pending = generateItemMedia(id, requestOutline, {
+        mode: resolveGenerationMode(requestOutline),
+        overrides: requestOutline.model_overrides ?? {},
+        coverReferenceUrl,
+        signal: request.controller.signal,
+      });
+      pending.then(
+        (late) => {
+          if (!current()) void discardDroppedMedia(late.path);
+        },
+        () => {},
       );
+      const media = await untilAborted(pending, request.controller.signal);
       if (!current()) return null;
       this.requests.delete(id);
       this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
