@@ -150,6 +150,75 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// What the page saves (a blob behind a link with a download name) goes into
+// the user's download folder under a name no file there has yet.
+std::filesystem::path download_folder()
+{
+    char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return special ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+std::filesystem::path unused_download_path(std::filesystem::path const& folder, std::string_view suggested)
+{
+    auto name = std::filesystem::path(std::string(suggested)).filename();
+    if (name.empty() || name == "." || name == "..")
+        name = "download";
+    auto stem = name.stem().string();
+    auto extension = name.extension().string();
+    std::error_code error;
+    auto path = folder / name;
+    for (int number = 1; std::filesystem::exists(path, error); ++number)
+        path = folder / (stem + " (" + std::to_string(number) + ")" + extension);
+    return path;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
+{
+    auto folder = download_folder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    auto path = unused_download_path(folder, suggested ? suggested : "");
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri)
+        return FALSE;
+    // A file that appears meanwhile is not replaced: the download fails instead.
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+void on_download_failed(WebKitDownload* download, GError* failure, gpointer)
+{
+    g_object_set_data_full(G_OBJECT(download), "tess-failure", g_strdup(failure ? failure->message : "failed"), g_free);
+}
+
+// The page hears of every finished download through a window event.
+void on_download_finished(WebKitDownload* download, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), "tess-failure"));
+    nlohmann::json detail { { "ok", failure == nullptr } };
+    if (failure)
+        detail["error"] = to_valid_utf8(failure);
+    else if (char const* uri = webkit_download_get_destination(download)) {
+        if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
+            detail["path"] = to_valid_utf8(path);
+            g_free(path);
+        }
+    }
+    auto script = "window.dispatchEvent(new CustomEvent('tessellarium:download-finished', { detail: " + detail.dump()
+        + " }));";
+    webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data)
+{
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
+}
+
 // A web page that failed to replace the window's page leaves it in place,
 // without the web view's error page.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data)
@@ -278,6 +347,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     WebKitWebContext* context = *private_context;
     register_scheme(context, window.app_scheme, serve_app_scheme, shell);
     register_scheme(context, window.asset_scheme, serve_asset_scheme, shell);
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &shell);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))

@@ -6,6 +6,7 @@
 #include "library/media_cache.hpp"
 #include "platform/child_process.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/device_id.hpp"
 #include "shell/exclusive_file.hpp"
 #include "shell/record_reader.hpp"
 #include "shell/task_pool.hpp"
@@ -23,7 +24,10 @@ namespace {
 
 using Path = std::filesystem::path;
 
-constexpr FieldSpec merge_request_fields[] = { { "urls", FieldType::path_or_url_list } };
+constexpr FieldSpec merge_request_fields[] = {
+    { "urls", FieldType::path_or_url_list },
+    { "replaces", FieldType::path_or_url, Presence::optional },
+};
 constexpr RecordSpec merge_request_spec { "MergeVideosRequest", merge_request_fields };
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -225,6 +229,36 @@ Result<void> merge_into(CommandContext const& context, Path const& ffmpeg, std::
     return run_merge(context, ffmpeg, concat_arguments(list, reencode_codec_arguments, out), expected);
 }
 
+constexpr std::string_view preview_prefix = "merged-preview-";
+
+// A preview is named by its ordered inputs, so showing the same finished
+// clips again reuses the file instead of writing another full-length copy.
+Path preview_path(Path const& folder, std::string const& list_text)
+{
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(fnv1a_64(list_text)));
+    return folder / (std::string(preview_prefix) + digits + ".mp4");
+}
+
+bool is_reusable(Path const& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > 0 && !error;
+}
+
+// The preview the page showed before this one; nothing refers to it any more.
+void remove_superseded(std::optional<std::string> const& replaces, Path const& kept, std::vector<Path> const& roots)
+{
+    if (!replaces)
+        return;
+    auto path = local_path_from_media_url(*replaces);
+    if (!path || !path->filename().string().starts_with(preview_prefix) || !is_managed_cache_file(*path, roots))
+        return;
+    std::error_code error;
+    if (!std::filesystem::equivalent(*path, kept, error))
+        std::filesystem::remove(*path, error);
+}
+
 Result<Path> merge(CommandContext const& context, std::vector<std::string> const& urls)
 {
     auto ffmpeg = TRY(bundled_tool(context, "ffmpeg"));
@@ -242,20 +276,32 @@ Result<Path> merge(CommandContext const& context, std::vector<std::string> const
     if (clips.size() == 1)
         return clips.front();
 
+    auto list_text = concat_list_text(clips);
+    auto preview = preview_path(folder, list_text);
+    if (is_reusable(preview))
+        return preview;
     auto time_id = now_id(context.clock.now());
-    auto list = TRY(write_new_file(folder, "merge-" + time_id, "txt", concat_list_text(clips)));
+    auto list = TRY(write_new_file(folder, "merge-" + time_id, "txt", list_text));
     // The output name is taken exclusively before ffmpeg writes into it, so
     // a merge in the same millisecond gets another one (see
     // decisions.md: no-overwrite).
     auto reserved = TRY(NewFile::create_exclusive(folder, "merged-preview-" + time_id, "mp4"));
     auto out = TRY(std::move(reserved).keep());
     auto merged = merge_into(context, ffmpeg, clips, list, out);
+    std::error_code error;
     if (!merged) {
-        std::error_code ignored;
-        std::filesystem::remove(out, ignored);
+        std::filesystem::remove(out, error);
         return std::unexpected(merged.error());
     }
-    return out;
+    // Only a whole merge gets the preview's name. A merge of the same inputs
+    // that finished meanwhile wrote the same picture, so replacing it loses
+    // nothing.
+    std::filesystem::rename(out, preview, error);
+    if (error) {
+        std::filesystem::remove(out, error);
+        return std::unexpected(DesktopToolError::io_error("cannot name the merged preview: " + error.message()));
+    }
+    return preview;
 }
 
 }
@@ -264,6 +310,7 @@ CommandReply merge_videos(CommandArgs const& args, CommandContext const& context
 {
     auto request = TRY(args.record("request", merge_request_spec));
     auto path = TRY(merge(context, request.text_list("urls")));
+    remove_superseded(request.optional_text("replaces"), path, TRY(managed_cache_roots(context)));
     auto text = to_valid_utf8(path.string());
     nlohmann::ordered_json answer;
     answer["path"] = text;

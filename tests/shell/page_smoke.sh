@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the desktop shell around the smoke page under Xvfb and checks, from
 # inside the real web view: the bridge, the shell operations' permissions,
-# asset loading and refusals, the app scheme's not-found answers, video
-# playback through the media route, a merge by the ffmpeg of the resource
-# folder beside the program, the bridge's absence from frames and from the
-# page's own world, link interception and the navigation lock.
+# asset loading and refusals, blob downloads into the download folder, the
+# app scheme's not-found answers, video playback through the media route (a
+# clip, and a preview merged by the ffmpeg of the resource folder beside the
+# program), the bridge's absence from frames and from the page's own world,
+# link interception and the navigation lock.
 #   page_smoke.sh PATH/TO/tess-smoke-shell
 set -euo pipefail
 program=$1
@@ -17,6 +18,7 @@ mkdir -p "$data/uploads" "$data/video-tools"
 ffmpeg -loglevel error -f lavfi -i color=red:size=6x4 -frames:v 1 "$data/uploads/pixel.png"
 ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120:rate=10 -t 1 -c:v libx264 -pix_fmt yuv420p \
   -movflags +faststart "$data/video-tools/clip.mp4"
+cp "$data/video-tools/clip.mp4" "$data/video-tools/clip-2.mp4"
 echo "outside the cache roots" >"$work/outside.txt"
 ln -s "$work/outside.txt" "$data/uploads/escape.txt"
 
@@ -58,7 +60,9 @@ else
 fi
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+mkdir -p "$work/config"
+echo "XDG_DOWNLOAD_DIR=\"$work/downloads\"" >"$work/config/user-dirs.dirs"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
 
 [[ -s "$data/smoke-checks.json" ]] || fail "no report from the page; stderr: $(cat "$work/shell.err")"
 report=$(cat "$data/smoke-checks.json")
@@ -82,7 +86,11 @@ expect '.results.appView' '"200 text/html"'
 expect '.results.appMissing' '"404  0"'
 expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
-expect '.results.tools | if type == "object" then .path | test("/video-tools/merged-preview-[0-9]+[.]mp4$") else . end' true
+expect '.results.merged' '"advanced"'
+expect '[.results.downloads[] | .ok]' '[true,true]'
+expect '[.results.downloads[] | .path | split("/") | last]' '["小红书文案.md","小红书文案 (1).md"]'
+[[ "$(cat "$work/downloads/小红书文案.md")" == $'标题：无标题\n\n正文' ]] || fail "the first download holds: $(cat "$work/downloads/小红书文案.md")"
+[[ "$(cat "$work/downloads/小红书文案 (1).md")" == second ]] || fail "the second download did not get its own file"
 expect '.results.frameHasApi' false
 expect '.results.frameHasHandler' false
 expect '.results.pageHasHandler' false

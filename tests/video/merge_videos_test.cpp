@@ -58,9 +58,65 @@ TEST_F(MergeVideos, CopiesClipsOfOneFormatIntoOnePreview)
     EXPECT_NEAR(testing::media_duration(path), 2.0, 0.15);
     EXPECT_EQ(testing::decode_errors(path), "");
 
-    auto id = fs::path(path).stem().string().substr(std::string("merged-preview-").size());
-    EXPECT_EQ(testing::read_file(video_tools() / ("merge-" + id + ".txt")),
+    std::vector<fs::path> lists;
+    for (auto const& entry : fs::directory_iterator(video_tools()))
+        if (entry.path().filename().string().starts_with("merge-"))
+            lists.push_back(entry.path());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(testing::read_file(lists.front()),
         "file '" + first + "'\nfile '" + video_tools().string() + "/it'\\''s.mp4'");
+}
+
+std::vector<std::string> previews_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("merged-preview-"))
+            names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// Showing the same finished clips again must not write another full-length
+// file; a preview the page replaced goes, one of other inputs stays.
+TEST_F(MergeVideos, ReusesThePreviewOfTheSameInputsAndRemovesTheOneItReplaces)
+{
+    auto a = cached("sound.mp4", "a.mp4");
+    auto b = cached("sound.mp4", "b.mp4");
+    auto c = cached("sound.mp4", "c.mp4");
+    auto first = merge({ a, b });
+    ASSERT_TRUE(first) << first.error();
+    auto first_path = (*first)["path"].get<std::string>();
+    auto again = merge({ a, b });
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ((*again)["path"], first_path);
+    EXPECT_EQ(previews_in(video_tools()).size(), 1u);
+
+    auto reversed = merge({ b, a });
+    ASSERT_TRUE(reversed) << reversed.error();
+    EXPECT_NE((*reversed)["path"], first_path);
+    auto replacing = m_test.invoke("merge_videos",
+        { { "request", { { "urls", { a, c } }, { "replaces", "asset://localhost/" + first_path } } } });
+    ASSERT_TRUE(replacing) << replacing.error();
+    EXPECT_FALSE(fs::exists(first_path));
+    std::vector<std::string> kept { fs::path((*replacing)["path"].get<std::string>()).filename().string(),
+        fs::path((*reversed)["path"].get<std::string>()).filename().string() };
+    std::ranges::sort(kept);
+    EXPECT_EQ(previews_in(video_tools()), kept);
+}
+
+TEST_F(MergeVideos, RemovesOnlyAPreviewInTheCacheWhenReplacing)
+{
+    auto a = cached("sound.mp4", "a.mp4");
+    auto b = cached("sound.mp4", "b.mp4");
+    fs::create_directories(m_test.data_dir() / "elsewhere");
+    auto outside = m_test.data_dir() / "elsewhere" / "merged-preview-0000000000000000.mp4";
+    fs::copy_file(s_clips->path() / "sound.mp4", outside);
+    for (auto const& replaced : { a, outside.string() }) {
+        auto answer = m_test.invoke("merge_videos", { { "request", { { "urls", { a, b } }, { "replaces", replaced } } } });
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_TRUE(fs::exists(replaced)) << replaced;
+    }
 }
 
 // A stream copy of clips in different codecs exits 0 with the second clip

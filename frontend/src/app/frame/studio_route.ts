@@ -16,5 +16,6 @@ export function studioView(contentType: string, currentStep: number): StudioView
 export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
   input: InputStep,
   outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
+  results: lazy(() => import('../../studio/components/ResultsStep')),
   posterChat: lazy(() => import('../../generation/components/PosterChat')),
 };

@@ -88,9 +88,9 @@ async function openLocalFile(pathOrUrl: string): Promise<boolean> {
   return false;
 }
 
-async function mergeVideos(urls: string[]): Promise<Loose | null> {
+async function mergeVideos(urls: string[], replaces?: string): Promise<Loose | null> {
   if (urls.length === 0) return null;
-  const answer = await invokeLocalOnly('merge_videos', { request: { urls } });
+  const answer = await invokeLocalOnly('merge_videos', { request: { urls, ...(replaces && { replaces }) } });
   if (answer && typeof answer === 'object' && typeof answer.path === 'string') {
     const url = convertLocalPath(answer.path);
     return url === null ? answer : { ...answer, url };

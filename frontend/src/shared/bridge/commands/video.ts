@@ -51,5 +51,6 @@ export interface VideoCommands {
     answer: { ok: boolean; task: NativeVideoTask };
   };
   get_video_task: { args: { taskId: string }; answer: NativeVideoTask };
-  merge_videos: { args: { request: { urls: string[] } }; answer: { path: string; url: string } };
+  // `replaces`: the preview shown before, which the merge deletes.
+  merge_videos: { args: { request: { urls: string[]; replaces?: string } }; answer: { path: string; url: string } };
 }

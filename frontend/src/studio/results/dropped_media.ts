@@ -1,0 +1,19 @@
+import { invokeLocalOnly } from '../../shared/bridge/command_calls';
+import { loadLocalHistory } from '../../library/history';
+import { snapshotWorkflow, useWorkflowStore } from '../store';
+
+// A file generated for an answer nobody takes any more (the item was
+// stopped or generated again meanwhile) is referred to by nothing. The
+// library's clean-up of a deleted record removes exactly such files: it is
+// asked to delete a record that was never stored, holding only this file,
+// while the open workspace and every stored creation count as referring.
+export async function discardDroppedMedia(path: string | undefined): Promise<void> {
+  if (!path) return;
+  await invokeLocalOnly('db_delete_history', {
+    request: {
+      id: `dropped-${Date.now()}`,
+      snapshot: { finalContent: { mediaItems: [{ path }] } },
+      remainingSnapshots: [snapshotWorkflow(useWorkflowStore.getState()), ...loadLocalHistory().map((record) => record.snapshot)],
+    },
+  });
+}

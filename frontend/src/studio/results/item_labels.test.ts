@@ -1,0 +1,40 @@
+import { describe, expect, it } from 'vitest';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel } from './item_labels';
+import { formatElapsed, type ItemStatus } from './run_items';
+
+describe('labels and clocks', () => {
+  it.each([
+    [0, '0秒'],
+    [59_999, '59秒'],
+    [60_000, '1分00秒'],
+    [185_500, '3分05秒'],
+    [-5, '0秒'],
+  ])('%d ms reads %s', (ms, text) => {
+    expect(formatElapsed(ms)).toBe(text);
+  });
+
+  it('names an ending page "结尾" in files but badges it "内容"', () => {
+    expect([pageLabel({ type: 'ending' }, 4), pageBadge({ type: 'ending' })]).toEqual(['P5 结尾', '内容']);
+    expect(itemLabel('content_video', {}, { id: 0, status: 'pending' }, 0, 'merged')).toBe('整条视频');
+    expect(itemLabel('short_drama', {}, { id: 1, status: 'pending' }, 1, 'split')).toBe('短剧分镜 2');
+  });
+});
+
+describe('header', () => {
+  const items = (...statuses: ItemStatus[]) => statuses.map((status, id) => ({ id, status, url: status === 'completed' ? 'u' : undefined }));
+  const cases: Array<[string, string, ItemStatus[], string, string, boolean, boolean]> = [
+    ['video done', 'content_video', ['completed', 'completed'], '', 'success', true, true],
+    ['video running', 'content_video', ['completed', 'generating'], 'x', 'generating', false, false],
+    ['image failed item', 'image', ['completed', 'failed'], 'x', 'generating', false, false],
+    ['article with text and a failed picture', 'article', ['completed', 'failed'], '正文', 'article', true, true],
+    ['article generating', 'article', ['generating'], '正文', 'generating', false, false],
+    ['article with only a picture', 'article', ['completed', 'pending'], ' ', 'article', true, false],
+    ['no items', 'image', [], 'x', 'generating', false, false],
+  ];
+  it.each(cases)('%s', (_name, type, statuses, content, subtitle, download, publish) => {
+    const list = items(...statuses);
+    expect(headerSubtitle(type, list).kind).toBe(subtitle);
+    expect(canDownloadAll(type, list, { title: '', content })).toBe(download);
+    expect(canPublish(type, list, { title: '', content })).toBe(publish);
+  });
+});

@@ -1,0 +1,54 @@
+import type { OutlineData, OutlinePage } from '../../shared/workflow_snapshot';
+import type { GenerationMode } from './results_outline';
+import type { ResultItem } from './run_items';
+
+const PAGE_WORDS: Record<string, string> = { cover: '封面', ending: '结尾' };
+
+// The name of an image-post page in alternative texts and file names.
+export function pageLabel(page: OutlinePage | undefined, position: number): string {
+  return `P${position + 1} ${PAGE_WORDS[page?.type ?? ''] ?? '内容'}`;
+}
+
+export function pageBadge(page: OutlinePage | undefined): string {
+  return page?.type === 'cover' ? '封面' : '内容';
+}
+
+export function itemLabel(type: string, outline: OutlineData, item: ResultItem, position: number, mode: GenerationMode): string {
+  if (type === 'image') return pageLabel(outline.pages?.[position], position);
+  if (type === 'content_video') return mode === 'merged' ? '整条视频' : `视频分镜 ${position + 1}`;
+  if (type === 'short_drama') return `短剧分镜 ${position + 1}`;
+  if (type === 'article') return item.id === 0 ? '文章缩略图' : `正文插图 ${item.id}`;
+  return '';
+}
+
+// The type word of the finished subtitle; only the video words are translated.
+export const TYPE_LABELS: Record<string, { key?: string; text: string }> = {
+  image: { text: '图文' },
+  short_drama: { key: 'shortDramaLabel', text: '短剧' },
+  content_video: { key: 'contentVideoLabel', text: '视频' },
+  article: { text: '文章' },
+};
+
+export type Subtitle = { kind: 'success'; count: number } | { kind: 'generating' } | { kind: 'article' };
+
+export function headerSubtitle(type: string, items: ResultItem[]): Subtitle {
+  if (items.length > 0 && items.every((item) => item.status === 'completed')) return { kind: 'success', count: items.length };
+  if (items.some((item) => item.status === 'generating')) return { kind: 'generating' };
+  return type === 'article' ? { kind: 'article' } : { kind: 'generating' };
+}
+
+interface Texts {
+  title: string;
+  content: string;
+}
+
+export function canDownloadAll(type: string, items: ResultItem[], texts: Texts): boolean {
+  if (type !== 'article') return items.length > 0 && items.every((item) => item.status === 'completed');
+  if (items.some((item) => item.status === 'generating')) return false;
+  return texts.content.trim() !== '' || texts.title.trim() !== '' || items.some((item) => item.status === 'completed' && item.url);
+}
+
+export function canPublish(type: string, items: ResultItem[], texts: Texts): boolean {
+  if (type !== 'article') return items.length > 0 && items.every((item) => item.status === 'completed');
+  return !items.some((item) => item.status === 'generating') && texts.content.trim() !== '';
+}

@@ -1,0 +1,547 @@
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { toUserMessage } from '../../shared/errors/user_message';
+import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
+import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../run_guard';
+import { useWorkflowStore } from '../store';
+import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
+import { reapplyStyleCardPresets } from '../style/style_apply';
+import {
+  COPY_FAILED_TEXT,
+  generateCopywriting,
+  normalizeCopyText,
+  normalizeCopyTitle,
+  parseCopyAnswer,
+  streamCopywriting,
+} from './copy_text';
+import { discardDroppedMedia } from './dropped_media';
+import { generateItemMedia, type ItemMedia } from './media_requests';
+import {
+  buildOutlineSignature,
+  effectiveOverrides,
+  generationTargets,
+  isSignatureCurrent,
+  normalizeResultsOutline,
+} from './results_outline';
+import {
+  BATCH_FAILED_TEXT,
+  ITEM_CONCURRENCY,
+  restoredItems,
+  runWithConcurrency,
+  SINGLE_FAILED_TEXT,
+  STOPPED_TEXT,
+  type ResultItem,
+} from './run_items';
+import { resolveGenerationMode } from './video_modes';
+import { cancelWebTask, followWebTask, isTerminal, itemsAfterStatus, startWebTask } from './web_tasks';
+
+
+export interface ResultsState {
+  // The workspace the items belong to: until the run starts for another
+  // creation, the screen still holds the previous one's items.
+  epoch: number;
+  items: ResultItem[];
+  // Ids whose image or video element has loaded.
+  loaded: ReadonlySet<number>;
+  title: string;
+  content: string;
+  description: string;
+  copyRunning: boolean;
+  copyError: string;
+  // Ids with a generation request outstanding.
+  inFlight: ReadonlySet<number>;
+}
+
+interface Batch {
+  controller: AbortController;
+  claim: WorkspaceClaim;
+  queue: number[];
+  coverReference?: string;
+}
+
+interface Request {
+  controller: AbortController;
+  claim: WorkspaceClaim;
+}
+
+const store = () => useWorkflowStore.getState();
+
+// Waits for the promise, or only until the signal aborts: a native command
+// cannot be interrupted, and its late answer is dropped.
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  promise.catch(() => {});
+  if (signal.aborted) return Promise.reject(abortError());
+  return Promise.race([
+    promise,
+    new Promise<never>((_resolve, reject) => signal.addEventListener('abort', () => reject(abortError()), { once: true })),
+  ]);
+}
+
+function blank(text: string): boolean {
+  return text.trim() === '';
+}
+
+function initialTexts(): Pick<ResultsState, 'title' | 'content' | 'description'> {
+  const { finalContent, outlineData } = store();
+  return {
+    title: finalContent?.articleTitle || outlineData?.articleTitle || '',
+    content: finalContent?.articleContent || outlineData?.articleContent || '',
+    description: finalContent?.articleDescription || '',
+  };
+}
+
+// The run logic of the results step: which items exist, which requests are
+// out for them, the copy editors, and when the results are saved. The screen
+// shows its state and calls its operations.
+export class ResultsRun {
+  private state: ResultsState;
+  private readonly listeners = new Set<() => void>();
+  private batch: Batch | null = null;
+  private readonly requests = new Map<number, Request>();
+  private copy: AbortController | null = null;
+  private ownChange = false;
+  // The creation the items belong to; nothing is saved into another one.
+  private runClaim: WorkspaceClaim | null = null;
+  private lastSaved = '';
+  private readonly cancelAll = () => this.cancelEverything();
+
+  constructor() {
+    this.state = {
+      epoch: -1,
+      items: [],
+      loaded: new Set(),
+      ...initialTexts(),
+      copyRunning: false,
+      copyError: '',
+      inFlight: new Set(),
+    };
+  }
+
+  getState = (): ResultsState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private get type(): string {
+    return store().outlineData?.type ?? store().contentType;
+  }
+
+  private update(patch: Partial<ResultsState>) {
+    this.state = { ...this.state, ...patch, inFlight: new Set(this.requests.keys()) };
+    this.syncStoreCancel();
+    this.autoSave();
+    for (const listener of this.listeners) listener();
+  }
+
+  private patchItem(id: number, patch: Partial<ResultItem>) {
+    const items = this.state.items.map((item) => {
+      if (item.id !== id) return item;
+      const merged = Object.entries({ ...item, ...patch }).filter(([, value]) => value !== undefined);
+      return Object.fromEntries(merged) as unknown as ResultItem;
+    });
+    this.update({ items });
+  }
+
+  private markFailed(message: string, id?: number) {
+    const items = this.state.items.map((item) =>
+      item.status === 'completed' || (id !== undefined && item.id !== id)
+        ? item
+        : { ...item, status: 'failed' as const, error: message, startedAt: undefined },
+    );
+    this.update({ items });
+  }
+
+  // The frame may end the work before it opens another creation.
+  private syncStoreCancel() {
+    const active = this.batch !== null || this.requests.size > 0 || this.copy !== null;
+    const current = store().activeGenerationCancel;
+    if (active && current !== this.cancelAll) store().setActiveGenerationCancel(this.cancelAll);
+    if (!active && current === this.cancelAll) store().setActiveGenerationCancel(null);
+  }
+
+  private requestOutline(given?: OutlineData | null): OutlineData | null {
+    const outline = given ?? store().outlineData;
+    if (!outline) return null;
+    const normalized = normalizeResultsOutline(outline);
+    return { ...normalized, model_overrides: effectiveOverrides(outline, store().modelOverrides) };
+  }
+
+  // Ends the batch and every request without touching the items: their
+  // answers are dropped when they come.
+  private dropRequests() {
+    this.batch?.controller.abort(abortError());
+    this.batch = null;
+    for (const request of this.requests.values()) request.controller.abort(abortError());
+    this.requests.clear();
+  }
+
+  private cancelEverything() {
+    this.dropRequests();
+    this.copy?.abort(abortError());
+    this.copy = null;
+    this.update({ copyRunning: false });
+  }
+
+  // The screen replaces the outline itself next: the running batch goes on
+  // (its workers read the outline afresh for every item) and no run starts.
+  markOwnChange() {
+    this.ownChange = true;
+  }
+
+  // Each outline change, and the first showing of the step.
+  async start() {
+    const stored = store().outlineData;
+    if (!stored) return;
+    if (this.ownChange) {
+      this.ownChange = false;
+      return;
+    }
+    this.dropRequests();
+    this.runClaim = claimWorkspace();
+    const batch: Batch = { controller: new AbortController(), claim: claimWorkspace(), queue: [] };
+    this.batch = batch;
+    const type = this.type;
+    const signatureOutline = normalizeResultsOutline(stored);
+    const mode = resolveGenerationMode(signatureOutline);
+    const saved = store().finalContent;
+    const reusable = saved && isSignatureCurrent(saved.outlineSignature, signatureOutline, mode) ? saved : null;
+    const cover = type === 'image' && isCoverPreviewCurrent(signatureOutline) ? signatureOutline.pages?.[0] : undefined;
+    batch.coverReference = cover?.image_url;
+    let items: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
+      target.index === 0 && cover?.image_url
+        ? { id: 0, status: 'completed', url: cover.image_url, ...(cover.image_path && { path: cover.image_path }) }
+        : { id: target.index, status: 'pending' },
+    );
+    const restored = restoredItems(reusable?.mediaItems);
+    if (restored.length > 0) {
+      items = restored;
+      this.batch = null;
+    }
+    batch.queue = items.filter((item) => item.status === 'pending').map((item) => item.id);
+    this.update({
+      epoch: store().workspaceEpoch,
+      items,
+      loaded: new Set(),
+      ...(restored.length > 0 && {
+        ...(reusable?.articleTitle && { title: reusable.articleTitle }),
+        ...(reusable?.articleContent && { content: reusable.articleContent }),
+        ...(reusable?.articleDescription && { description: reusable.articleDescription }),
+      }),
+    });
+    if (!reusable?.articleContent) void this.startCopywriting();
+    if (this.batch !== batch) return;
+    if (batch.queue.length === 0) return this.endBatch(batch);
+    if (await isDesktopRuntime()) await this.runBatch(batch, type);
+    else await this.runWebBatch(batch, [...batch.queue]);
+  }
+
+  // The browser deployment: one web-backend task for the pending items. The
+  // queue keeps its ids until the task ends, so saving waits for it.
+  private async runWebBatch(batch: Batch, ids: number[]) {
+    const alive = () => this.batch === batch && batch.claim.holds();
+    const outline = this.requestOutline();
+    if (!outline) return this.endBatch(batch);
+    let taskId = '';
+    try {
+      taskId = await startWebTask(outline, ids, outline.model_overrides ?? {});
+      if (!alive() || batch.controller.signal.aborted) throw abortError();
+      batch.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+      await followWebTask(taskId, batch.controller.signal, (task) => {
+        if (alive()) this.update({ items: itemsAfterStatus(this.state.items, ids, task, Date.now()) });
+      });
+      batch.queue.length = 0;
+      this.endBatch(batch);
+    } catch (error) {
+      if (taskId && !alive()) cancelWebTask(taskId);
+      if (isAbortError(error) || !alive()) return;
+      console.error(error);
+      batch.queue.length = 0;
+      this.endBatch(batch);
+      this.markFailed(toUserMessage(error, SINGLE_FAILED_TEXT));
+    }
+  }
+
+  private endBatch(batch: Batch) {
+    if (this.batch !== batch) return;
+    this.batch = null;
+    this.update({});
+  }
+
+  private async runBatch(batch: Batch, type: string) {
+    const alive = () => this.batch === batch && !batch.controller.signal.aborted && batch.claim.holds();
+    if (type === 'image' && !batch.coverReference && batch.queue[0] === 0) {
+      batch.queue.shift();
+      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT);
+      if (media) batch.coverReference = media.sourceUrl || media.url;
+    }
+    if (alive()) {
+      await runWithConcurrency(batch.queue, ITEM_CONCURRENCY, async (id) => {
+        if (!alive()) return;
+        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, batch.coverReference);
+      });
+    }
+    this.endBatch(batch);
+  }
+
+  // One request for one item. Answers null when it failed, was stopped or
+  // was superseded; then only a failure is shown on the item.
+  private async produce(
+    id: number,
+    scope: AbortSignal | null,
+    failText: string,
+    coverReferenceUrl?: string,
+    outline?: OutlineData,
+  ): Promise<ItemMedia | null> {
+    if (scope?.aborted) return null;
+    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
+    scope?.addEventListener('abort', () => request.controller.abort(abortError()), { once: true });
+    this.requests.get(id)?.controller.abort(abortError());
+    this.requests.set(id, request);
+    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
+    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    try {
+      const requestOutline = this.requestOutline(outline);
+      if (!requestOutline) throw abortError();
+      const pending = generateItemMedia(id, requestOutline, {
+        mode: resolveGenerationMode(requestOutline),
+        overrides: requestOutline.model_overrides ?? {},
+        coverReferenceUrl,
+        signal: request.controller.signal,
+      });
+      pending.then(
+        (late) => {
+          if (!current()) void discardDroppedMedia(late.path);
+        },
+        () => {},
+      );
+      const media = await untilAborted(pending, request.controller.signal);
+      if (!current()) return null;
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
+      return media;
+    } catch (error) {
+      if (isAbortError(error) || !current()) return null;
+      console.error(error);
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'failed', error: toUserMessage(error, failText), startedAt: undefined });
+      return null;
+    } finally {
+      if (this.requests.get(id) === request) {
+        this.requests.delete(id);
+        this.update({});
+      }
+    }
+  }
+
+  // Generates one item again, alone. A running batch goes on with its
+  // other items.
+  async regenerateItem(id: number, outline?: OutlineData) {
+    this.unqueue(id);
+    const cover = this.state.items.find((item) => item.id === 0);
+    const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
+    const loaded = new Set(this.state.loaded);
+    loaded.delete(id);
+    this.update({ loaded });
+    const media = (await isDesktopRuntime())
+      ? await this.produce(id, null, SINGLE_FAILED_TEXT, reference, outline)
+      : await this.produceOnWeb(id, outline);
+    if (media && this.type === 'image' && id === 0) this.storeCoverInOutline(media);
+  }
+
+  // One item through its own web-backend task.
+  private async produceOnWeb(id: number, outline?: OutlineData): Promise<ItemMedia | null> {
+    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
+    this.requests.get(id)?.controller.abort(abortError());
+    this.requests.set(id, request);
+    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
+    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    let taskId = '';
+    try {
+      const requestOutline = this.requestOutline(outline);
+      if (!requestOutline) throw abortError();
+      taskId = await startWebTask(requestOutline, [id], requestOutline.model_overrides ?? {});
+      if (!current()) throw abortError();
+      request.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+      let media: ItemMedia | null = null;
+      await followWebTask(taskId, request.controller.signal, (task) => {
+        if (!current() || !isTerminal(task.status)) return;
+        const [item] = itemsAfterStatus([{ id, status: 'generating' }], [id], task, Date.now());
+        this.requests.delete(id);
+        if (item.status === 'completed' && item.url) media = { url: item.url };
+        this.patchItem(id, { ...item, startedAt: undefined });
+      });
+      return media;
+    } catch (error) {
+      if (taskId && !current()) cancelWebTask(taskId);
+      if (isAbortError(error) || !current()) return null;
+      console.error(error);
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'failed', error: toUserMessage(error, SINGLE_FAILED_TEXT), startedAt: undefined });
+      return null;
+    } finally {
+      if (this.requests.get(id) === request) {
+        this.requests.delete(id);
+        this.update({});
+      }
+    }
+  }
+
+  private storeCoverInOutline(media: ItemMedia) {
+    const current = store().outlineData;
+    if (!current?.pages?.[0]) return;
+    const outline = reapplyStyleCardPresets(current);
+    const [first, ...rest] = outline.pages ?? [];
+    const withCover: OutlineData = { ...outline, pages: [{ ...first, image_url: media.url, image_path: media.path }, ...rest] };
+    const finished: OutlineData =
+      withCover.outline_status === 'running' ? { ...withCover, outline_status: 'completed', outline_task_id: undefined } : withCover;
+    this.markOwnChange();
+    store().setOutlineData({
+      ...finished,
+      cover_preview_signature: coverPreviewSignature(withCover),
+      cover_preview_confirmed: true,
+      cover_preview_updated_at: new Date().toISOString(),
+    });
+  }
+
+  // The workers share the queue, so the id is taken out of it in place.
+  private unqueue(id: number) {
+    const queue = this.batch?.queue ?? [];
+    const position = queue.indexOf(id);
+    if (position >= 0) queue.splice(position, 1);
+  }
+
+  stopAll() {
+    this.cancelEverything();
+    store().setActiveGenerationCancel(null);
+    this.markFailed(STOPPED_TEXT);
+  }
+
+  stopItem(id: number) {
+    const request = this.requests.get(id);
+    if (request) {
+      request.controller.abort(abortError());
+      this.requests.delete(id);
+    } else {
+      this.unqueue(id);
+    }
+    this.markFailed(STOPPED_TEXT, id);
+  }
+
+  // Back to the outline: everything ends, the items stay as they are.
+  leave() {
+    this.cancelEverything();
+  }
+
+  // The screen goes away: its requests end; the copy runs on until the
+  // frame or a stop ends it.
+  dispose() {
+    this.dropRequests();
+    this.syncStoreCancel();
+  }
+
+  markLoaded(id: number) {
+    if (this.state.loaded.has(id)) return;
+    this.update({ loaded: new Set(this.state.loaded).add(id) });
+  }
+
+  markMediaFailed(id: number, message = '媒体加载失败，请重新生成') {
+    const loaded = new Set(this.state.loaded);
+    loaded.delete(id);
+    const items = this.state.items.map((item) =>
+      item.id === id ? { ...item, status: 'failed' as const, error: message, startedAt: undefined } : item,
+    );
+    this.update({ loaded, items });
+  }
+
+  setTitle(title: string) {
+    this.update({ title: normalizeCopyTitle(title, this.type) });
+  }
+
+  setContent(content: string) {
+    this.update({ content: this.type === 'image' ? normalizeCopyText(content, 'image') : content });
+  }
+
+  setDescription(description: string) {
+    this.update({ description });
+  }
+
+  async startCopywriting() {
+    const outline = this.requestOutline();
+    if (!outline) return;
+    const type = this.type;
+    this.copy?.abort(abortError());
+    const controller = new AbortController();
+    this.copy = controller;
+    const claim = claimWorkspace();
+    this.update({ copyRunning: true, copyError: '', title: '', content: '', ...(type === 'article' && { description: '' }) });
+    const current = () => this.copy === controller && claim.holds();
+    const show = (text: string) => {
+      if (!current()) return;
+      const parts = parseCopyAnswer(text, type);
+      this.update({
+        ...(parts.title !== undefined && { title: parts.title }),
+        ...(parts.content !== undefined && { content: parts.content }),
+        ...(parts.description !== undefined && { description: parts.description }),
+      });
+    };
+    const overrides = outline.model_overrides ?? {};
+    try {
+      try {
+        show(await untilAborted(generateCopywriting(outline, overrides, controller.signal), controller.signal));
+      } catch (error) {
+        if (isAbortError(error) || !current() || (await isDesktopRuntime())) throw error;
+        console.warn('Flowyard copywriting failed, falling back to web backend:', error);
+        await streamCopywriting(outline, overrides, controller.signal, show);
+      }
+    } catch (error) {
+      if (isAbortError(error) || !current()) return;
+      console.error(error);
+      const message = toUserMessage(error, COPY_FAILED_TEXT);
+      const content = this.state.content;
+      const broken = blank(content) || /RelayDock Stream Error:|Stream connection failed:/.test(content);
+      this.update({ copyError: message, ...(broken && { content: message }) });
+    } finally {
+      if (this.copy === controller) {
+        this.copy = null;
+        this.update({ copyRunning: false });
+      }
+    }
+  }
+
+  private finalContent(): FinalContent | null {
+    const outline = store().outlineData;
+    const { items, title, content, description } = this.state;
+    if (!items.some((item) => item.status === 'completed' && item.url) && [title, content, description].every(blank)) {
+      return null;
+    }
+    const signatureOutline = outline ? normalizeResultsOutline(outline) : null;
+    return {
+      mediaItems: items,
+      articleContent: content,
+      articleTitle: title,
+      articleDescription: description,
+      outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',
+    };
+  }
+
+  // Writes the results into the store, from where the frame saves them.
+  save(): boolean {
+    if (!this.runClaim?.holds()) return false;
+    const content = this.finalContent();
+    if (!content) return false;
+    const text = JSON.stringify(content);
+    if (text === this.lastSaved && text === JSON.stringify(store().finalContent)) return true;
+    this.lastSaved = text;
+    store().setFinalContent(content);
+    return true;
+  }
+
+  // Saving waits only for the work actually under way (requests out, items
+  // a running batch will still take, the copy): an item that nothing will
+  // generate does not hold back the texts and the finished items.
+  private autoSave() {
+    if (this.requests.size > 0 || (this.batch?.queue.length ?? 0) > 0 || this.copy !== null) return;
+    this.save();
+  }
+}

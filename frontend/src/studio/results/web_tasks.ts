@@ -1,0 +1,106 @@
+import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
+import { ApiError, apiErrorFromResponse, ensureOk, toUserMessage } from '../../shared/errors/user_message';
+import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
+import { abortError } from '../run_guard';
+import { BATCH_FAILED_TEXT, SINGLE_FAILED_TEXT, type ResultItem } from './run_items';
+import { backendGenerationMode } from './video_modes';
+
+// The browser deployment's generation: one web-backend task for the
+// requested items, followed by polling.
+export const POLL_MS = 1500;
+export const FAILED_POLLS_LIMIT = 3;
+const TERMINAL = new Set(['completed', 'failed', 'cancelled']);
+
+export interface TaskResult {
+  index?: number;
+  url?: string;
+  status?: string;
+  error?: string;
+}
+
+export interface TaskStatus {
+  status?: string;
+  results?: TaskResult[];
+  error?: string;
+}
+
+export async function startWebTask(outline: OutlineData, ids: number[], overrides: ModelOverrides): Promise<string> {
+  const response = await apiFetch('/api/generate', {
+    method: 'POST',
+    headers: jsonRequestHeaders(),
+    body: JSON.stringify({
+      outline,
+      items: ids,
+      ...(outline.type === 'content_video' && { generation_mode: backendGenerationMode(outline) }),
+      ...(Object.keys(overrides).length > 0 && { model_overrides: overrides }),
+    }),
+  });
+  await ensureOk(response, 'Generation Error');
+  return String(((await response.json()) as { task_id?: unknown }).task_id ?? '');
+}
+
+export function cancelWebTask(taskId: string): void {
+  apiFetch(`/api/generate/cancel/${encodeURIComponent(taskId)}`, { method: 'POST', headers: requestHeaders() })
+    .then(async (response) => {
+      if (!response.ok) throw await apiErrorFromResponse(response, 'Cancel failed');
+    })
+    .catch((error: unknown) => console.warn('Cancel generation task failed', error));
+}
+
+async function taskStatus(taskId: string): Promise<TaskStatus> {
+  const response = await fetch(`/api/generate/status/${encodeURIComponent(taskId)}`);
+  if (!response.ok) throw new ApiError('Status failed', response.status, null);
+  return (await response.json()) as TaskStatus;
+}
+
+export function isTerminal(status: string | undefined): boolean {
+  return TERMINAL.has(status ?? '');
+}
+
+// The items as a status answer leaves them; a finished item that was not
+// asked for stays as it is.
+export function itemsAfterStatus(items: ResultItem[], requested: number[], task: TaskStatus, now: number): ResultItem[] {
+  const terminal = isTerminal(task.status);
+  return items.map((item): ResultItem => {
+    if (!requested.includes(item.id) && item.status === 'completed') return item;
+    const result = task.results?.find((entry) => entry.index === item.id);
+    if (result?.url) return { id: item.id, status: 'completed', url: result.url };
+    if (result?.status === 'failed') return { id: item.id, status: 'failed', error: toUserMessage(result.error, BATCH_FAILED_TEXT) };
+    if (item.status === 'completed') return item;
+    if (task.status === 'running') return { ...item, status: 'generating', startedAt: item.startedAt ?? now };
+    if (terminal) return { id: item.id, status: 'failed', error: toUserMessage(task.error, BATCH_FAILED_TEXT) };
+    return { id: item.id, status: 'pending' };
+  });
+}
+
+const sleep = (ms: number, signal: AbortSignal) =>
+  new Promise<void>((resolve, reject) => {
+    const timer = setTimeout(resolve, ms);
+    signal.addEventListener('abort', () => {
+      clearTimeout(timer);
+      reject(abortError());
+    }, { once: true });
+  });
+
+// Polls the task until it ends; each answer goes to `onStatus`. Three failed
+// status calls in a row end it with the connection failure.
+export async function followWebTask(taskId: string, signal: AbortSignal, onStatus: (task: TaskStatus) => void): Promise<void> {
+  let failures = 0;
+  for (;;) {
+    await sleep(POLL_MS, signal);
+    let task: TaskStatus;
+    try {
+      task = await taskStatus(taskId);
+    } catch (error) {
+      if (signal.aborted) throw abortError();
+      console.error(error);
+      failures += 1;
+      if (failures >= FAILED_POLLS_LIMIT) throw new Error(SINGLE_FAILED_TEXT, { cause: error });
+      continue;
+    }
+    if (signal.aborted) throw abortError();
+    failures = 0;
+    onStatus(task);
+    if (isTerminal(task.status)) return;
+  }
+}
