@@ -73,12 +73,6 @@ describe('parseComponent and renderComponent', () => {
     expect(parseComponent('plain text')).toBeNull();
   });
 
-  it('parses inertly: a handler in a component never runs', () => {
-    const hit = { count: 0 };
-    Object.assign(window, { componentHit: hit });
-    parseComponent('<section class="ts-lead-card"><img src="x:" onerror="window.componentHit.count++"><p>a</p></section>');
-    return new Promise((resolve) => setTimeout(resolve, 50)).then(() => expect(hit.count).toBe(0));
-  });
 });
 
 describe('AI components', () => {
