@@ -1,5 +1,6 @@
 import { defaultUrlTransform, type Options as MarkdownOptions, type UrlTransform } from 'react-markdown';
 import rehypeRaw from 'rehype-raw';
+import { convertLocalPath } from '../bridge/file_sources';
 import rehypeSanitize, { defaultSchema, type Options as SanitizeSchema } from 'rehype-sanitize';
 
 // What SafeMarkdown lets through. Raw HTML is parsed into the tree first and
@@ -35,14 +36,26 @@ const ARTICLE_SCHEMA: SanitizeSchema = {
     a: ['href'],
     img: ['src', 'alt'],
   },
-  protocols: { href: ['http', 'https'], src: ['http', 'https', 'data', 'asset'] },
+  protocols: { href: ['http', 'https'], src: ['http', 'https', 'data', 'asset', 'file'] },
   strip: ['script', 'style', 'iframe', 'object', 'template', 'textarea', 'noscript', 'title'],
   clobber: [],
 };
 
+// A local file is shown only through the shell's asset URL, which serves the
+// app's own cache and nothing else; outside the shell it is dropped.
+function localFileAsset(url: string): string | null {
+  try {
+    const parsed = new URL(url);
+    return parsed.protocol === 'file:' && !parsed.host ? convertLocalPath(decodeURIComponent(parsed.pathname)) : null;
+  } catch {
+    return null;
+  }
+}
+
 function articleUrl(url: string, key: string): string | null {
   const value = url.trim();
   if (key === 'src' && (/^data:image\//i.test(value) || /^asset:\/\/localhost\//i.test(value))) return value;
+  if (key === 'src' && /^file:/i.test(value)) return localFileAsset(value);
   return /^https?:\/\//i.test(value) ? defaultUrlTransform(value) : null;
 }
 

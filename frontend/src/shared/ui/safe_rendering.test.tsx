@@ -1,5 +1,6 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { safeWebUrl } from './safe_url';
 import { SafeLink } from './SafeLink';
 import { ARTICLE_ALLOW_LIST } from './markdown_allow_lists';
@@ -124,5 +125,18 @@ describe('SafeMarkdown with the article allow-list', () => {
       ['data:image/png;base64,AAAA', '点'],
     ]);
     expect(container.querySelector('a')?.getAttribute('href')).toBe('https://a.example/');
+  });
+
+  it('shows a local file image through its asset URL inside the shell only', () => {
+    installFakeShell(() => null);
+    try {
+      const inShell = rendered('<img src="file:///cache/a%20b.png"><img src="file://host/share/x.png">');
+      expect([...inShell.querySelectorAll('img')].map((image) => image.getAttribute('src'))).toEqual([
+        'asset://localhost/%2Fcache%2Fa%20b.png',
+        null,
+      ]);
+    } finally {
+      removeFakeShell();
+    }
   });
 });
