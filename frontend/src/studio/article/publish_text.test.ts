@@ -17,8 +17,8 @@ describe('articlePublishText', () => {
     {
       label: 'a double quote in the address is written as an entity',
       text: '{{TS_IMG_2}}',
-      items: [{ id: '2', status: 'completed', url: 'https://a.example/x" onerror="y' }],
-      want: '<img src="https://a.example/x&quot; onerror=&quot;y" alt="正文插图 2" />',
+      items: [{ id: '2', status: 'completed', url: 'https://a.example/x" onerror="y$&' }],
+      want: '<img src="https://a.example/x&quot; onerror=&quot;y$&" alt="正文插图 2" />',
     },
     {
       label: 'failed, generating and url-less illustrations leave no trace, nor do stray markers',

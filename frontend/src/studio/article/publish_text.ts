@@ -32,7 +32,8 @@ export function articlePublishText(
     const marker = illustration.marker || illustrationMarker(number);
     const item = items.find((candidate) => String(candidate.id) === String(number));
     if (item?.status === 'completed' && item.url && published.includes(marker)) {
-      published = published.replaceAll(marker, illustrationImage(item.url, number));
+      const image = illustrationImage(item.url, number);
+      published = published.replaceAll(marker, () => image);
     } else {
       unfinished.push(marker);
     }
