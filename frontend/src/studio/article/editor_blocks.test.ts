@@ -3,6 +3,7 @@ import { CARD_TEMPLATES } from './components';
 import {
   articleBlocks,
   blockLabel,
+  defaultIllustrationPrompt,
   deleteRange,
   insertHtml,
   insertIllustrationMarker,
@@ -113,5 +114,18 @@ describe('text styles', () => {
     { content: '##   ', style: 'h2' as const, want: null },
   ])('$content as $style', ({ content, style, want }) => {
     expect(withTextStyle(content, style)).toBe(want);
+  });
+});
+
+describe('defaultIllustrationPrompt', () => {
+  const HEAD = '用途：解释当前位置附近的关键观点，帮助读者更快理解文章内容。\n\n画面：根据前后文设计一张适合正文阅读的配图，突出核心关系、流程、对比或关键情绪，沿用整篇文章的配图风格。';
+
+  it.each([
+    { label: 'text on both sides', part: ' 前文 \n\n 后文 ', at: 5, want: `${HEAD}\n参考文本：前文\n...\n后文` },
+    { label: 'text before only, reaching 160 characters back', part: `${'甲'.repeat(200)}乙`, at: 201, want: `${HEAD}\n参考文本：${'甲'.repeat(159)}乙` },
+    { label: 'only blanks within reach: the end of the whole part', part: `乙${'甲'.repeat(300)}${' '.repeat(400)}`, at: 701, want: `${HEAD}\n参考文本：${'甲'.repeat(220)}...` },
+    { label: 'an empty part', part: '', at: 0, want: HEAD },
+  ])('$label', ({ part, at, want }) => {
+    expect(defaultIllustrationPrompt(part, at)).toBe(want);
   });
 });

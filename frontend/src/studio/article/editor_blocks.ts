@@ -205,3 +205,24 @@ export function withTextStyle(content: string, style: TextStyle): string | null 
   if (style === 'p') return plain;
   return `${'#'.repeat(Number(style.slice(1)))} ${plain.replace(/\s+/g, ' ')}`;
 }
+
+const CONTEXT_REACH = 160;
+const WHOLE_PART_LIMIT = 220;
+
+// The first prompt of an illustration inserted by hand: what the text around
+// the insertion point is about.
+export function defaultIllustrationPrompt(part: string, at: number): string {
+  const around = [part.slice(Math.max(0, at - CONTEXT_REACH), at).trim(), part.slice(at, at + CONTEXT_REACH).trim()].filter(Boolean);
+  let context = around.join('\n...\n');
+  if (!context) {
+    const whole = part.trim();
+    context = whole.length > WHOLE_PART_LIMIT ? `${whole.slice(-WHOLE_PART_LIMIT).trim()}...` : whole;
+  }
+  const lines = [
+    '用途：解释当前位置附近的关键观点，帮助读者更快理解文章内容。',
+    '',
+    '画面：根据前后文设计一张适合正文阅读的配图，突出核心关系、流程、对比或关键情绪，沿用整篇文章的配图风格。',
+  ];
+  if (context) lines.push(`参考文本：${context}`);
+  return lines.join('\n');
+}
