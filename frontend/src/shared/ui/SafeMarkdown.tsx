@@ -1,13 +1,7 @@
-import type { AnchorHTMLAttributes } from 'react';
+import type { AnchorHTMLAttributes, CSSProperties, Ref } from 'react';
 import Markdown, { type Components } from 'react-markdown';
-import rehypeRaw from 'rehype-raw';
-import rehypeSanitize from 'rehype-sanitize';
+import { BASIC_ALLOW_LIST, type MarkdownAllowList } from './markdown_allow_lists';
 import { SafeLink } from './SafeLink';
-
-// Raw HTML is parsed into the tree first and the tree is then cut down to the
-// sanitiser's allow-list (no scripts, handlers, styles, frames or forms; only
-// safe link and image protocols), so nothing from outside runs in the page.
-const REHYPE_PLUGINS = [rehypeRaw, rehypeSanitize];
 
 function MarkdownLink({ href, children, className }: AnchorHTMLAttributes<HTMLAnchorElement>) {
   return (
@@ -22,15 +16,20 @@ const COMPONENTS: Components = { a: MarkdownLink };
 interface SafeMarkdownProps {
   text: string;
   className?: string;
+  allowList?: MarkdownAllowList;
+  as?: 'div' | 'article';
+  style?: CSSProperties;
+  ref?: Ref<HTMLElement>;
 }
 
-// Markdown or HTML from outside (AI answers, feeds, release notes).
-export function SafeMarkdown({ text, className }: SafeMarkdownProps) {
+// Markdown or HTML from outside (AI answers, feeds, release notes, articles),
+// cut down to an allow-list so that nothing from outside runs in the page.
+export function SafeMarkdown({ text, className, allowList = BASIC_ALLOW_LIST, as: Container = 'div', style, ref }: SafeMarkdownProps) {
   return (
-    <div className={className}>
-      <Markdown rehypePlugins={REHYPE_PLUGINS} components={COMPONENTS}>
+    <Container className={className} style={style} ref={ref as Ref<HTMLDivElement>}>
+      <Markdown rehypePlugins={allowList.rehypePlugins} urlTransform={allowList.urlTransform} components={COMPONENTS}>
         {text}
       </Markdown>
-    </div>
+    </Container>
   );
 }

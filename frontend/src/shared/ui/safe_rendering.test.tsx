@@ -1,7 +1,9 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { safeWebUrl } from './safe_url';
 import { SafeLink } from './SafeLink';
+import { ARTICLE_ALLOW_LIST } from './markdown_allow_lists';
 import { SafeMarkdown } from './SafeMarkdown';
 
 afterEach(cleanup);
@@ -73,5 +75,68 @@ describe('SafeMarkdown', () => {
       ['https://a.example/p', '_blank'],
       ['http://b.example/', '_blank'],
     ]);
+  });
+});
+
+describe('SafeMarkdown with the article allow-list', () => {
+  function rendered(text: string): HTMLElement {
+    return render(<SafeMarkdown text={text} allowList={ARTICLE_ALLOW_LIST} />).container;
+  }
+
+  it.each([
+    { label: 'a script element', text: 'a<script>window.hit = 1</script>b', banned: ['<script', 'window.hit'] },
+    { label: 'an image handler', text: '<img src="https://a.example/i.png" onerror="window.hit = 1">', banned: ['onerror'] },
+    { label: 'a frame with its own document', text: '<iframe srcdoc="<script>parent.hit=1</script>"></iframe>', banned: ['<iframe', 'srcdoc', 'hit'] },
+    { label: 'a raw link to script', text: '<a href="javascript:window.hit=1">x</a>', banned: ['javascript:', '<a'] },
+    { label: 'a Markdown link to script', text: '[x](JaVaScRiPt:window.hit=1)', banned: ['javascript:', '<a'] },
+    { label: 'a style element', text: '<style>body{display:none}</style>', banned: ['<style', 'display:none'] },
+    { label: 'a fixed overlay', text: '<section class="ts-lead-card" style="position:fixed;inset:0">x</section>', banned: ['style=', 'fixed'] },
+    {
+      label: 'other declarations beside the AI colours',
+      text: '<section style="--ts-ai-accent:#123456;position:fixed">x</section>',
+      banned: ['style=', 'fixed'],
+    },
+    { label: 'a colour that is no hex', text: '<section style="--ts-ai-ink:url(https://a.example/t)">x</section>', banned: ['style=', 'url('] },
+    { label: 'a local file image', text: '<img src="file:///etc/passwd">', banned: ['file:', 'src='] },
+    { label: 'a data image that is no image', text: '<img src="data:text/html,<b>x</b>">', banned: ['data:', 'src='] },
+    { label: 'a relative image', text: '![x](/etc/passwd)', banned: ['passwd', 'src='] },
+    { label: 'a base, form and link element', text: '<base href="https://a.example/"><form><input></form><link rel="stylesheet" href="https://a.example/s.css">', banned: ['<base', '<form', '<input', '<link'] },
+    { label: 'other data attributes and ids', text: '<div data-x="1" id="app" data-ai-type="follow">x</div>', banned: ['data-x', 'id='] },
+  ])('removes $label', ({ text, banned }) => {
+    const html = rendered(text).innerHTML.toLowerCase();
+    for (const word of banned) expect(html).not.toContain(word);
+  });
+
+  it('keeps asset and data images, web links, cards and the AI components’ design', () => {
+    const container = rendered(
+      [
+        '<section class="ts-lead-card"><p><span class="ts-card-label">导读</span></p></section>',
+        '<section class="ts-ai-component ts-ai-follow" style="--ts-ai-accent:#4F8DF7;--ts-ai-soft:#EAF3FF;--ts-ai-ink:#243244" data-ai-type="follow" data-ai-actions="a|b"><span class="ts-ai-primary">关注</span></section>',
+        '',
+        '![图](asset://localhost/%2Fcache%2Fa.png) <img src="data:image/png;base64,AAAA" alt="点"> [站](https://a.example/)',
+      ].join('\n'),
+    );
+    expect(container.querySelector('.ts-lead-card .ts-card-label')?.textContent).toBe('导读');
+    const ai = container.querySelector<HTMLElement>('.ts-ai-component')!;
+    expect(['accent', 'soft', 'ink'].map((name) => ai.style.getPropertyValue(`--ts-ai-${name}`))).toEqual(['#4F8DF7', '#EAF3FF', '#243244']);
+    expect([ai.dataset.aiType, ai.dataset.aiActions]).toEqual(['follow', 'a|b']);
+    expect([...container.querySelectorAll('img')].map((image) => [image.getAttribute('src'), image.alt])).toEqual([
+      ['asset://localhost/%2Fcache%2Fa.png', '图'],
+      ['data:image/png;base64,AAAA', '点'],
+    ]);
+    expect(container.querySelector('a')?.getAttribute('href')).toBe('https://a.example/');
+  });
+
+  it('shows a local file image through its asset URL inside the shell only', () => {
+    installFakeShell(() => null);
+    try {
+      const inShell = rendered('<img src="file:///cache/a%20b.png"><img src="file://host/share/x.png">');
+      expect([...inShell.querySelectorAll('img')].map((image) => image.getAttribute('src'))).toEqual([
+        'asset://localhost/%2Fcache%2Fa%20b.png',
+        null,
+      ]);
+    } finally {
+      removeFakeShell();
+    }
   });
 });

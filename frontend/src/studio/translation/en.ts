@@ -1,3 +1,4 @@
+import { articleEn } from '../article/translation/en';
 import type { studioZh } from './zh';
 
 // The creation studio: input, outline and results steps: English texts.
@@ -60,4 +61,5 @@ export const studioEn: Record<keyof typeof studioZh, string> = {
   downloadAll: 'Download All',
   publish: 'Publish',
   failed: 'Failed',
+  ...articleEn,
 };

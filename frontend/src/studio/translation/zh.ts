@@ -1,3 +1,4 @@
+import { articleZh } from '../article/translation/zh';
 // The creation studio: input, outline and results steps: Chinese texts, the same keys in the same order as the English ones.
 export const studioZh = {
   aiAssistant: '让传播不再需要门槛，让创作从未如此简单',
@@ -54,4 +55,5 @@ export const studioZh = {
   downloadAll: '一键下载',
   publish: '去发布',
   failed: '失败',
+  ...articleZh,
 } as const;

@@ -1,0 +1,51 @@
+// How the publishing service's answer is judged. Besides the service's error
+// statuses, a 200 answer that says in words that it failed is a failure.
+
+export type PublishVerdict = { ok: true; result: unknown } | { ok: false; message: string };
+
+const FAILURE_WORDS = new Set(['error', 'failed', 'fail', 'failure']);
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function parsedOrEmpty(body: string): unknown {
+  try {
+    return JSON.parse(body);
+  } catch {
+    return {};
+  }
+}
+
+export function judgePublishAnswer(status: number, body: string): PublishVerdict {
+  if (status < 200 || status > 299) {
+    const parsed = parsedOrEmpty(body);
+    const detail = isPlainObject(parsed) ? parsed.detail : undefined;
+    return { ok: false, message: detail ? String(detail) : 'Publish request failed' };
+  }
+  let result: unknown;
+  try {
+    result = JSON.parse(body);
+  } catch (error) {
+    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+  }
+  if (!isPlainObject(result)) return { ok: true, result };
+  if (typeof result.status === 'string' && FAILURE_WORDS.has(result.status.trim().toLowerCase())) {
+    const reason = result.detail || result.message;
+    return { ok: false, message: reason ? String(reason) : JSON.stringify(result) };
+  }
+  const data = result.data;
+  if (result.status === 'success' && isPlainObject(data) && data.message !== 'success') {
+    if (data.code || (data.status && data.status !== 200)) return { ok: false, message: JSON.stringify(data) };
+  }
+  return { ok: true, result };
+}
+
+const MESSAGE_LIMIT = 100;
+
+// The error toast's text.
+export function publishFailureText(error: unknown): string {
+  if (!(error instanceof Error)) return '发布失败: 请检查网络或配置后重试';
+  const message = error.message.length > MESSAGE_LIMIT ? `${error.message.slice(0, MESSAGE_LIMIT)}...` : error.message;
+  return `发布失败: ${message}`;
+}

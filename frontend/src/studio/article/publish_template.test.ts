@@ -1,0 +1,109 @@
+import { describe, expect, it } from 'vitest';
+import { judgePublishAnswer, publishFailureText } from './publish_answer';
+import { fillPublishTemplate, NO_PLACEHOLDER_WARNING, UNQUOTED_PLACEHOLDER_ERROR, type PublishPayload } from './publish_template';
+
+const PAYLOAD: PublishPayload = { platform: 'wechat', contentType: 'article', content: JSON.stringify({ articleContent: "it's {{platform}}" }) };
+const PAYLOAD_JSON = JSON.stringify(PAYLOAD).replaceAll("'", '\\u0027');
+
+const SHIPPED_EXAMPLE = [
+  "curl -X POST 'https://hooks.example/run' \\",
+  "--header 'Authorization: Bearer {api_key}' \\",
+  "--header 'Content-Type: application/json' \\",
+  "--data-raw '{",
+  '  "inputs": {',
+  '    "publishData": {{publish_data}}',
+  '  },',
+  '  "response_mode": "blocking",',
+  '  "user": "Tessellarium"',
+  "}'",
+].join('\n');
+
+describe('fillPublishTemplate', () => {
+  it.each([
+    {
+      label: 'the whole payload, a double-quoted placeholder becoming an object',
+      template: `curl --data '{"a": "{{publish_data}}", "b": {{publish_data}}}'`,
+      want: `curl --data '{"a": ${PAYLOAD_JSON}, "b": ${PAYLOAD_JSON}}'`,
+    },
+    {
+      label: 'the separate fields as JSON strings, a placeholder inside inserted text left alone',
+      template: `curl -d '{"p": "{{platform}}", "t": {{contentType}}, "c": {{content}}}'`,
+      want: `curl -d '{"p": "wechat", "t": "article", "c": ${JSON.stringify(PAYLOAD.content).replaceAll("'", '\\u0027')}}'`,
+    },
+    {
+      label: 'placeholders inside a double-quoted word within a single-quoted span',
+      template: `curl -d '"{{contentType}}"'`,
+      want: `curl -d '"article"'`,
+    },
+  ])('fills $label', ({ template, want }) => {
+    expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: true, command: want });
+  });
+
+  it('gives the data body\'s "inputs" the payload fields, apostrophes escaped', () => {
+    const filled = fillPublishTemplate(SHIPPED_EXAMPLE, PAYLOAD);
+    expect(filled.ok).toBe(true);
+    const command = filled.ok ? filled.command : '';
+    const body = JSON.parse(/--data-raw '(\{.*\})'$/s.exec(command)![1]);
+    expect(body).toEqual({
+      inputs: { publishData: PAYLOAD, content: PAYLOAD.content, contentType: 'article', platform: 'wechat' },
+      response_mode: 'blocking',
+      user: 'Tessellarium',
+    });
+    expect(command.split("'").length).toBe(SHIPPED_EXAMPLE.split("'").length);
+  });
+
+  it('warns and keeps the command when the data body does not parse', () => {
+    const filled = fillPublishTemplate(`curl --data-raw '{"inputs": {{publish_data}}, }'`, PAYLOAD);
+    expect(filled).toMatchObject({ ok: true, command: `curl --data-raw '{"inputs": ${PAYLOAD_JSON}, }'` });
+    expect(filled.ok && filled.warning).toMatch(/^尝试兼容 inputs 表单字段失败: /);
+  });
+
+  it('sends a template with only {{platform}} unfilled, with a warning', () => {
+    expect(fillPublishTemplate(`curl -d '{{platform}}'`, PAYLOAD)).toEqual({ ok: true, command: `curl -d '{{platform}}'`, warning: NO_PLACEHOLDER_WARNING });
+  });
+
+  it.each([
+    { label: 'bare', template: 'curl -d {{publish_data}}' },
+    { label: 'in double quotes', template: 'curl -d "{{content}}"' },
+    { label: 'after a closed single-quoted span', template: `curl -d '{"a":1}'{{platform}}` },
+    { label: 'behind an escaped apostrophe', template: `curl -d \\'{{contentType}}\\'` },
+    { label: 'one of two outside', template: `curl -d '{{content}}' -H "X: {{platform}}"` },
+    { label: 'an apostrophe inside double quotes opens nothing', template: `curl -d "'{{publish_data}}'"` },
+  ])('refuses a placeholder $label', ({ template }) => {
+    expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_PLACEHOLDER_ERROR });
+  });
+});
+
+describe('judgePublishAnswer', () => {
+  it.each([
+    { label: '500 with a detail', status: 500, body: '{"detail":"bad key"}', want: { ok: false, message: 'bad key' } },
+    { label: '502 without JSON', status: 502, body: '<html>', want: { ok: false, message: 'Publish request failed' } },
+    { label: '200 success with a code', status: 200, body: '{"status":"success","data":{"code":1}}', want: { ok: false, message: '{"code":1}' } },
+    { label: '200 success with a status other than 200', status: 200, body: '{"status":"success","data":{"status":"x"}}', want: { ok: false, message: '{"status":"x"}' } },
+    { label: '200 success with message success', status: 200, body: '{"status":"success","data":{"message":"success","code":1}}', want: { ok: true } },
+    { label: '200 success with data status 200', status: 200, body: '{"status":"success","data":{"status":200}}', want: { ok: true } },
+    { label: '200 with another status word', status: 200, body: '{"status":"queued","data":{"code":5}}', want: { ok: true } },
+    { label: '200 error with a detail', status: 200, body: '{"status":"ERROR","detail":"curl exited 6"}', want: { ok: false, message: 'curl exited 6' } },
+    { label: '200 failed with a message', status: 200, body: '{"status":" Failed ","message":"timeout"}', want: { ok: false, message: 'timeout' } },
+    { label: '200 failure without reasons', status: 200, body: '{"status":"failure"}', want: { ok: false, message: '{"status":"failure"}' } },
+    { label: '200 fail', status: 200, body: '{"status":"fail","detail":"x"}', want: { ok: false, message: 'x' } },
+  ])('$label', ({ status, body, want }) => {
+    expect(judgePublishAnswer(status, body)).toMatchObject(want);
+  });
+
+  it('fails a 200 answer that is not JSON with the parser message', () => {
+    const verdict = judgePublishAnswer(200, 'ok');
+    expect(verdict.ok).toBe(false);
+    expect(verdict.ok ? '' : verdict.message).toMatch(/JSON/);
+  });
+});
+
+describe('publishFailureText', () => {
+  it.each([
+    { error: new Error('x'.repeat(150)), want: `发布失败: ${'x'.repeat(100)}...` },
+    { error: new Error('tool_failed: publish asset is empty'), want: '发布失败: tool_failed: publish asset is empty' },
+    { error: 'thrown text', want: '发布失败: 请检查网络或配置后重试' },
+  ])('$want', ({ error, want }) => {
+    expect(publishFailureText(error)).toBe(want);
+  });
+});
