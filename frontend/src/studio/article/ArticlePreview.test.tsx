@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useEnglish } from '../../test_support/translation';
 import { normalizeAiDesign, renderAiComponent } from './ai_design';
@@ -82,11 +82,9 @@ describe('custom theme editor', () => {
 
     fireEvent.click(themeButton());
     fireEvent.click(screen.getByRole('button', { name: 'Edit theme' }));
-    await act(async () => {
-      fireEvent.click(within(screen.getByRole('region', { name: 'Edit custom theme' })).getByRole('button', { name: 'Delete' }));
-      await new Promise((resolve) => setTimeout(resolve, 30));
-    });
-    expect(confirm).toHaveBeenCalledWith('Delete the custom theme “新名字”?');
+    fireEvent.click(within(screen.getByRole('region', { name: 'Edit custom theme' })).getByRole('button', { name: 'Delete' }));
+    // The dialog opens after the next paint, which a loaded machine delays.
+    await waitFor(() => expect(confirm).toHaveBeenCalledWith('Delete the custom theme “新名字”?'));
     expect(stored(CUSTOM_THEMES_KEY)).toEqual([]);
     expect(localStorage.getItem(CHOSEN_THEME_KEY)).toBe('default');
     expect(article().className).toContain('ts-theme-default');
