@@ -23,7 +23,7 @@
 #include "library/history_record.hpp"
 #include "library/store.hpp"
 #include "rounds.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "support/test_context.hpp"
 
 namespace {

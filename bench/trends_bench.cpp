@@ -27,7 +27,7 @@
 #include "rounds.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/test_context.hpp"
-#include "shell/body_text.hpp"
+#include "base/body_text.hpp"
 #include "trends/feed_parser.hpp"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/body_text.hpp"
+#include "base/body_text.hpp"
 
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

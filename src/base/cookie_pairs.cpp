@@ -1,11 +1,11 @@
-#include "video/cookie_pairs.hpp"
+#include "base/cookie_pairs.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

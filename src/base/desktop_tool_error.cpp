@@ -1,4 +1,4 @@
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 #include <cstring>
 #include <nlohmann/json.hpp>

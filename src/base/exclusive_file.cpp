@@ -1,4 +1,4 @@
-#include "shell/exclusive_file.hpp"
+#include "base/exclusive_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/try.hpp"
-#include "shell/write_all.hpp"
+#include "base/try.hpp"
+#include "base/write_all.hpp"
 
 namespace tess {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/file_kind.hpp"
+#include "base/file_kind.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace tess {
 

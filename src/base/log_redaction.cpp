@@ -1,9 +1,9 @@
-#include "library/log_redaction.hpp"
+#include "base/log_redaction.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

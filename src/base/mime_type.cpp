@@ -1,9 +1,9 @@
-#include "shell/mime_type.hpp"
+#include "base/mime_type.hpp"
 
 #include <array>
 #include <utility>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

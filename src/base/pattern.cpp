@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "shell/pattern.hpp"
+#include "base/pattern.hpp"
 
 #include <pcre2.h>
 #include <stdexcept>

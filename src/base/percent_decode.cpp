@@ -1,4 +1,4 @@
-#include "shell/percent_decode.hpp"
+#include "base/percent_decode.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/random_token.hpp"
+#include "base/random_token.hpp"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "shell/read_file.hpp"
+#include "base/read_file.hpp"
 
 #include <array>
 #include <cerrno>

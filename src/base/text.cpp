@@ -1,4 +1,4 @@
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 #include <array>
 #include <cstdint>

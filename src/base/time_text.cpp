@@ -1,4 +1,4 @@
-#include "shell/time_text.hpp"
+#include "base/time_text.hpp"
 
 #include <cstdio>
 #include <ctime>

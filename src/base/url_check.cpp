@@ -1,4 +1,4 @@
-#include "shell/url_check.hpp"
+#include "base/url_check.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,8 @@
 
 #include <unicode/uidna.h>
 
-#include "shell/percent_decode.hpp"
-#include "shell/text.hpp"
+#include "base/percent_decode.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/write_all.hpp"
+#include "base/write_all.hpp"
 
 #include <cerrno>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <rapidjson/reader.h>
 #include <utility>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -2,7 +2,7 @@
 
 #include "generation/answer_body.hpp"
 #include "generation/base64_image.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

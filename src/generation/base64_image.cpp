@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "generation/image_storage.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

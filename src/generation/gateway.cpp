@@ -1,8 +1,8 @@
 #include "generation/gateway.hpp"
 
 #include "shell/event_log.hpp"
-#include "shell/body_text.hpp"
-#include "shell/text.hpp"
+#include "base/body_text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

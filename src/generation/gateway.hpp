@@ -11,7 +11,7 @@
 
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "shell/settings.hpp"
 
 namespace tess {

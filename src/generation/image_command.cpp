@@ -6,10 +6,10 @@
 #include "generation/gateway.hpp"
 #include "generation/image_size.hpp"
 #include "generation/image_storage.hpp"
-#include "shell/body_text.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/body_text.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

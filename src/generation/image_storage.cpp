@@ -10,10 +10,10 @@
 #include "library/file_types.hpp"
 #include "library/local_files.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/exclusive_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -5,7 +5,7 @@
 #include <ranges>
 
 #include "generation/gateway.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

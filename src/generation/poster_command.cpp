@@ -6,10 +6,10 @@
 #include "generation/image_size.hpp"
 #include "generation/poster_reply.hpp"
 #include "generation/poster_texts.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

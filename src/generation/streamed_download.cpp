@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "generation/gateway.hpp"
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/http_client.hpp"
-#include "shell/desktop_tool_error.hpp"
-#include "shell/exclusive_file.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/exclusive_file.hpp"
 
 namespace tess {
 

@@ -7,9 +7,9 @@
 #include "generation/gateway.hpp"
 #include "generation/video_answers.hpp"
 #include "generation/video_localisation.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -10,7 +10,7 @@
 
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -5,8 +5,8 @@
 #include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -6,7 +6,7 @@
 #include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
 #include "library/store.hpp"
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

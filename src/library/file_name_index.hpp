@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/sqlite_db.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -4,8 +4,8 @@
 
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

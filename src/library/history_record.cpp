@@ -2,7 +2,7 @@
 
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -8,7 +8,7 @@
 
 #include "library/object_text.hpp"
 #include "library/sqlite_db.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -4,10 +4,10 @@
 #include "library/media_cache.hpp"
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/exclusive_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 
 #include <sys/stat.h>
 

@@ -5,10 +5,10 @@
 
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/file_kind.hpp"
-#include "shell/percent_decode.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/file_kind.hpp"
+#include "base/percent_decode.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

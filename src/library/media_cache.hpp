@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -4,7 +4,7 @@
 
 #include "library/json_scan.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

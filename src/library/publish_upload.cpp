@@ -2,15 +2,15 @@
 
 #include "generation/gateway.hpp"
 #include "library/file_types.hpp"
-#include "library/log_redaction.hpp"
+#include "base/log_redaction.hpp"
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
 #include "shell/event_log.hpp"
-#include "shell/json_text.hpp"
-#include "shell/read_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -7,7 +7,7 @@
 
 #include "library/sqlite_db.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 extern char** environ;
 

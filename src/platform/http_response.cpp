@@ -1,4 +1,4 @@
-#include "shell/http_response.hpp"
+#include "platform/http_response.hpp"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess::platform {
 

@@ -8,7 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app_paths.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess::platform {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "shell/byte_ranges.hpp"
-#include "shell/file_kind.hpp"
-#include "shell/mime_type.hpp"
-#include "shell/percent_decode.hpp"
-#include "shell/random_token.hpp"
+#include "base/file_kind.hpp"
+#include "base/mime_type.hpp"
+#include "base/percent_decode.hpp"
+#include "base/random_token.hpp"
 
 namespace tess {
 

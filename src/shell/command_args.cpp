@@ -1,6 +1,6 @@
 #include "shell/command_args.hpp"
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -14,7 +14,7 @@
 #include "shell/invoke_message.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess::embedded {
 extern std::string_view const page_api_script;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/read_file.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/exclusive_file.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -7,8 +7,8 @@
 #include <brotli/decode.h>
 
 #include "shell/app_config.hpp"
-#include "shell/mime_type.hpp"
-#include "shell/percent_decode.hpp"
+#include "base/mime_type.hpp"
+#include "base/percent_decode.hpp"
 
 namespace tess {
 

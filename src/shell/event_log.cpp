@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "shell/app_paths.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
-#include "shell/write_all.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
+#include "base/write_all.hpp"
 
 namespace tess {
 

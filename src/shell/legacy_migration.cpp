@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "shell/app_paths.hpp"
-#include "shell/try.hpp"
-#include "shell/write_all.hpp"
+#include "base/try.hpp"
+#include "base/write_all.hpp"
 
 namespace tess {
 

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "generation/gateway.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

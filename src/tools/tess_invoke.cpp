@@ -17,7 +17,7 @@
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "tools/tool_options.hpp"
 
 namespace {

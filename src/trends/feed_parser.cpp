@@ -5,7 +5,7 @@
 
 #include "trends/date_text.hpp"
 #include "trends/markup_text.hpp"
-#include "shell/pattern.hpp"
+#include "base/pattern.hpp"
 
 namespace tess {
 

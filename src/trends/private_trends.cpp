@@ -4,14 +4,14 @@
 #include <expected>
 #include <vector>
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "trends/bounded_tasks.hpp"
 #include "trends/trend_card.hpp"
 #include "trends/trend_http.hpp"
-#include "video/cookie_pairs.hpp"
+#include "base/cookie_pairs.hpp"
 
 namespace tess {
 

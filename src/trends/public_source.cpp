@@ -1,9 +1,9 @@
 #include "trends/public_source.hpp"
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "trends/feed_parser.hpp"
 #include "trends/trend_http.hpp"
 

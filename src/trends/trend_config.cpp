@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/command_context.hpp"
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess::embedded {

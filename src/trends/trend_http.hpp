@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/http_client.hpp"
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,10 +1,10 @@
 #include "video/share_link.hpp"
 
 #include "platform/http_client.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
-#include "shell/url_check.hpp"
-#include "shell/pattern.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "base/url_check.hpp"
+#include "base/pattern.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "platform/child_process.hpp"
 #include "platform/path_resolver.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

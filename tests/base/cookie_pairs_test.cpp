@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "video/cookie_pairs.hpp"
+#include "base/cookie_pairs.hpp"
 
 namespace tess {
 

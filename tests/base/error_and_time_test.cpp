@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/desktop_tool_error.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
 
 namespace tess {
 

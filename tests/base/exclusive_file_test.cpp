@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "shell/exclusive_file.hpp"
+#include "base/exclusive_file.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/url_check.hpp"
+#include "base/url_check.hpp"
 
 namespace tess {
 

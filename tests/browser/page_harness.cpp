@@ -22,7 +22,7 @@
 #include "shell/embedded_files.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "tools/tool_options.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "fake_gateway.hpp"
 #include "gateway_fixture.hpp"
 #include "generation/image_storage.hpp"
-#include "shell/body_text.hpp"
-#include "shell/text.hpp"
+#include "base/body_text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -2,8 +2,8 @@
 
 #include "library/generation_tasks.hpp"
 #include "library_context.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
 
 namespace tess {
 

@@ -4,7 +4,7 @@
 
 #include "library/asset_cleanup.hpp"
 #include "library/media_cache.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "library_context.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

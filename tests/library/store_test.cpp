@@ -5,7 +5,7 @@
 #include "library/history_record.hpp"
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "library_context.hpp"
 
 namespace tess {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "shell/dispatcher.hpp"
-#include "shell/try.hpp"
+#include "base/try.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {

@@ -6,7 +6,7 @@
 
 #include "shell/app_paths.hpp"
 #include "shell/desktop_app.hpp"
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace {
 

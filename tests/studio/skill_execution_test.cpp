@@ -2,7 +2,7 @@
 
 #include "generation/fake_gateway.hpp"
 #include "generation/gateway_fixture.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

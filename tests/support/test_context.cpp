@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "shell/invoke_message.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess::testing {
 

@@ -2,7 +2,7 @@
 
 #include "clips.hpp"
 #include "support/loopback_server.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
 #include "support/test_context.hpp"
 #include "tool_fixture.hpp"
 #include "video/video_commands.hpp"
