@@ -1,4 +1,11 @@
-#include "shell/command_table.hpp"
+#include "app/all_commands.hpp"
+
+#include "generation/commands.hpp"
+#include "library/commands.hpp"
+#include "shell/commands.hpp"
+#include "studio/commands.hpp"
+#include "trends/commands.hpp"
+#include "video/commands.hpp"
 
 namespace tess {
 

@@ -1,8 +1,9 @@
-#include "shell/desktop_app.hpp"
+#include "app/desktop_app.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/media_route.hpp"
 #include "platform/path_resolver.hpp"
@@ -14,7 +15,6 @@
 #include "shell/invoke_message.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
-#include "base/text.hpp"
 
 namespace tess::embedded {
 extern std::string_view const page_api_script;

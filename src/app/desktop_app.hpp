@@ -3,8 +3,8 @@
 #include <expected>
 #include <string>
 
+#include "app/all_commands.hpp"
 #include "platform/opener.hpp"
-#include "shell/command_table.hpp"
 #include "shell/startup.hpp"
 
 namespace tess {

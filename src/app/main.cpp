@@ -1,4 +1,4 @@
-#include "shell/desktop_app.hpp"
+#include "app/desktop_app.hpp"
 
 int main()
 {

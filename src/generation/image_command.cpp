@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "generation/answer_body.hpp"
-#include "generation/gateway.hpp"
-#include "generation/image_size.hpp"
-#include "generation/image_storage.hpp"
 #include "base/body_text.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "generation/image_size.hpp"
+#include "library/answer_body.hpp"
+#include "library/gateway.hpp"
+#include "library/image_storage.hpp"
 
 namespace tess {
 

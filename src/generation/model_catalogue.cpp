@@ -4,8 +4,8 @@
 #include <array>
 #include <ranges>
 
-#include "generation/gateway.hpp"
 #include "base/text.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "generation/gateway.hpp"
-#include "generation/image_size.hpp"
-#include "generation/poster_reply.hpp"
-#include "generation/poster_texts.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "generation/image_size.hpp"
+#include "generation/poster_reply.hpp"
+#include "generation/poster_texts.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

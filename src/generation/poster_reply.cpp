@@ -1,8 +1,8 @@
 #include "generation/poster_reply.hpp"
 
-#include "generation/gateway.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <thread>
 
-#include "generation/gateway.hpp"
-#include "generation/video_answers.hpp"
-#include "generation/video_localisation.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "generation/video_answers.hpp"
+#include "library/gateway.hpp"
+#include "library/video_localisation.hpp"
 
 namespace tess {
 

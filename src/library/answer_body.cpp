@@ -1,4 +1,4 @@
-#include "generation/answer_body.hpp"
+#include "library/answer_body.hpp"
 
 #include <algorithm>
 

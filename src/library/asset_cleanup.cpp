@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
 #include "library/store.hpp"
-#include "base/text.hpp"
-#include "base/try.hpp"
 
 namespace tess {
 

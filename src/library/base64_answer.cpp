@@ -1,4 +1,4 @@
-#include "generation/base64_answer.hpp"
+#include "library/base64_answer.hpp"
 
 #include <rapidjson/reader.h>
 #include <utility>

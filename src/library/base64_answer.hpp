@@ -1,8 +1,8 @@
 #pragma once
 
-#include "generation/answer_body.hpp"
-#include "generation/base64_image.hpp"
 #include "base/desktop_tool_error.hpp"
+#include "library/answer_body.hpp"
+#include "library/base64_image.hpp"
 
 namespace tess {
 

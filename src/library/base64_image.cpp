@@ -1,11 +1,11 @@
-#include "generation/base64_image.hpp"
+#include "library/base64_image.hpp"
 
 #include <sodium.h>
 #include <utility>
 
-#include "generation/image_storage.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/image_storage.hpp"
 
 namespace tess {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "library/sqlite_db.hpp"
 #include "base/desktop_tool_error.hpp"
+#include "library/sqlite_db.hpp"
 
 namespace tess {
 

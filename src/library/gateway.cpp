@@ -1,8 +1,8 @@
-#include "generation/gateway.hpp"
+#include "library/gateway.hpp"
 
-#include "shell/event_log.hpp"
 #include "base/body_text.hpp"
 #include "base/text.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

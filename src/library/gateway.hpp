@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "base/desktop_tool_error.hpp"
 #include "shell/settings.hpp"
 
 namespace tess {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "library/object_text.hpp"
-#include "library/store.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/object_text.hpp"
+#include "library/store.hpp"
 
 namespace tess {
 

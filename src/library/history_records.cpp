@@ -1,10 +1,10 @@
 #include <algorithm>
 
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
-#include "base/text.hpp"
-#include "base/try.hpp"
 
 namespace tess {
 

@@ -1,19 +1,19 @@
-#include "generation/image_storage.hpp"
+#include "library/image_storage.hpp"
 
 #include <memory>
 
-#include "generation/base64_answer.hpp"
-#include "generation/base64_image.hpp"
-#include "generation/gateway.hpp"
-#include "generation/streamed_download.hpp"
-#include "generation/media_url.hpp"
-#include "library/file_types.hpp"
-#include "library/local_files.hpp"
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/base64_answer.hpp"
+#include "library/base64_image.hpp"
+#include "library/file_types.hpp"
+#include "library/gateway.hpp"
+#include "library/local_files.hpp"
+#include "library/media_url.hpp"
+#include "library/streamed_download.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

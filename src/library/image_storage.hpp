@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/answer_body.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "library/answer_body.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

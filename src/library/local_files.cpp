@@ -1,13 +1,13 @@
 #include "library/local_files.hpp"
 
-#include "library/file_types.hpp"
-#include "library/media_cache.hpp"
-#include "library/url_path.hpp"
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/file_types.hpp"
+#include "library/media_cache.hpp"
+#include "library/url_path.hpp"
+#include "shell/app_paths.hpp"
 
 #include <sys/stat.h>
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "library/url_path.hpp"
-#include "shell/app_paths.hpp"
 #include "base/file_kind.hpp"
 #include "base/percent_decode.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/url_path.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/command_context.hpp"
 #include "base/desktop_tool_error.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "generation/media_url.hpp"
+#include "library/media_url.hpp"
 
 #include <curl/curl.h>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/text.hpp"
 #include "library/json_scan.hpp"
 #include "library/store.hpp"
-#include "base/text.hpp"
 
 namespace tess {
 

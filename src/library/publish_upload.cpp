@@ -1,16 +1,16 @@
 #include "library/publish_upload.hpp"
 
-#include "generation/gateway.hpp"
-#include "library/file_types.hpp"
-#include "base/log_redaction.hpp"
-#include "library/media_cache.hpp"
-#include "platform/http_client.hpp"
-#include "shell/event_log.hpp"
 #include "base/json_text.hpp"
+#include "base/log_redaction.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/file_types.hpp"
+#include "library/gateway.hpp"
+#include "library/media_cache.hpp"
+#include "platform/http_client.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

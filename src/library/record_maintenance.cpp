@@ -1,11 +1,11 @@
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/asset_cleanup.hpp"
 #include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
-#include "base/text.hpp"
-#include "base/time_text.hpp"
-#include "base/try.hpp"
 
 namespace tess {
 

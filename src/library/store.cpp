@@ -1,10 +1,10 @@
 #include "library/store.hpp"
 
-#include "shell/app_paths.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

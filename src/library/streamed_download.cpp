@@ -1,9 +1,9 @@
-#include "generation/streamed_download.hpp"
+#include "library/streamed_download.hpp"
 
 #include <optional>
 
-#include "generation/gateway.hpp"
 #include "base/try.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/http_client.hpp"
 #include "base/desktop_tool_error.hpp"
 #include "base/exclusive_file.hpp"
+#include "platform/http_client.hpp"
 
 namespace tess {
 

@@ -1,14 +1,14 @@
-#include "generation/video_localisation.hpp"
+#include "library/video_localisation.hpp"
 
-#include "generation/gateway.hpp"
-#include "generation/streamed_download.hpp"
-#include "generation/media_url.hpp"
-#include "library/file_types.hpp"
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/file_types.hpp"
+#include "library/gateway.hpp"
+#include "library/media_url.hpp"
+#include "library/streamed_download.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

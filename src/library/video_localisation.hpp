@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

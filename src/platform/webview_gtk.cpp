@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
-#include "shell/app_paths.hpp"
+#include "base/directories.hpp"
 #include "base/text.hpp"
 
 namespace tess::platform {

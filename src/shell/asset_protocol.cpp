@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/byte_ranges.hpp"
 #include "base/file_kind.hpp"
 #include "base/mime_type.hpp"
 #include "base/percent_decode.hpp"
 #include "base/random_token.hpp"
+#include "shell/byte_ranges.hpp"
 
 namespace tess {
 

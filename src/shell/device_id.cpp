@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

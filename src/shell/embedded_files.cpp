@@ -6,9 +6,9 @@
 
 #include <brotli/decode.h>
 
-#include "shell/app_config.hpp"
 #include "base/mime_type.hpp"
 #include "base/percent_decode.hpp"
+#include "shell/app_config.hpp"
 
 namespace tess {
 

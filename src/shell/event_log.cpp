@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/app_paths.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
 #include "base/write_all.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

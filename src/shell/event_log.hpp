@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command_context.hpp"
 #include "base/desktop_tool_error.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/app_paths.hpp"
 #include "base/try.hpp"
 #include "base/write_all.hpp"
+#include "shell/app_paths.hpp"
 
 namespace tess {
 

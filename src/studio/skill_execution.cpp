@@ -3,10 +3,10 @@
 #include <array>
 #include <iostream>
 
-#include "generation/gateway.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

@@ -11,13 +11,14 @@
 #include <iostream>
 #include <string>
 
+#include "app/all_commands.hpp"
+#include "base/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
-#include "base/text.hpp"
 #include "tools/tool_options.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "base/text.hpp"
 #include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

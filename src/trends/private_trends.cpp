@@ -4,6 +4,7 @@
 #include <expected>
 #include <vector>
 
+#include "base/cookie_pairs.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
@@ -11,7 +12,6 @@
 #include "trends/bounded_tasks.hpp"
 #include "trends/trend_card.hpp"
 #include "trends/trend_http.hpp"
-#include "base/cookie_pairs.hpp"
 
 namespace tess {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <limits>
 
+#include "base/pattern.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "base/url_check.hpp"
 #include "trends/markup_text.hpp"
-#include "base/pattern.hpp"
 #include "trends/trend_http.hpp"
 
 namespace tess {

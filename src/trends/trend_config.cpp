@@ -3,8 +3,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "shell/command_context.hpp"
 #include "base/json_text.hpp"
+#include "shell/command_context.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess::embedded {

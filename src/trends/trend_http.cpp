@@ -1,9 +1,9 @@
 #include "trends/trend_http.hpp"
 
+#include "base/body_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "base/url_check.hpp"
-#include "base/body_text.hpp"
 
 namespace tess {
 

@@ -1,9 +1,9 @@
 #include <nlohmann/json.hpp>
 
-#include "shell/app_paths.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "shell/app_paths.hpp"
 #include "video/share_link.hpp"
 #include "video/tool_cookies.hpp"
 #include "video/tool_runner.hpp"

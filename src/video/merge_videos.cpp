@@ -3,17 +3,17 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "library/media_cache.hpp"
-#include "platform/child_process.hpp"
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
-#include "shell/record_reader.hpp"
-#include "shell/task_pool.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/media_cache.hpp"
+#include "library/video_localisation.hpp"
+#include "platform/child_process.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/record_reader.hpp"
+#include "shell/task_pool.hpp"
 #include "video/media_probe.hpp"
-#include "generation/video_localisation.hpp"
 #include "video/tool_runner.hpp"
 #include "video/video_commands.hpp"
 

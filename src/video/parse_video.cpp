@@ -1,15 +1,15 @@
 #include <nlohmann/json.hpp>
 
-#include "platform/http_client.hpp"
-#include "shell/app_paths.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/image_storage.hpp"
+#include "platform/http_client.hpp"
+#include "shell/app_paths.hpp"
 #include "video/share_link.hpp"
 #include "video/subtitles.hpp"
-#include "generation/image_storage.hpp"
 #include "video/tool_cookies.hpp"
 #include "video/tool_runner.hpp"
 #include "video/video_commands.hpp"

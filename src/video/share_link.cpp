@@ -1,10 +1,10 @@
 #include "video/share_link.hpp"
 
-#include "platform/http_client.hpp"
+#include "base/pattern.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "base/url_check.hpp"
-#include "base/pattern.hpp"
+#include "platform/http_client.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 

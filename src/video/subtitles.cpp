@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "base/json_text.hpp"
-#include "base/text.hpp"
 #include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -1,11 +1,11 @@
 #include "video/tool_cookies.hpp"
 
-#include "shell/app_paths.hpp"
+#include "base/cookie_pairs.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
-#include "base/cookie_pairs.hpp"
+#include "shell/app_paths.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "generation/gateway.hpp"
+#include "library/gateway.hpp"
 
 namespace tess {
 

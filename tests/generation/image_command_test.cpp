@@ -2,11 +2,11 @@
 
 #include <future>
 
-#include "fake_gateway.hpp"
-#include "gateway_fixture.hpp"
-#include "generation/image_storage.hpp"
 #include "base/body_text.hpp"
 #include "base/text.hpp"
+#include "fake_gateway.hpp"
+#include "gateway_fixture.hpp"
+#include "library/image_storage.hpp"
 
 namespace tess {
 

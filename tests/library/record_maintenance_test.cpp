@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "library_context.hpp"
 #include "base/text.hpp"
+#include "library_context.hpp"
 
 namespace tess {
 

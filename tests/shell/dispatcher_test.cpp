@@ -6,8 +6,9 @@
 #include <semaphore>
 #include <thread>
 
-#include "shell/dispatcher.hpp"
+#include "app/all_commands.hpp"
 #include "base/try.hpp"
+#include "shell/dispatcher.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {

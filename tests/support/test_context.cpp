@@ -5,8 +5,9 @@
 #include <future>
 #include <iterator>
 
-#include "shell/invoke_message.hpp"
+#include "app/all_commands.hpp"
 #include "base/text.hpp"
+#include "shell/invoke_message.hpp"
 
 namespace tess::testing {
 

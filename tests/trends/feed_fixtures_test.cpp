@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "support/test_context.hpp"
 #include "base/body_text.hpp"
+#include "support/test_context.hpp"
 #include "trends/feed_parser.hpp"
 
 namespace tess {
