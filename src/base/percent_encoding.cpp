@@ -1,4 +1,4 @@
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 
 namespace tess {
 
@@ -15,6 +15,41 @@ int hex_value(char c)
     return -1;
 }
 
+bool is_unreserved_but_dot(unsigned char c)
+{
+    return c != '.' && is_unreserved(c);
+}
+
+}
+
+bool is_unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
+        || c == '~';
+}
+
+std::string percent_encode(std::string_view text, bool (*keep)(unsigned char))
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (keep(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string percent_encode_component(std::string_view text)
+{
+    // "." and ".." would be taken as dot segments, so their dots are escaped.
+    bool only_dots = text.find_first_not_of('.') == std::string_view::npos;
+    return percent_encode(text, only_dots ? is_unreserved_but_dot : is_unreserved);
 }
 
 std::optional<std::string> percent_decode(std::string_view text)

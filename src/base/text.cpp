@@ -302,4 +302,11 @@ nlohmann::json ordered_value(nlohmann::ordered_json const& record)
     return json_text_value(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+std::string_view without_trailing_slashes(std::string_view text)
+{
+    while (text.ends_with('/'))
+        text.remove_suffix(1);
+    return text;
+}
+
 }

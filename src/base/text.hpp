@@ -15,6 +15,8 @@ namespace tess {
 std::string_view trim_white_space(std::string_view);
 std::string_view trim_start_white_space(std::string_view);
 std::string_view trim_end_white_space(std::string_view);
+// The text with every trailing "/" removed.
+std::string_view without_trailing_slashes(std::string_view);
 
 bool is_valid_utf8(std::string_view);
 // Replaces every invalid UTF-8 sequence with U+FFFD.

@@ -7,7 +7,7 @@
 
 #include <unicode/uidna.h>
 
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 
 namespace tess {

@@ -3,13 +3,20 @@
 #include <array>
 
 #include "base/body_text.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "generation/image_size.hpp"
+#include "generation/model_choice.hpp"
 #include "library/answer_body.hpp"
-#include "library/gateway.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
 #include "library/image_storage.hpp"
+#include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

@@ -5,7 +5,8 @@
 #include <ranges>
 
 #include "base/text.hpp"
-#include "library/gateway.hpp"
+#include "generation/model_choice.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 

@@ -2,7 +2,6 @@
 
 #include "base/json_text.hpp"
 #include "base/text.hpp"
-#include "library/gateway.hpp"
 
 namespace tess {
 

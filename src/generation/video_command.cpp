@@ -4,12 +4,20 @@
 #include <cmath>
 #include <thread>
 
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "generation/model_choice.hpp"
 #include "generation/video_answers.hpp"
-#include "library/gateway.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
 #include "library/video_localisation.hpp"
+#include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

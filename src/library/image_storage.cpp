@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/desktop_tool_error.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
@@ -9,11 +10,12 @@
 #include "library/base64_answer.hpp"
 #include "library/base64_image.hpp"
 #include "library/file_types.hpp"
-#include "library/gateway.hpp"
 #include "library/local_files.hpp"
 #include "library/media_url.hpp"
 #include "library/streamed_download.hpp"
+#include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 

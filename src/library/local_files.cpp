@@ -1,6 +1,7 @@
 #include "library/local_files.hpp"
 
 #include "base/exclusive_file.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
@@ -87,20 +88,9 @@ Result<bool> open_cached_file(CommandContext const& context, std::string_view ar
 
 std::string file_url_from_path(std::filesystem::path const& path)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string url = "file://";
-    for (auto const& component : path.relative_path()) {
-        url += '/';
-        for (unsigned char c : component.native()) {
-            if (is_path_segment_byte(c)) {
-                url += static_cast<char>(c);
-            } else {
-                url += '%';
-                url += hex[c >> 4];
-                url += hex[c & 15];
-            }
-        }
-    }
+    for (auto const& component : path.relative_path())
+        url += '/' + percent_encode(component.native(), is_path_segment_byte);
     return url;
 }
 

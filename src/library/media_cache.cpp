@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/file_kind.hpp"
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "library/url_path.hpp"

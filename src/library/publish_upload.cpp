@@ -1,5 +1,7 @@
 #include "library/publish_upload.hpp"
 
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/log_redaction.hpp"
 #include "base/read_file.hpp"
@@ -7,9 +9,11 @@
 #include "base/time_text.hpp"
 #include "base/try.hpp"
 #include "library/file_types.hpp"
-#include "library/gateway.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
 #include "shell/event_log.hpp"
 
 namespace tess {

@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "base/desktop_tool_error.hpp"
 #include "base/try.hpp"
-#include "library/gateway.hpp"
+#include "library/gateway_client.hpp"
+#include "platform/http_client.hpp"
 
 namespace tess {
 

@@ -1,14 +1,17 @@
 #include "library/video_localisation.hpp"
 
+#include "base/desktop_tool_error.hpp"
 #include "base/exclusive_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
 #include "library/file_types.hpp"
-#include "library/gateway.hpp"
 #include "library/media_url.hpp"
 #include "library/streamed_download.hpp"
+#include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

@@ -11,7 +11,7 @@
 
 #include "base/file_kind.hpp"
 #include "base/mime_type.hpp"
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/random_token.hpp"
 #include "shell/byte_ranges.hpp"
 

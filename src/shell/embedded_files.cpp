@@ -7,7 +7,7 @@
 #include <brotli/decode.h>
 
 #include "base/mime_type.hpp"
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 #include "shell/app_config.hpp"
 
 namespace tess {

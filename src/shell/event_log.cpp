@@ -38,6 +38,11 @@ Result<void> append_log(CommandContext const& context, std::string_view event, n
     return write_all(fd, dump_json(line) + "\n");
 }
 
+void log_event(CommandContext const& context, std::string_view event, nlohmann::json const& data)
+{
+    static_cast<void>(append_log(context, event, data));
+}
+
 Result<bool> open_debug_log(CommandContext const& context)
 {
     auto path = TRY(log_path(context));

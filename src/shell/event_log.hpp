@@ -13,6 +13,9 @@ namespace tess {
 // one write. Callers that only report progress ignore the result.
 Result<void> append_log(CommandContext const&, std::string_view event, nlohmann::json const& data);
 
+// Appends an event; the command goes on when the log cannot be written.
+void log_event(CommandContext const&, std::string_view event, nlohmann::json const& data);
+
 // Creates the log with a "log.created" line when it is missing, then opens
 // it with the system's default application.
 Result<bool> open_debug_log(CommandContext const&);

@@ -3,10 +3,15 @@
 #include <array>
 #include <iostream>
 
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "library/gateway.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 

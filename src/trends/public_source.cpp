@@ -11,13 +11,6 @@ namespace tess {
 
 namespace {
 
-std::string_view without_trailing_slashes(std::string_view text)
-{
-    while (text.ends_with('/'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::size_t item_limit(TrendSource const& source)
 {
     if (!source.limit)

@@ -4,7 +4,7 @@
 #include <curl/curl.h>
 #include <memory>
 
-#include "base/percent_decode.hpp"
+#include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 
 namespace tess {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "library/gateway.hpp"
+#include "base/credential_masking.hpp"
+#include "base/percent_encoding.hpp"
+#include "generation/model_choice.hpp"
+#include "library/gateway_address.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 
