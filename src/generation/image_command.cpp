@@ -22,7 +22,7 @@ namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 8> request_fields { {
+constexpr std::array<FieldRule, 8> request_fields { {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "prompt", FieldType::text },
@@ -32,7 +32,7 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "referenceInstruction", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "GenerateImageAssetRequest", request_fields };
+constexpr RecordShape request_shape { "GenerateImageAssetRequest", request_fields };
 
 constexpr std::string_view default_reference_instruction
     = "[IMAGE REFERENCE] Use the attached image only as a visual reference. Preserve recognizable subject details "
@@ -192,7 +192,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 
 CommandReply generate_image_asset_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_image_asset(request, context));
 }
 

@@ -21,14 +21,14 @@ namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 3> history_fields { {
+constexpr std::array<FieldRule, 3> history_fields { {
     { "role", FieldType::text },
     { "content", FieldType::text },
     { "imagePrompt", FieldType::text, Presence::optional },
 } };
-constexpr RecordSpec history_spec { "PosterHistoryMessage", history_fields };
+constexpr RecordShape history_shape { "PosterHistoryMessage", history_fields };
 
-constexpr std::array<FieldSpec, 8> request_fields { {
+constexpr std::array<FieldRule, 8> request_fields { {
     { "sessionId", FieldType::text, Presence::optional },
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
@@ -36,9 +36,9 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "images", FieldType::text_list, Presence::optional },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
-    { "history", FieldType::record_list, Presence::optional, &history_spec },
+    { "history", FieldType::record_list, Presence::optional, &history_shape },
 } };
-constexpr RecordSpec request_spec { "GeneratePosterRequest", request_fields };
+constexpr RecordShape request_shape { "GeneratePosterRequest", request_fields };
 
 // Only the oldest turns are sent, as many as this.
 constexpr std::size_t max_history_entries = 12;
@@ -224,7 +224,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
 
 CommandReply generate_poster_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_poster(request, context));
 }
 

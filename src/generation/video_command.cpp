@@ -23,7 +23,7 @@ namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 9> request_fields { {
+constexpr std::array<FieldRule, 9> request_fields { {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "prompt", FieldType::text },
@@ -34,7 +34,7 @@ constexpr std::array<FieldSpec, 9> request_fields { {
     { "audioRole", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "GenerateVideoAssetRequest", request_fields };
+constexpr RecordShape request_shape { "GenerateVideoAssetRequest", request_fields };
 
 constexpr std::size_t response_preview_chars = 1600;
 constexpr std::size_t status_preview_chars = 1200;
@@ -220,7 +220,7 @@ std::optional<std::string> remote_media_url(std::optional<std::string> const& te
 
 CommandReply generate_video_asset_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_video_asset(request, context));
 }
 

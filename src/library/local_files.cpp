@@ -16,11 +16,11 @@ namespace tess {
 
 namespace {
 
-constexpr FieldSpec upload_file_fields[] = {
+constexpr FieldRule upload_file_fields[] = {
     { "name", FieldType::text },
     { "bytes", FieldType::bytes },
 };
-constexpr RecordSpec upload_file_request { "UploadFileRequest", upload_file_fields };
+constexpr RecordShape upload_file_request { "UploadFileRequest", upload_file_fields };
 
 bool is_path_segment_byte(unsigned char c)
 {

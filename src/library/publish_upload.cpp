@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t body_preview_code_points = 1200;
 
-constexpr FieldSpec upload_asset_fields[] = {
+constexpr FieldRule upload_asset_fields[] = {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "path", FieldType::path_or_url },
@@ -30,7 +30,7 @@ constexpr FieldSpec upload_asset_fields[] = {
     { "mimeType", FieldType::text, Presence::optional },
     { "purpose", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec upload_asset_request { "UploadAssetToR2Request", upload_asset_fields };
+constexpr RecordShape upload_asset_request { "UploadAssetToR2Request", upload_asset_fields };
 
 struct Gateway {
     std::string presign_url;

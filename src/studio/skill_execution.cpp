@@ -17,7 +17,7 @@ namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 7> request_fields { {
+constexpr std::array<FieldRule, 7> request_fields { {
     { "appId", FieldType::text, Presence::optional },
     { "accessKey", FieldType::text },
     { "machineId", FieldType::text },
@@ -26,7 +26,7 @@ constexpr std::array<FieldSpec, 7> request_fields { {
     { "fileIds", FieldType::text_list, Presence::optional },
     { "model", FieldType::text, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "SkillExecuteRequest", request_fields };
+constexpr RecordShape request_shape { "SkillExecuteRequest", request_fields };
 
 constexpr std::size_t body_preview_chars = 1200;
 
@@ -79,7 +79,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 
 CommandReply execute_skill_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(execute_skill(request, context));
 }
 

@@ -23,8 +23,8 @@ namespace {
 
 using Path = std::filesystem::path;
 
-constexpr FieldSpec merge_request_fields[] = { { "urls", FieldType::path_or_url_list } };
-constexpr RecordSpec merge_request_spec { "MergeVideosRequest", merge_request_fields };
+constexpr FieldRule merge_request_fields[] = { { "urls", FieldType::path_or_url_list } };
+constexpr RecordShape merge_request_shape { "MergeVideosRequest", merge_request_fields };
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -262,7 +262,7 @@ Result<Path> merge(CommandContext const& context, std::vector<std::string> const
 
 CommandReply merge_videos(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", merge_request_spec));
+    auto request = TRY(args.record("request", merge_request_shape));
     auto path = TRY(merge(context, request.text_list("urls")));
     auto text = to_valid_utf8(path.string());
     nlohmann::ordered_json answer;
