@@ -52,7 +52,7 @@ Result<NewFile> NewFile::create_exclusive(std::filesystem::path const& directory
         auto path = directory / candidate_name(stem, extension, attempt);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
-            return NewFile(fd, std::move(path));
+            return NewFile(UniqueFd(fd), std::move(path));
         if (errno != EEXIST)
             return std::unexpected(DesktopToolError::io_error_from_errno(errno));
     }
@@ -65,11 +65,11 @@ Result<NewFile> NewFile::create_temporary(std::filesystem::path const& directory
     int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    return NewFile(fd, std::filesystem::path(pattern));
+    return NewFile(UniqueFd(fd), std::filesystem::path(pattern));
 }
 
 NewFile::NewFile(NewFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
+    : m_file(std::move(other.m_file))
     , m_path(std::move(other.m_path))
     , m_kept(std::exchange(other.m_kept, true))
 {
@@ -77,20 +77,20 @@ NewFile::NewFile(NewFile&& other) noexcept
 
 NewFile::~NewFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_file.reset();
     if (!m_kept)
         ::unlink(m_path.c_str());
 }
 
 Result<void> NewFile::write(std::string_view bytes)
 {
-    return write_all(m_fd, bytes);
+    return write_all(m_file.get(), bytes);
 }
 
 Result<void> NewFile::close()
 {
-    int fd = std::exchange(m_fd, -1);
+    // Closed by hand: an error of close is an error of the write.
+    int fd = m_file.release();
     if (::close(fd) != 0 && errno != EINTR)
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
     return {};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/desktop_tool_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace tess {
 
@@ -44,14 +45,14 @@ public:
         std::string_view extension) &&;
 
 private:
-    NewFile(int fd, std::filesystem::path path)
-        : m_fd(fd)
+    NewFile(UniqueFd file, std::filesystem::path path)
+        : m_file(std::move(file))
         , m_path(std::move(path))
     {
     }
     Result<void> close();
 
-    int m_fd { -1 };
+    UniqueFd m_file;
     std::filesystem::path m_path;
     bool m_kept { false };
 };

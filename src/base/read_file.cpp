@@ -6,23 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/unique_fd.hpp"
+
 namespace tess {
-
-namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
-
-}
 
 Result<std::string> read_whole_file(std::filesystem::path const& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    FdCloser closer { fd };
+    int fd = file.get();
     std::string content;
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
