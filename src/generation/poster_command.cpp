@@ -14,8 +14,8 @@
 #include "generation/poster_texts.hpp"
 #include "library/gateway_address.hpp"
 #include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
 #include "shell/command_context.hpp"
-#include "shell/event_log.hpp"
 
 namespace tess {
 
@@ -142,29 +142,23 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
         { "stream", false },
         { "userId", request.text("deviceId") },
     };
-    log_event(context, "poster.chat.request",
-        {
-            { "aspectRatio", aspect },
-            { "endpoint", chat_url },
-            { "hasReference", !references.empty() },
-            { "messages", messages.size() },
-            { "model", text_model },
-        });
     auto chat_request = json_post(chat_url, chat_body);
     chat_request.carries_credential = true; // accessKey is in the body
-    auto chat_response = TRY(client.send(chat_request));
-    auto chat_text = gateway_body_text(chat_response);
-    log_event(context, "poster.chat.response",
+    auto chat_exchange = TRY(gateway_exchange(context, client, chat_request, access_key,
         {
-            { "bodyPreview", masked_preview(chat_text, access_key, chat_preview_chars) },
-            { "status", chat_response.status },
-        });
-    if (!chat_response.is_success())
-        return failure(chat_text);
-    auto chat_answer = parse_json_text(chat_text);
-    if (!chat_answer)
-        return failure("invalid chat json: " + chat_answer.error() + "; body=" + masked_preview(chat_text, access_key, chat_preview_chars));
-    auto reply = json_text(*chat_answer);
+            "poster.chat",
+            {
+                { "aspectRatio", aspect },
+                { "endpoint", chat_url },
+                { "hasReference", !references.empty() },
+                { "messages", messages.size() },
+                { "model", text_model },
+            },
+            nlohmann::json::object(),
+            chat_preview_chars,
+        }));
+    auto chat_answer = TRY(gateway_json(chat_exchange, access_key, "chat", chat_preview_chars));
+    auto reply = json_text(chat_answer);
     auto plan_value = extract_json_object(reply);
     if (!plan_value)
         return failure("poster planning returned non-json content: " + reply);
@@ -187,36 +181,29 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     }
     image_body["prompt"] = prompt;
 
-    log_event(context, "poster.image.request",
-        {
-            { "canvasHint", poster_canvas_hint(plan.aspect_ratio) },
-            { "endpoint", image_url },
-            { "hasReference", !references.empty() },
-            { "model", image_model },
-            { "promptChars", code_point_count(prompt) },
-            { "promptPreview", preview(prompt, prompt_preview_chars) },
-            { "sendReferenceParam", image_body.contains("image_url") },
-            { "sendSizeParam", image_body.contains("size") },
-            { "sizeAspect", size_aspect ? nlohmann::json(*size_aspect) : nlohmann::json() },
-        });
     auto image_request = json_post(image_url, image_body);
     add_bearer_credential(image_request, access_key);
-    auto image_response = TRY(client.send(image_request));
-    auto image_text = gateway_body_text(image_response);
-    log_event(context, "poster.image.response",
+    auto image_exchange = TRY(gateway_exchange(context, client, image_request, access_key,
         {
-            { "bodyPreview", masked_preview(image_text, access_key, image_preview_chars) },
-            { "status", image_response.status },
-        });
-    if (!image_response.is_success())
-        return failure(image_text);
-    auto image_answer = parse_json_text(image_text);
-    if (!image_answer)
-        return failure(
-            "invalid image json: " + image_answer.error() + "; body=" + masked_preview(image_text, access_key, image_preview_chars));
-    auto poster_url = image_url_from_response(*image_answer);
+            "poster.image",
+            {
+                { "canvasHint", poster_canvas_hint(plan.aspect_ratio) },
+                { "endpoint", image_url },
+                { "hasReference", !references.empty() },
+                { "model", image_model },
+                { "promptChars", code_point_count(prompt) },
+                { "promptPreview", preview(prompt, prompt_preview_chars) },
+                { "sendReferenceParam", image_body.contains("image_url") },
+                { "sendSizeParam", image_body.contains("size") },
+                { "sizeAspect", size_aspect ? nlohmann::json(*size_aspect) : nlohmann::json() },
+            },
+            nlohmann::json::object(),
+            image_preview_chars,
+        }));
+    auto image_answer = TRY(gateway_json(image_exchange, access_key, "image", image_preview_chars));
+    auto poster_url = image_url_from_response(image_answer);
     if (!poster_url)
-        return failure("image response missing url/base64: " + masked_preview(image_text, access_key, image_preview_chars));
+        return failure("image response missing url/base64: " + masked_preview(image_exchange.text, access_key, image_preview_chars));
     return poster_answer(plan, plan.image_prompt, *poster_url, session_id);
 }
 

@@ -14,6 +14,7 @@
 #include "generation/video_answers.hpp"
 #include "library/gateway_address.hpp"
 #include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
 #include "library/video_localisation.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
@@ -150,36 +151,30 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
     auto const access_key = request.text("accessKey");
     VideoCall call { context, client, access_key, model };
     auto endpoint = base + "/videos";
-    log_event(context, "video.asset.request",
-        {
-            { "aspectRatio", request.json("aspectRatio") },
-            { "duration", request.json("duration") },
-            { "endpoint", endpoint },
-            { "hasAudio", body.contains("audio_url") },
-            { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
-            { "hasReference", body.contains("image_url") },
-            { "model", model },
-            { "promptChars", code_point_count(prompt) },
-        });
     auto post = json_post(endpoint, body);
     add_bearer_credential(post, access_key);
-    auto response = TRY(client.send(post));
-    auto text = gateway_body_text(response);
-    log_event(context, "video.asset.response",
+    auto exchange = TRY(gateway_exchange(context, client, post, access_key,
         {
-            { "bodyPreview", masked_preview(text, access_key, response_preview_chars) },
-            { "endpoint", endpoint },
-            { "status", response.status },
-        });
-    if (!response.is_success())
-        return call.failure(text);
-    auto answer = parse_json_text(text);
-    if (!answer)
-        return call.failure("invalid video json: " + answer.error() + "; body=" + masked_preview(text, access_key, response_preview_chars));
+            "video.asset",
+            {
+                { "aspectRatio", request.json("aspectRatio") },
+                { "duration", request.json("duration") },
+                { "endpoint", endpoint },
+                { "hasAudio", body.contains("audio_url") },
+                { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
+                { "hasReference", body.contains("image_url") },
+                { "model", model },
+                { "promptChars", code_point_count(prompt) },
+            },
+            { { "endpoint", endpoint } },
+            response_preview_chars,
+        }));
+    auto const& text = exchange.text;
+    auto answer = TRY(gateway_json(exchange, access_key, "video", response_preview_chars));
 
-    if (auto url = video_url_from_response(*answer))
+    if (auto url = video_url_from_response(answer))
         return build_video_asset_result(context, client, *url, std::nullopt, prompt);
-    auto task_id = video_task_id_from_response(*answer);
+    auto task_id = video_task_id_from_response(answer);
     if (!task_id)
         return call.failure("video response missing url/task id: " + masked_preview(text, access_key, response_preview_chars));
     auto url = TRY(call.poll_video_task(base, *task_id));
