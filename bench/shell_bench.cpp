@@ -18,20 +18,20 @@ void task_command_round_trip(benchmark::State& state)
 }
 BENCHMARK(task_command_round_trip);
 
-tess::FieldSpec const fields[] = {
+tess::FieldRule const fields[] = {
     { "id", tess::FieldType::text },
     { "title", tess::FieldType::text },
     { "snapshot", tess::FieldType::json },
     { "unread", tess::FieldType::boolean, tess::Presence::optional },
 };
-tess::RecordSpec const spec { "HistoryRecordInput", fields };
+tess::RecordShape const shape { "HistoryRecordInput", fields };
 
 void record_decoding(benchmark::State& state)
 {
     nlohmann::json value = { { "id", "history-1" }, { "title", "标题" }, { "unread", true },
         { "snapshot", { { "input", std::string(static_cast<std::size_t>(state.range(0)), 'x') } } } };
     for (auto _ : state)
-        benchmark::DoNotOptimize(tess::read_record(value, spec));
+        benchmark::DoNotOptimize(tess::read_record(value, shape));
 }
 BENCHMARK(record_decoding)->Arg(100)->Arg(100'000);
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "child_run.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
 #include "rounds.hpp"
-#include "shell/text.hpp"
 #include "support/test_context.hpp"
 
 namespace {

@@ -24,10 +24,11 @@
 #include <random>
 #include <thread>
 
+#include "app/all_commands.hpp"
+#include "base/body_text.hpp"
 #include "rounds.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/test_context.hpp"
-#include "shell/body_text.hpp"
 #include "trends/feed_parser.hpp"
 
 namespace {

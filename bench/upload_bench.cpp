@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "app/all_commands.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
 #include "support/test_context.hpp"

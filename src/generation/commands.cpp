@@ -1,8 +1,9 @@
+#include "generation/commands.hpp"
+
 #include "generation/image_command.hpp"
 #include "generation/model_catalogue.hpp"
 #include "generation/poster_command.hpp"
 #include "generation/video_command.hpp"
-#include "shell/command_table.hpp"
 
 namespace tess {
 

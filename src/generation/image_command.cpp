@@ -2,20 +2,27 @@
 
 #include <array>
 
-#include "generation/answer_body.hpp"
-#include "generation/gateway.hpp"
+#include "base/body_text.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "generation/image_size.hpp"
-#include "generation/image_storage.hpp"
-#include "shell/body_text.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "generation/model_choice.hpp"
+#include "library/answer_body.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
+#include "library/image_storage.hpp"
+#include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 8> request_fields { {
+constexpr std::array<FieldRule, 8> request_fields { {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "prompt", FieldType::text },
@@ -25,7 +32,7 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "referenceInstruction", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "GenerateImageAssetRequest", request_fields };
+constexpr RecordShape request_shape { "GenerateImageAssetRequest", request_fields };
 
 constexpr std::string_view default_reference_instruction
     = "[IMAGE REFERENCE] Use the attached image only as a visual reference. Preserve recognizable subject details "
@@ -185,7 +192,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 
 CommandReply generate_image_asset_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_image_asset(request, context));
 }
 

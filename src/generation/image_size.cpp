@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "shell/pattern.hpp"
-#include "shell/text.hpp"
+#include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -4,8 +4,9 @@
 #include <array>
 #include <ranges>
 
-#include "generation/gateway.hpp"
-#include "shell/text.hpp"
+#include "base/text.hpp"
+#include "generation/model_choice.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 

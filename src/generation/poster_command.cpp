@@ -2,27 +2,33 @@
 
 #include <array>
 
-#include "generation/gateway.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "generation/image_size.hpp"
+#include "generation/model_choice.hpp"
 #include "generation/poster_reply.hpp"
 #include "generation/poster_texts.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 3> history_fields { {
+constexpr std::array<FieldRule, 3> history_fields { {
     { "role", FieldType::text },
     { "content", FieldType::text },
     { "imagePrompt", FieldType::text, Presence::optional },
 } };
-constexpr RecordSpec history_spec { "PosterHistoryMessage", history_fields };
+constexpr RecordShape history_shape { "PosterHistoryMessage", history_fields };
 
-constexpr std::array<FieldSpec, 8> request_fields { {
+constexpr std::array<FieldRule, 8> request_fields { {
     { "sessionId", FieldType::text, Presence::optional },
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
@@ -30,9 +36,9 @@ constexpr std::array<FieldSpec, 8> request_fields { {
     { "images", FieldType::text_list, Presence::optional },
     { "aspectRatio", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
-    { "history", FieldType::record_list, Presence::optional, &history_spec },
+    { "history", FieldType::record_list, Presence::optional, &history_shape },
 } };
-constexpr RecordSpec request_spec { "GeneratePosterRequest", request_fields };
+constexpr RecordShape request_shape { "GeneratePosterRequest", request_fields };
 
 // Only the oldest turns are sent, as many as this.
 constexpr std::size_t max_history_entries = 12;
@@ -136,29 +142,23 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
         { "stream", false },
         { "userId", request.text("deviceId") },
     };
-    log_event(context, "poster.chat.request",
-        {
-            { "aspectRatio", aspect },
-            { "endpoint", chat_url },
-            { "hasReference", !references.empty() },
-            { "messages", messages.size() },
-            { "model", text_model },
-        });
     auto chat_request = json_post(chat_url, chat_body);
     chat_request.carries_credential = true; // accessKey is in the body
-    auto chat_response = TRY(client.send(chat_request));
-    auto chat_text = gateway_body_text(chat_response);
-    log_event(context, "poster.chat.response",
+    auto chat_exchange = TRY(gateway_exchange(context, client, chat_request, access_key,
         {
-            { "bodyPreview", masked_preview(chat_text, access_key, chat_preview_chars) },
-            { "status", chat_response.status },
-        });
-    if (!chat_response.is_success())
-        return failure(chat_text);
-    auto chat_answer = parse_json_text(chat_text);
-    if (!chat_answer)
-        return failure("invalid chat json: " + chat_answer.error() + "; body=" + masked_preview(chat_text, access_key, chat_preview_chars));
-    auto reply = json_text(*chat_answer);
+            "poster.chat",
+            {
+                { "aspectRatio", aspect },
+                { "endpoint", chat_url },
+                { "hasReference", !references.empty() },
+                { "messages", messages.size() },
+                { "model", text_model },
+            },
+            nlohmann::json::object(),
+            chat_preview_chars,
+        }));
+    auto chat_answer = TRY(gateway_json(chat_exchange, access_key, "chat", chat_preview_chars));
+    auto reply = json_text(chat_answer);
     auto plan_value = extract_json_object(reply);
     if (!plan_value)
         return failure("poster planning returned non-json content: " + reply);
@@ -181,36 +181,29 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
     }
     image_body["prompt"] = prompt;
 
-    log_event(context, "poster.image.request",
-        {
-            { "canvasHint", poster_canvas_hint(plan.aspect_ratio) },
-            { "endpoint", image_url },
-            { "hasReference", !references.empty() },
-            { "model", image_model },
-            { "promptChars", code_point_count(prompt) },
-            { "promptPreview", preview(prompt, prompt_preview_chars) },
-            { "sendReferenceParam", image_body.contains("image_url") },
-            { "sendSizeParam", image_body.contains("size") },
-            { "sizeAspect", size_aspect ? nlohmann::json(*size_aspect) : nlohmann::json() },
-        });
     auto image_request = json_post(image_url, image_body);
     add_bearer_credential(image_request, access_key);
-    auto image_response = TRY(client.send(image_request));
-    auto image_text = gateway_body_text(image_response);
-    log_event(context, "poster.image.response",
+    auto image_exchange = TRY(gateway_exchange(context, client, image_request, access_key,
         {
-            { "bodyPreview", masked_preview(image_text, access_key, image_preview_chars) },
-            { "status", image_response.status },
-        });
-    if (!image_response.is_success())
-        return failure(image_text);
-    auto image_answer = parse_json_text(image_text);
-    if (!image_answer)
-        return failure(
-            "invalid image json: " + image_answer.error() + "; body=" + masked_preview(image_text, access_key, image_preview_chars));
-    auto poster_url = image_url_from_response(*image_answer);
+            "poster.image",
+            {
+                { "canvasHint", poster_canvas_hint(plan.aspect_ratio) },
+                { "endpoint", image_url },
+                { "hasReference", !references.empty() },
+                { "model", image_model },
+                { "promptChars", code_point_count(prompt) },
+                { "promptPreview", preview(prompt, prompt_preview_chars) },
+                { "sendReferenceParam", image_body.contains("image_url") },
+                { "sendSizeParam", image_body.contains("size") },
+                { "sizeAspect", size_aspect ? nlohmann::json(*size_aspect) : nlohmann::json() },
+            },
+            nlohmann::json::object(),
+            image_preview_chars,
+        }));
+    auto image_answer = TRY(gateway_json(image_exchange, access_key, "image", image_preview_chars));
+    auto poster_url = image_url_from_response(image_answer);
     if (!poster_url)
-        return failure("image response missing url/base64: " + masked_preview(image_text, access_key, image_preview_chars));
+        return failure("image response missing url/base64: " + masked_preview(image_exchange.text, access_key, image_preview_chars));
     return poster_answer(plan, plan.image_prompt, *poster_url, session_id);
 }
 
@@ -218,7 +211,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
 
 CommandReply generate_poster_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_poster(request, context));
 }
 

@@ -1,8 +1,7 @@
 #include "generation/poster_reply.hpp"
 
-#include "generation/gateway.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

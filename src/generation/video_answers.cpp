@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "shell/pattern.hpp"
-#include "shell/text.hpp"
+#include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -4,18 +4,27 @@
 #include <cmath>
 #include <thread>
 
-#include "generation/gateway.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/json_text.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "generation/model_choice.hpp"
 #include "generation/video_answers.hpp"
-#include "generation/video_localisation.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
+#include "library/video_localisation.hpp"
+#include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 9> request_fields { {
+constexpr std::array<FieldRule, 9> request_fields { {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "prompt", FieldType::text },
@@ -26,7 +35,7 @@ constexpr std::array<FieldSpec, 9> request_fields { {
     { "audioRole", FieldType::text, Presence::optional },
     { "modelOverrides", FieldType::text_map, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "GenerateVideoAssetRequest", request_fields };
+constexpr RecordShape request_shape { "GenerateVideoAssetRequest", request_fields };
 
 constexpr std::size_t response_preview_chars = 1600;
 constexpr std::size_t status_preview_chars = 1200;
@@ -142,36 +151,30 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
     auto const access_key = request.text("accessKey");
     VideoCall call { context, client, access_key, model };
     auto endpoint = base + "/videos";
-    log_event(context, "video.asset.request",
-        {
-            { "aspectRatio", request.json("aspectRatio") },
-            { "duration", request.json("duration") },
-            { "endpoint", endpoint },
-            { "hasAudio", body.contains("audio_url") },
-            { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
-            { "hasReference", body.contains("image_url") },
-            { "model", model },
-            { "promptChars", code_point_count(prompt) },
-        });
     auto post = json_post(endpoint, body);
     add_bearer_credential(post, access_key);
-    auto response = TRY(client.send(post));
-    auto text = gateway_body_text(response);
-    log_event(context, "video.asset.response",
+    auto exchange = TRY(gateway_exchange(context, client, post, access_key,
         {
-            { "bodyPreview", masked_preview(text, access_key, response_preview_chars) },
-            { "endpoint", endpoint },
-            { "status", response.status },
-        });
-    if (!response.is_success())
-        return call.failure(text);
-    auto answer = parse_json_text(text);
-    if (!answer)
-        return call.failure("invalid video json: " + answer.error() + "; body=" + masked_preview(text, access_key, response_preview_chars));
+            "video.asset",
+            {
+                { "aspectRatio", request.json("aspectRatio") },
+                { "duration", request.json("duration") },
+                { "endpoint", endpoint },
+                { "hasAudio", body.contains("audio_url") },
+                { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
+                { "hasReference", body.contains("image_url") },
+                { "model", model },
+                { "promptChars", code_point_count(prompt) },
+            },
+            { { "endpoint", endpoint } },
+            response_preview_chars,
+        }));
+    auto const& text = exchange.text;
+    auto answer = TRY(gateway_json(exchange, access_key, "video", response_preview_chars));
 
-    if (auto url = video_url_from_response(*answer))
+    if (auto url = video_url_from_response(answer))
         return build_video_asset_result(context, client, *url, std::nullopt, prompt);
-    auto task_id = video_task_id_from_response(*answer);
+    auto task_id = video_task_id_from_response(answer);
     if (!task_id)
         return call.failure("video response missing url/task id: " + masked_preview(text, access_key, response_preview_chars));
     auto url = TRY(call.poll_video_task(base, *task_id));
@@ -212,7 +215,7 @@ std::optional<std::string> remote_media_url(std::optional<std::string> const& te
 
 CommandReply generate_video_asset_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(generate_video_asset(request, context));
 }
 

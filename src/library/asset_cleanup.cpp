@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

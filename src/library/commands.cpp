@@ -1,8 +1,9 @@
+#include "library/commands.hpp"
+
 #include "library/generation_tasks.hpp"
 #include "library/history_commands.hpp"
 #include "library/local_files.hpp"
 #include "library/publish_upload.hpp"
-#include "shell/command_table.hpp"
 
 namespace tess {
 

@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "base/try.hpp"
 #include "library/asset_cleanup.hpp"
 #include "library/json_scan.hpp"
 #include "library/media_cache.hpp"
 #include "library/store.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

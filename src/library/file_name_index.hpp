@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/desktop_tool_error.hpp"
 #include "library/sqlite_db.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

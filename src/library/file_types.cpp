@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -2,16 +2,16 @@
 
 #include <array>
 
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 
 namespace {
 
-constexpr FieldSpec generation_task_fields[] = {
+constexpr FieldRule generation_task_fields[] = {
     { "id", FieldType::text },
     { "historyId", FieldType::text, Presence::optional },
     { "recordType", FieldType::text },
@@ -23,7 +23,7 @@ constexpr FieldSpec generation_task_fields[] = {
     { "startedAt", FieldType::text, Presence::optional },
     { "finishedAt", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec generation_task_input { "GenerationTaskInput", generation_task_fields };
+constexpr RecordShape generation_task_input { "GenerationTaskInput", generation_task_fields };
 
 bool is_finishing_status(std::string_view status)
 {

@@ -1,8 +1,8 @@
 #include "library/history_record.hpp"
 
+#include "base/try.hpp"
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

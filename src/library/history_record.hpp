@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "library/object_text.hpp"
 #include "library/sqlite_db.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 
@@ -14,13 +14,13 @@ constexpr std::int64_t default_list_limit = 200;
 constexpr std::int64_t max_list_limit = 500;
 constexpr std::size_t max_reserved_bytes = 32 << 20;
 
-constexpr FieldSpec list_history_fields[] = {
+constexpr FieldRule list_history_fields[] = {
     { "query", FieldType::text, Presence::optional },
     { "limit", FieldType::i64, Presence::optional },
 };
-constexpr RecordSpec list_history_request { "ListHistoryRequest", list_history_fields };
+constexpr RecordShape list_history_request { "ListHistoryRequest", list_history_fields };
 
-constexpr FieldSpec history_record_input_fields[] = {
+constexpr FieldRule history_record_input_fields[] = {
     { "id", FieldType::text },
     { "recordKind", FieldType::text, Presence::defaulted },
     { "recordType", FieldType::text },
@@ -33,7 +33,7 @@ constexpr FieldSpec history_record_input_fields[] = {
     { "createdAt", FieldType::text, Presence::optional },
     { "updatedAt", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec history_record_input { "HistoryRecordInput", history_record_input_fields };
+constexpr RecordShape history_record_input { "HistoryRecordInput", history_record_input_fields };
 
 struct ListQuery {
     std::int64_t limit { default_list_limit };

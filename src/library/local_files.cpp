@@ -1,13 +1,14 @@
 #include "library/local_files.hpp"
 
+#include "base/exclusive_file.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/file_types.hpp"
 #include "library/media_cache.hpp"
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 
 #include <sys/stat.h>
 
@@ -15,11 +16,11 @@ namespace tess {
 
 namespace {
 
-constexpr FieldSpec upload_file_fields[] = {
+constexpr FieldRule upload_file_fields[] = {
     { "name", FieldType::text },
     { "bytes", FieldType::bytes },
 };
-constexpr RecordSpec upload_file_request { "UploadFileRequest", upload_file_fields };
+constexpr RecordShape upload_file_request { "UploadFileRequest", upload_file_fields };
 
 bool is_path_segment_byte(unsigned char c)
 {
@@ -87,20 +88,9 @@ Result<bool> open_cached_file(CommandContext const& context, std::string_view ar
 
 std::string file_url_from_path(std::filesystem::path const& path)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string url = "file://";
-    for (auto const& component : path.relative_path()) {
-        url += '/';
-        for (unsigned char c : component.native()) {
-            if (is_path_segment_byte(c)) {
-                url += static_cast<char>(c);
-            } else {
-                url += '%';
-                url += hex[c >> 4];
-                url += hex[c & 15];
-            }
-        }
-    }
+    for (auto const& component : path.relative_path())
+        url += '/' + percent_encode(component.native(), is_path_segment_byte);
     return url;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "base/file_kind.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/file_kind.hpp"
-#include "shell/percent_decode.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/text.hpp"
 #include "library/json_scan.hpp"
 #include "library/store.hpp"
 #include "platform/memory_advice.hpp"
-#include "shell/text.hpp"
 
 namespace tess {
 

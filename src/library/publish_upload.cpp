@@ -1,16 +1,20 @@
 #include "library/publish_upload.hpp"
 
-#include "generation/gateway.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/json_text.hpp"
+#include "base/log_redaction.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/file_types.hpp"
-#include "library/log_redaction.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
+#include "shell/command_context.hpp"
 #include "shell/event_log.hpp"
-#include "shell/json_text.hpp"
-#include "shell/read_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 
@@ -18,7 +22,7 @@ namespace {
 
 constexpr std::size_t body_preview_code_points = 1200;
 
-constexpr FieldSpec upload_asset_fields[] = {
+constexpr FieldRule upload_asset_fields[] = {
     { "accessKey", FieldType::text },
     { "deviceId", FieldType::text },
     { "path", FieldType::path_or_url },
@@ -26,7 +30,7 @@ constexpr FieldSpec upload_asset_fields[] = {
     { "mimeType", FieldType::text, Presence::optional },
     { "purpose", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec upload_asset_request { "UploadAssetToR2Request", upload_asset_fields };
+constexpr RecordShape upload_asset_request { "UploadAssetToR2Request", upload_asset_fields };
 
 struct Gateway {
     std::string presign_url;

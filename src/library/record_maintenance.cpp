@@ -1,11 +1,11 @@
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/asset_cleanup.hpp"
 #include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 
@@ -14,28 +14,28 @@ namespace {
 constexpr std::size_t max_title_code_points = 80;
 constexpr std::string_view active_history_key = "active_history_id";
 
-constexpr FieldSpec rename_fields[] = {
+constexpr FieldRule rename_fields[] = {
     { "id", FieldType::text },
     { "title", FieldType::text },
 };
-constexpr RecordSpec rename_history_request { "RenameHistoryRequest", rename_fields };
+constexpr RecordShape rename_history_request { "RenameHistoryRequest", rename_fields };
 
-constexpr FieldSpec history_id_fields[] = {
+constexpr FieldRule history_id_fields[] = {
     { "id", FieldType::text },
 };
-constexpr RecordSpec history_id_request { "HistoryIdRequest", history_id_fields };
+constexpr RecordShape history_id_request { "HistoryIdRequest", history_id_fields };
 
-constexpr FieldSpec delete_fields[] = {
+constexpr FieldRule delete_fields[] = {
     { "id", FieldType::text },
     { "snapshot", FieldType::json, Presence::optional },
     { "remainingSnapshots", FieldType::json, Presence::optional },
 };
-constexpr RecordSpec delete_history_request { "DeleteHistoryRequest", delete_fields };
+constexpr RecordShape delete_history_request { "DeleteHistoryRequest", delete_fields };
 
-constexpr FieldSpec active_fields[] = {
+constexpr FieldRule active_fields[] = {
     { "id", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec active_history_request { "ActiveHistoryRequest", active_fields };
+constexpr RecordShape active_history_request { "ActiveHistoryRequest", active_fields };
 
 Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, std::string const& id)
 {

@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,10 +1,10 @@
 #include "library/store.hpp"
 
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "library/sqlite_db.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/text.hpp"
-#include "shell/url_check.hpp"
+#include "base/text.hpp"
+#include "base/url_check.hpp"
 
 namespace tess {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess::platform {
 

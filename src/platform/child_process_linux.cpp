@@ -13,7 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
+#include "base/unique_fd.hpp"
 
 extern char** environ;
 
@@ -26,41 +27,9 @@ using Clock = std::chrono::steady_clock;
 // How long a timed-out group gets to end on SIGTERM before SIGKILL.
 constexpr auto termination_grace = std::chrono::seconds(1);
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        reset();
-        m_fd = std::exchange(other.m_fd, -1);
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    bool is_open() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd { -1 };
-};
-
 struct Pipe {
-    FileDescriptor read_end;
-    FileDescriptor write_end;
+    UniqueFd read_end;
+    UniqueFd write_end;
 };
 
 // Close-on-exec, so that a child started by another thread at the same
@@ -70,7 +39,7 @@ Result<Pipe> make_pipe()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    return Pipe { FileDescriptor(fds[0]), FileDescriptor(fds[1]) };
+    return Pipe { UniqueFd(fds[0]), UniqueFd(fds[1]) };
 }
 
 struct SpawnSetup {
@@ -164,14 +133,14 @@ void end_process_group(pid_t pid)
 
 enum class ReadEnd { finished, timed_out };
 
-Result<ReadEnd> read_both(FileDescriptor& output, FileDescriptor& error, std::string& output_text,
+Result<ReadEnd> read_both(UniqueFd& output, UniqueFd& error, std::string& output_text,
     std::string& error_text, Clock::time_point deadline)
 {
     char buffer[65536];
     while (output.is_open() || error.is_open()) {
         pollfd fds[2];
         std::string* sinks[2];
-        FileDescriptor* owners[2];
+        UniqueFd* owners[2];
         nfds_t count = 0;
         if (output.is_open()) {
             fds[count] = { output.get(), POLLIN, 0 };

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess::platform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess::embedded {
 extern std::string_view const compiled_ca_bundle;

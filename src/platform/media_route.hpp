@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/desktop_tool_error.hpp"
-#include "shell/http_response.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "platform/http_response.hpp"
 
 namespace tess::platform {
 

@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 
-#include "shell/random_token.hpp"
+#include "base/random_token.hpp"
 
 namespace tess::platform {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/http_response.hpp"
+#include "platform/http_response.hpp"
 
 namespace tess::platform {
 

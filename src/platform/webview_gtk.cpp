@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
-#include "shell/app_paths.hpp"
-#include "shell/text.hpp"
+#include "base/directories.hpp"
+#include "base/text.hpp"
 
 namespace tess::platform {
 

@@ -9,11 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_kind.hpp"
+#include "base/mime_type.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/random_token.hpp"
+#include "base/unique_fd.hpp"
 #include "shell/byte_ranges.hpp"
-#include "shell/file_kind.hpp"
-#include "shell/mime_type.hpp"
-#include "shell/percent_decode.hpp"
-#include "shell/random_token.hpp"
 
 namespace tess {
 
@@ -51,14 +52,6 @@ std::optional<fs::path> decode_path(std::string_view encoded_path)
     }
     return path.lexically_normal();
 }
-
-struct FdCloser {
-    void operator()(int* fd) const
-    {
-        ::close(*fd);
-        delete fd;
-    }
-};
 
 bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& into)
 {
@@ -142,22 +135,22 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
     case AssetScope::Verdict::InScope:
         break;
     }
-    int raw = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (raw < 0)
+    UniqueFd file(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.is_open())
         return bare(errno == ENOENT ? 404 : 403, origin);
-    std::unique_ptr<int, FdCloser> fd(new int(raw));
+    int fd = file.get();
     struct stat info;
-    if (::fstat(*fd, &info) != 0 || !is_regular_file_with_one_name(info))
+    if (::fstat(fd, &info) != 0 || !is_regular_file_with_one_name(info))
         return bare(403, origin);
     auto size = static_cast<std::uint64_t>(info.st_size);
 
     std::string head;
-    read_at(*fd, 0, std::min<std::uint64_t>(size, 64), head);
+    read_at(fd, 0, std::min<std::uint64_t>(size, 64), head);
     std::string type(mime_type(resolved.filename().string(), head));
 
     HttpResponse response = bare(200, origin);
     if (!range) {
-        if (!read_at(*fd, 0, size, response.body))
+        if (!read_at(fd, 0, size, response.body))
             return bare(403, origin);
         response.headers.emplace_back("Content-Type", type);
         response.headers.emplace_back("Content-Length", std::to_string(size));
@@ -177,7 +170,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
     if (parts.size() == 1) {
         auto part = parts.front();
         part.last = std::min(part.last, part.first + asset_range_cap - 1);
-        if (!read_at(*fd, part.first, part.length(), response.body))
+        if (!read_at(fd, part.first, part.length(), response.body))
             return bare(403, origin);
         response.headers.emplace_back("Content-Type", type);
         response.headers.emplace_back("Content-Range", content_range(part, size));
@@ -187,7 +180,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
     auto boundary = random_hex_token(32);
     for (auto const& part : parts) {
         response.body += "--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " + content_range(part, size) + "\r\n\r\n";
-        if (!read_at(*fd, part.first, part.length(), response.body))
+        if (!read_at(fd, part.first, part.length(), response.body))
             return bare(403, origin);
         response.body += "\r\n";
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/http_response.hpp"
+#include "platform/http_response.hpp"
 
 namespace tess {
 

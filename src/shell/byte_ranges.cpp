@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

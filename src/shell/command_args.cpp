@@ -1,6 +1,6 @@
 #include "shell/command_args.hpp"
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 
@@ -72,25 +72,25 @@ ArgResult<std::optional<std::string>> CommandArgs::optional_path_or_url(std::str
     return text;
 }
 
-ArgResult<Record> CommandArgs::record(std::string_view key, RecordSpec const& spec) const
+ArgResult<Record> CommandArgs::record(std::string_view key, RecordShape const& shape) const
 {
     auto const* value = find(key);
     if (!value)
         return std::unexpected(missing(key));
-    auto record = read_record(*value, spec);
+    auto record = read_record(*value, shape);
     if (!record)
         return std::unexpected(reject(key, record.error()));
     return std::move(*record);
 }
 
-ArgResult<std::optional<Record>> CommandArgs::optional_record(std::string_view key, RecordSpec const& spec) const
+ArgResult<std::optional<Record>> CommandArgs::optional_record(std::string_view key, RecordShape const& shape) const
 {
     if (m_is_bytes)
         return std::unexpected(missing(key));
     auto const* value = find(key);
     if (!value || value->is_null())
         return std::optional<Record> {};
-    auto record = read_record(*value, spec);
+    auto record = read_record(*value, shape);
     if (!record)
         return std::unexpected(reject(key, record.error()));
     return std::optional<Record>(std::move(*record));

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess {
@@ -65,8 +65,8 @@ public:
     // Texts that name a file or a URL, refused when they hold NUL.
     ArgResult<std::string> required_path_or_url(std::string_view key) const;
     ArgResult<std::optional<std::string>> optional_path_or_url(std::string_view key) const;
-    ArgResult<Record> record(std::string_view key, RecordSpec const&) const;
-    ArgResult<std::optional<Record>> optional_record(std::string_view key, RecordSpec const&) const;
+    ArgResult<Record> record(std::string_view key, RecordShape const&) const;
+    ArgResult<std::optional<Record>> optional_record(std::string_view key, RecordShape const&) const;
 
 private:
     nlohmann::json const* find(std::string_view key) const;

@@ -27,14 +27,4 @@ struct Command {
 
 using CommandTable = std::vector<Command>;
 
-// Each subsystem adds the rows of the commands it has built.
-void add_shell_commands(CommandTable&);
-void add_library_commands(CommandTable&);
-void add_generation_commands(CommandTable&);
-void add_studio_commands(CommandTable&);
-void add_trends_commands(CommandTable&);
-void add_video_commands(CommandTable&);
-
-CommandTable all_commands();
-
 }

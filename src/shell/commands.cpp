@@ -1,7 +1,7 @@
-#include "shell/command_table.hpp"
+#include "shell/commands.hpp"
+#include "base/try.hpp"
 #include "shell/device_id.hpp"
 #include "shell/event_log.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/exclusive_file.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/read_file.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

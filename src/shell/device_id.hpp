@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/desktop_tool_error.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

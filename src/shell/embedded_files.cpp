@@ -6,9 +6,9 @@
 
 #include <brotli/decode.h>
 
+#include "base/mime_type.hpp"
+#include "base/percent_encoding.hpp"
 #include "shell/app_config.hpp"
-#include "shell/mime_type.hpp"
-#include "shell/percent_decode.hpp"
 
 namespace tess {
 

@@ -5,37 +5,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
+#include "base/unique_fd.hpp"
+#include "base/write_all.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
-#include "shell/write_all.hpp"
 
 namespace tess {
-
-namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
-
-}
 
 Result<void> append_log(CommandContext const& context, std::string_view event, nlohmann::json const& data)
 {
     auto path = TRY(log_path(context));
     // The log is readable by its owner only (see decisions.md: owner-only-files).
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    UniqueFd log(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!log.is_open())
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    FdCloser closer { fd };
     nlohmann::json line = {
         { "data", data },
         { "event", std::string(event) },
         { "ts", rfc3339_utc(context.clock.now()) },
     };
-    return write_all(fd, dump_json(line) + "\n");
+    return write_all(log.get(), dump_json(line) + "\n");
+}
+
+void log_event(CommandContext const& context, std::string_view event, nlohmann::json const& data)
+{
+    static_cast<void>(append_log(context, event, data));
 }
 
 Result<bool> open_debug_log(CommandContext const& context)

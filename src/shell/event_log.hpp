@@ -4,14 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/desktop_tool_error.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 
 // Appends {"data":…,"event":…,"ts":…} and a line feed to the event log in
 // one write. Callers that only report progress ignore the result.
 Result<void> append_log(CommandContext const&, std::string_view event, nlohmann::json const& data);
+
+// Appends an event; the command goes on when the log cannot be written.
+void log_event(CommandContext const&, std::string_view event, nlohmann::json const& data);
 
 // Creates the log with a "log.created" line when it is missing, then opens
 // it with the system's default application.

@@ -1,6 +1,6 @@
 #include "shell/invoke_message.hpp"
 
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace tess {
 

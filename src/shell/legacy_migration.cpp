@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/try.hpp"
+#include "base/unique_fd.hpp"
+#include "base/write_all.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/try.hpp"
-#include "shell/write_all.hpp"
 
 namespace tess {
 
@@ -32,15 +33,6 @@ bool is_dir(fs::path const& path)
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-struct FdCloser {
-    void operator()(int* fd) const
-    {
-        ::close(*fd);
-        delete fd;
-    }
-};
-using Fd = std::unique_ptr<int, FdCloser>;
 
 Result<void> copy_content(int from, int to)
 {
@@ -64,12 +56,11 @@ Result<void> copy_content(int from, int to)
 Result<void> copy_into_place(int source_fd, mode_t mode, fs::path const& target)
 {
     auto temporary = target.parent_path() / ("." + target.filename().string() + ".migrating-" + std::to_string(::getpid()));
-    int raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (raw < 0)
+    UniqueFd target_file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!target_file.is_open())
         return std::unexpected(last_os_error());
-    Fd target_fd(new int(raw));
-    auto copied = copy_content(source_fd, *target_fd);
-    if (copied && ::fchmod(*target_fd, mode & 07777) != 0)
+    auto copied = copy_content(source_fd, target_file.get());
+    if (copied && ::fchmod(target_file.get(), mode & 07777) != 0)
         copied = std::unexpected(last_os_error());
     if (copied && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
         copied = std::unexpected(last_os_error());
@@ -95,19 +86,19 @@ Result<void> copy_file_if_missing(fs::path const& source, fs::path const& target
         return {};
     TRY(create_dir_all(target.parent_path()));
     // Non-blocking, so a FIFO among the files cannot hang the start-up.
-    int raw = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (raw < 0)
+    UniqueFd source_file(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!source_file.is_open())
         return std::unexpected(last_os_error());
-    Fd source_fd(new int(raw));
+    int source_fd = source_file.get();
     struct stat info;
-    if (::fstat(*source_fd, &info) != 0)
+    if (::fstat(source_fd, &info) != 0)
         return std::unexpected(last_os_error());
     // Only files and directories are data; a FIFO, socket or device is not.
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return {};
-    int flags = ::fcntl(*source_fd, F_GETFL);
-    ::fcntl(*source_fd, F_SETFL, flags & ~O_NONBLOCK);
-    return copy_into_place(*source_fd, info.st_mode, target);
+    int flags = ::fcntl(source_fd, F_GETFL);
+    ::fcntl(source_fd, F_SETFL, flags & ~O_NONBLOCK);
+    return copy_into_place(source_fd, info.st_mode, target);
 }
 
 Result<void> copy_dir_missing(fs::path const& source, fs::path const& target)
@@ -160,10 +151,9 @@ Result<void> migrate_legacy_app_data(platform::PathResolver const& paths, std::s
     TRY(copy_dir_missing(legacy / "uploads", current / "uploads"));
     TRY(copy_dir_missing(legacy / "video-tools", current / "video-tools"));
 
-    int marker = ::open((current / legacy_migration_marker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (marker < 0)
+    UniqueFd marker(::open((current / legacy_migration_marker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!marker.is_open())
         return std::unexpected(last_os_error());
-    ::close(marker);
     return {};
 }
 

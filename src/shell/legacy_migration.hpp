@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/desktop_tool_error.hpp"
 #include "platform/path_resolver.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

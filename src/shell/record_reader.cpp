@@ -87,7 +87,7 @@ std::expected<void, std::string> check_integer(nlohmann::json const& value, Fiel
     return {};
 }
 
-std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& value, FieldSpec const& field)
+std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& value, FieldRule const& field)
 {
     if (value.is_null() && field.presence == Presence::optional)
         return nlohmann::json();
@@ -179,7 +179,7 @@ std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& valu
 }
 
 // Nested records are stored in their object form so accessors see one shape.
-nlohmann::json normalise(nlohmann::json const& value, FieldSpec const& field)
+nlohmann::json normalise(nlohmann::json const& value, FieldRule const& field)
 {
     if (value.is_null())
         return value;
@@ -188,7 +188,7 @@ nlohmann::json normalise(nlohmann::json const& value, FieldSpec const& field)
     if (field.type == FieldType::record_list) {
         auto list = nlohmann::json::array();
         for (auto const& element : value)
-            list.push_back(normalise(element, FieldSpec { field.name, FieldType::record, field.presence, field.record }));
+            list.push_back(normalise(element, FieldRule { field.name, FieldType::record, field.presence, field.record }));
         return list;
     }
     return value;
@@ -213,17 +213,17 @@ std::expected<void, std::string> check_path_or_url(std::string const& text)
     return {};
 }
 
-std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordSpec const& spec)
+std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordShape const& shape)
 {
     nlohmann::json fields = nlohmann::json::object();
-    auto const expected_name = "struct " + std::string(spec.name);
+    auto const expected_name = "struct " + std::string(shape.name);
     if (value.is_array()) {
-        auto const arity = spec.fields.size();
+        auto const arity = shape.fields.size();
         for (std::size_t index = 0; index < arity; ++index) {
             if (index >= value.size())
                 return std::unexpected("invalid length " + std::to_string(index) + ", expected " + expected_name
                     + " with " + element_count_text(arity));
-            auto const& field = spec.fields[index];
+            auto const& field = shape.fields[index];
             auto read = read_field(value[index], field);
             if (!read)
                 return std::unexpected(read.error());
@@ -239,8 +239,8 @@ std::expected<Record, std::string> read_record(nlohmann::json const& value, Reco
 
     // Present fields are checked in key order (the order a sorted map hands
     // them to the decoder), then missing ones in declared order.
-    std::vector<FieldSpec const*> present;
-    for (auto const& field : spec.fields) {
+    std::vector<FieldRule const*> present;
+    for (auto const& field : shape.fields) {
         if (value.contains(field.name))
             present.push_back(&field);
     }
@@ -252,7 +252,7 @@ std::expected<Record, std::string> read_record(nlohmann::json const& value, Reco
         if (!read->is_null())
             fields[std::string(field->name)] = normalise(*read, *field);
     }
-    for (auto const& field : spec.fields) {
+    for (auto const& field : shape.fields) {
         if (field.presence == Presence::required && !value.contains(field.name))
             return std::unexpected("missing field `" + std::string(field.name) + "`");
     }

@@ -31,7 +31,7 @@ enum class FieldType {
     json,    // any JSON value, taken as it stands
     object,  // a JSON object of any values
     text_map, // a JSON object of texts
-    record,  // a nested record: FieldSpec::record
+    record,  // a nested record: FieldRule::record
     record_list,
     // An upload's byte array, which the argument reader decodes into a
     // buffer of its own while parsing (CommandArgs::upload_bytes); the
@@ -45,18 +45,18 @@ enum class Presence {
     defaulted, // absent: none; null: a type error
 };
 
-struct RecordSpec;
+struct RecordShape;
 
-struct FieldSpec {
+struct FieldRule {
     std::string_view name;
     FieldType type;
     Presence presence { Presence::required };
-    RecordSpec const* record { nullptr };
+    RecordShape const* record { nullptr };
 };
 
-struct RecordSpec {
+struct RecordShape {
     std::string_view name;
-    std::span<FieldSpec const> fields;
+    std::span<FieldRule const> fields;
 };
 
 // A decoded record: every field present has the declared type.
@@ -88,7 +88,7 @@ private:
 };
 
 // Rejections are the decoder's description of why the value does not fit.
-std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordSpec const&);
+std::expected<Record, std::string> read_record(nlohmann::json const& value, RecordShape const&);
 
 // "invalid type: <what value is>, expected <expected>".
 std::string invalid_type_text(nlohmann::json const& value, std::string_view expected);

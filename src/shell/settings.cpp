@@ -1,6 +1,6 @@
 #include "shell/settings.hpp"
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -1,7 +1,7 @@
 #include "shell/updater.hpp"
 
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

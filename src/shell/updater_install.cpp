@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 #include "shell/updater_signature.hpp"
 #include "shell/updater_unpack.hpp"
 

@@ -1,7 +1,7 @@
 #include "shell/updater_manifest.hpp"
 
-#include "shell/json_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/try.hpp"
 #include "shell/updater_version.hpp"
 
 namespace tess {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/try.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/command_table.hpp"
+#include "studio/commands.hpp"
 #include "studio/skill_execution.hpp"
 
 namespace tess {

@@ -3,16 +3,21 @@
 #include <array>
 #include <iostream>
 
-#include "generation/gateway.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/credential_masking.hpp"
+#include "base/desktop_tool_error.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "library/gateway_address.hpp"
+#include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
+#include "shell/command_context.hpp"
 
 namespace tess {
 
 namespace {
 
-constexpr std::array<FieldSpec, 7> request_fields { {
+constexpr std::array<FieldRule, 7> request_fields { {
     { "appId", FieldType::text, Presence::optional },
     { "accessKey", FieldType::text },
     { "machineId", FieldType::text },
@@ -21,7 +26,7 @@ constexpr std::array<FieldSpec, 7> request_fields { {
     { "fileIds", FieldType::text_list, Presence::optional },
     { "model", FieldType::text, Presence::optional },
 } };
-constexpr RecordSpec request_spec { "SkillExecuteRequest", request_fields };
+constexpr RecordShape request_shape { "SkillExecuteRequest", request_fields };
 
 constexpr std::size_t body_preview_chars = 1200;
 
@@ -49,23 +54,18 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
     auto endpoint = project_base + "/api/skills/execute";
     // A diagnostic: standard output carries answers only (tess-invoke prints the answer alone).
     std::cerr << "[Desktop] execute_skill endpoint=" << endpoint << std::endl;
-    log_event(context, "skill.execute.request",
-        { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } });
-
     auto post = json_post(endpoint, body);
     post.carries_credential = true; // accessKey is in the body
-    auto response = TRY(client.send(post));
-    auto body_text = gateway_body_text(response);
-    auto parsed = parse_json_text(body_text);
-    auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", body_text } };
-    log_event(context, "skill.execute.response",
+    auto exchange = TRY(gateway_exchange(context, client, post, access_key,
         {
-            { "bodyPreview", masked_preview(body_text, access_key, body_preview_chars) },
-            { "endpoint", endpoint },
-            { "skillId", request.text("skillId") },
-            { "status", response.status },
-        });
-    if (!response.is_success())
+            "skill.execute",
+            { { "endpoint", endpoint }, { "model", model_value }, { "skillId", request.text("skillId") } },
+            { { "endpoint", endpoint }, { "skillId", request.text("skillId") } },
+            body_preview_chars,
+        }));
+    auto parsed = parse_json_text(exchange.text);
+    auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", exchange.text } };
+    if (!exchange.is_success)
         return std::unexpected(DesktopToolError::tool_failed(without_credential(dump_json(answer), access_key)));
     return answer;
 }
@@ -74,7 +74,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 
 CommandReply execute_skill_command(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return TRY(execute_skill(request, context));
 }
 

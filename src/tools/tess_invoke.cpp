@@ -17,15 +17,16 @@
 #include <iostream>
 #include <string>
 
+#include "app/all_commands.hpp"
+#include "base/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
+#include "shell/app_config.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/program_folder.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/app_config.hpp"
-#include "shell/text.hpp"
 #include "shell/updater.hpp"
 #include "tools/tool_options.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/command_table.hpp"
+#include "trends/commands.hpp"
 #include "trends/get_trends.hpp"
 #include "trends/private_trends.hpp"
 #include "trends/trend_article.hpp"

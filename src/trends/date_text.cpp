@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "shell/text.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <span>
 
+#include "base/pattern.hpp"
 #include "trends/date_text.hpp"
 #include "trends/markup_text.hpp"
-#include "shell/pattern.hpp"
 
 namespace tess {
 

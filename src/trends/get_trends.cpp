@@ -1,7 +1,7 @@
 #include "trends/get_trends.hpp"
 
-#include "shell/text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "trends/bounded_tasks.hpp"
 #include "trends/public_source.hpp"
 #include "trends/trend_http.hpp"

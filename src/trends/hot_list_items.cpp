@@ -1,8 +1,10 @@
 #include "trends/hot_list_items.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 
+#include "base/percent_encoding.hpp"
 #include "trends/date_text.hpp"
 
 namespace tess {
@@ -77,24 +79,21 @@ PlatformOrigins public_platform_origins()
     };
 }
 
+namespace {
+
+bool is_form_byte(unsigned char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '*'
+        || byte == '-' || byte == '.' || byte == '_' || byte == ' ';
+}
+
+}
+
 std::string form_urlencode(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || byte == '*' || byte == '-' || byte == '.' || byte == '_';
-        if (kept) {
-            out += c;
-        } else if (byte == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
+    // A space is kept by the encoder and written "+"; a "+" of the text was escaped.
+    auto out = percent_encode(text, is_form_byte);
+    std::replace(out.begin(), out.end(), ' ', '+');
     return out;
 }
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/text.hpp"
-#include "shell/pattern.hpp"
+#include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -4,14 +4,14 @@
 #include <expected>
 #include <vector>
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/cookie_pairs.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "trends/bounded_tasks.hpp"
 #include "trends/trend_card.hpp"
 #include "trends/trend_http.hpp"
-#include "video/cookie_pairs.hpp"
 
 namespace tess {
 
@@ -168,10 +168,10 @@ nlohmann::json failed_entry(std::string const& error, std::vector<Platform> cons
 }
 
 constexpr std::array request_fields {
-    FieldSpec { "category", FieldType::text, Presence::optional },
-    FieldSpec { "cookies", FieldType::object },
+    FieldRule { "category", FieldType::text, Presence::optional },
+    FieldRule { "cookies", FieldType::object },
 };
-constexpr RecordSpec request_spec { "PrivateTrendsRequest", request_fields };
+constexpr RecordShape request_shape { "PrivateTrendsRequest", request_fields };
 
 }
 
@@ -233,7 +233,7 @@ nlohmann::json private_trends(PrivateTrendsRequest const& request, PlatformOrigi
 
 CommandReply get_private_trends(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     PrivateTrendsRequest decoded { request.optional_text("category"), request.json("cookies") };
     return private_trends(decoded, public_platform_origins(), trend_client_options(), context.tasks, context.clock);
 }

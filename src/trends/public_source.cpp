@@ -1,22 +1,15 @@
 #include "trends/public_source.hpp"
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "trends/feed_parser.hpp"
 #include "trends/trend_http.hpp"
 
 namespace tess {
 
 namespace {
-
-std::string_view without_trailing_slashes(std::string_view text)
-{
-    while (text.ends_with('/'))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::size_t item_limit(TrendSource const& source)
 {

@@ -3,11 +3,11 @@
 #include <array>
 #include <limits>
 
-#include "shell/text.hpp"
-#include "shell/try.hpp"
-#include "shell/url_check.hpp"
+#include "base/pattern.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "base/url_check.hpp"
 #include "trends/markup_text.hpp"
-#include "shell/pattern.hpp"
 #include "trends/trend_http.hpp"
 
 namespace tess {
@@ -70,8 +70,8 @@ std::string normalised_url(std::string_view url)
     return out + std::string(url.substr(authority_end));
 }
 
-constexpr std::array request_fields { FieldSpec { "url", FieldType::path_or_url } };
-constexpr RecordSpec request_spec { "TrendArticleRequest", request_fields };
+constexpr std::array request_fields { FieldRule { "url", FieldType::path_or_url } };
+constexpr RecordShape request_shape { "TrendArticleRequest", request_fields };
 
 }
 
@@ -101,7 +101,7 @@ nlohmann::json trend_article(std::string_view url, platform::HttpClientOptions c
 
 CommandReply get_trend_article(CommandArgs const& args, CommandContext const&)
 {
-    auto request = TRY(args.record("request", request_spec));
+    auto request = TRY(args.record("request", request_shape));
     return trend_article(request.text("url"), trend_client_options());
 }
 

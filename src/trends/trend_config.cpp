@@ -3,8 +3,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "shell/command_context.hpp"
-#include "shell/json_text.hpp"
 #include "shell/record_reader.hpp"
 
 namespace tess::embedded {
@@ -16,29 +16,29 @@ namespace tess {
 namespace {
 
 constexpr std::array category_fields {
-    FieldSpec { "id", FieldType::text },
-    FieldSpec { "name", FieldType::text },
-    FieldSpec { "tone", FieldType::text, Presence::optional },
+    FieldRule { "id", FieldType::text },
+    FieldRule { "name", FieldType::text },
+    FieldRule { "tone", FieldType::text, Presence::optional },
 };
-constexpr RecordSpec category_spec { "TrendCategory", category_fields };
+constexpr RecordShape category_shape { "TrendCategory", category_fields };
 
 constexpr std::array source_fields {
-    FieldSpec { "id", FieldType::text },
-    FieldSpec { "name", FieldType::text },
-    FieldSpec { "category", FieldType::text },
-    FieldSpec { "route", FieldType::path_or_url, Presence::optional },
-    FieldSpec { "url", FieldType::path_or_url, Presence::optional },
-    FieldSpec { "limit", FieldType::u64, Presence::optional },
-    FieldSpec { "enabled", FieldType::boolean, Presence::optional },
-    FieldSpec { "prefer_json", FieldType::boolean, Presence::defaulted },
+    FieldRule { "id", FieldType::text },
+    FieldRule { "name", FieldType::text },
+    FieldRule { "category", FieldType::text },
+    FieldRule { "route", FieldType::path_or_url, Presence::optional },
+    FieldRule { "url", FieldType::path_or_url, Presence::optional },
+    FieldRule { "limit", FieldType::u64, Presence::optional },
+    FieldRule { "enabled", FieldType::boolean, Presence::optional },
+    FieldRule { "prefer_json", FieldType::boolean, Presence::defaulted },
 };
-constexpr RecordSpec source_spec { "TrendSource", source_fields };
+constexpr RecordShape source_shape { "TrendSource", source_fields };
 
 constexpr std::array config_fields {
-    FieldSpec { "categories", FieldType::record_list, Presence::required, &category_spec },
-    FieldSpec { "sources", FieldType::record_list, Presence::required, &source_spec },
+    FieldRule { "categories", FieldType::record_list, Presence::required, &category_shape },
+    FieldRule { "sources", FieldType::record_list, Presence::required, &source_shape },
 };
-constexpr RecordSpec config_spec { "TrendConfig", config_fields };
+constexpr RecordShape config_shape { "TrendConfig", config_fields };
 
 std::optional<std::uint64_t> optional_unsigned(Record const& record, std::string_view name)
 {
@@ -54,7 +54,7 @@ Result<TrendConfig> trend_config(std::string_view document)
     auto value = parse_json_text(document);
     if (!value)
         return std::unexpected(DesktopToolError::config_error(value.error()));
-    auto record = read_record(*value, config_spec);
+    auto record = read_record(*value, config_shape);
     if (!record)
         return std::unexpected(DesktopToolError::config_error(record.error()));
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/desktop_tool_error.hpp"
+#include "base/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,9 +1,10 @@
 #include "trends/trend_http.hpp"
 
-#include "shell/text.hpp"
-#include "shell/try.hpp"
-#include "shell/url_check.hpp"
-#include "shell/body_text.hpp"
+#include "base/body_text.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "base/url_check.hpp"
 
 namespace tess {
 
@@ -32,27 +33,24 @@ platform::HttpClientOptions trend_client_options()
     return options;
 }
 
+namespace {
+
+bool is_plain_url_byte(unsigned char byte)
+{
+    return byte < 0x80 && byte != ' ';
+}
+
+}
+
 std::string request_url(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     auto cleaned = clean_url_input(text);
     std::string_view url(cleaned);
     auto scheme_end = url.find("://");
     auto path_start = scheme_end == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme_end + 3);
     if (path_start == std::string_view::npos)
         return std::string(url);
-    std::string out(url.substr(0, path_start));
-    for (char c : url.substr(path_start)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || byte == ' ') {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return std::string(url.substr(0, path_start)) + percent_encode(url.substr(path_start), is_plain_url_byte);
 }
 
 Result<TextResponse> get_text(platform::HttpClient const& client, std::string_view url, platform::HttpHeaders headers,

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/desktop_tool_error.hpp"
 #include "platform/http_client.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "shell/command_table.hpp"
+#include "video/commands.hpp"
 #include "video/video_commands.hpp"
 
 namespace tess {

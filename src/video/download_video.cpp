@@ -1,9 +1,9 @@
 #include <nlohmann/json.hpp>
 
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 #include "video/share_link.hpp"
 #include "video/tool_cookies.hpp"
 #include "video/tool_runner.hpp"

@@ -3,18 +3,18 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/exclusive_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "library/media_cache.hpp"
+#include "library/video_localisation.hpp"
 #include "platform/child_process.hpp"
 #include "shell/app_paths.hpp"
 #include "shell/device_id.hpp"
-#include "shell/exclusive_file.hpp"
 #include "shell/record_reader.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
 #include "video/media_probe.hpp"
-#include "generation/video_localisation.hpp"
 #include "video/tool_runner.hpp"
 #include "video/video_commands.hpp"
 
@@ -24,11 +24,11 @@ namespace {
 
 using Path = std::filesystem::path;
 
-constexpr FieldSpec merge_request_fields[] = {
+constexpr FieldRule merge_request_fields[] = {
     { "urls", FieldType::path_or_url_list },
     { "replaces", FieldType::path_or_url, Presence::optional },
 };
-constexpr RecordSpec merge_request_spec { "MergeVideosRequest", merge_request_fields };
+constexpr RecordShape merge_request_shape { "MergeVideosRequest", merge_request_fields };
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -308,7 +308,7 @@ Result<Path> merge(CommandContext const& context, std::vector<std::string> const
 
 CommandReply merge_videos(CommandArgs const& args, CommandContext const& context)
 {
-    auto request = TRY(args.record("request", merge_request_spec));
+    auto request = TRY(args.record("request", merge_request_shape));
     auto path = TRY(merge(context, request.text_list("urls")));
     remove_superseded(request.optional_text("replaces"), path, TRY(managed_cache_roots(context)));
     auto text = to_valid_utf8(path.string());

@@ -1,10 +1,11 @@
 #include "video/share_link.hpp"
 
+#include "base/pattern.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "base/url_check.hpp"
 #include "platform/http_client.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
-#include "shell/url_check.hpp"
-#include "shell/pattern.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 
@@ -41,20 +42,7 @@ std::string_view trim_link_punctuation(std::string_view text)
 // The id as one path segment: a "/", "?" or "#" in it cannot change the URL.
 std::string path_segment(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percent_encode(text, is_unreserved);
 }
 
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
-#include "shell/pattern.hpp"
+#include "base/json_text.hpp"
+#include "base/pattern.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

@@ -1,11 +1,11 @@
 #include "video/tool_cookies.hpp"
 
+#include "base/cookie_pairs.hpp"
+#include "base/exclusive_file.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/exclusive_file.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
-#include "video/cookie_pairs.hpp"
 #include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 

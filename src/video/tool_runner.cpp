@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "platform/child_process.hpp"
 #include "platform/path_resolver.hpp"
-#include "shell/text.hpp"
-#include "shell/try.hpp"
 
 namespace tess {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/desktop_tool_error.hpp"
 #include "shell/command_context.hpp"
-#include "shell/desktop_tool_error.hpp"
 
 namespace tess {
 

@@ -4,8 +4,8 @@
 #include <curl/curl.h>
 #include <memory>
 
-#include "shell/percent_decode.hpp"
-#include "shell/text.hpp"
+#include "base/percent_encoding.hpp"
+#include "base/text.hpp"
 
 namespace tess {
 

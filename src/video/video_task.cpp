@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
-#include "shell/try.hpp"
+#include "base/text.hpp"
+#include "base/time_text.hpp"
+#include "base/try.hpp"
 #include "video/video_commands.hpp"
 
 namespace tess {

@@ -15,6 +15,8 @@
 
 #include <httplib.h>
 
+#include "app/all_commands.hpp"
+#include "base/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
@@ -22,7 +24,6 @@
 #include "shell/embedded_files.hpp"
 #include "shell/invoke_message.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/text.hpp"
 #include "tools/tool_options.hpp"
 
 namespace {

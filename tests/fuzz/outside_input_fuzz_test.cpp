@@ -19,21 +19,21 @@
 #include <thread>
 #include <unistd.h>
 
-#include "generation/gateway.hpp"
-#include "generation/image_storage.hpp"
+#include "base/cookie_pairs.hpp"
+#include "base/json_text.hpp"
+#include "base/text.hpp"
 #include "generation/poster_reply.hpp"
 #include "generation/video_answers.hpp"
+#include "library/image_storage.hpp"
+#include "platform/http_client.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/byte_ranges.hpp"
-#include "shell/json_text.hpp"
-#include "shell/text.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_context.hpp"
 #include "trends/hot_list_items.hpp"
 #include "trends/private_trends.hpp"
 #include "trends/public_source.hpp"
 #include "trends/trend_http.hpp"
-#include "video/cookie_pairs.hpp"
 #include "video/share_link.hpp"
 #include "video/tool_cookies.hpp"
 

@@ -2,11 +2,11 @@
 
 #include <future>
 
+#include "base/body_text.hpp"
+#include "base/text.hpp"
 #include "fake_gateway.hpp"
 #include "gateway_fixture.hpp"
-#include "generation/image_storage.hpp"
-#include "shell/body_text.hpp"
-#include "shell/text.hpp"
+#include "library/image_storage.hpp"
 
 namespace tess {
 

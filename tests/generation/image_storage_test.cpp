@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "gateway_fixture.hpp"
-#include "generation/base64_image.hpp"
-#include "generation/image_storage.hpp"
+#include "library/base64_image.hpp"
+#include "library/image_storage.hpp"
 
 namespace tess {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/video_answers.hpp"
-#include "generation/video_localisation.hpp"
+#include "library/video_localisation.hpp"
 
 namespace tess {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
+#include "base/time_text.hpp"
 #include "library/generation_tasks.hpp"
 #include "library_context.hpp"
-#include "shell/text.hpp"
-#include "shell/time_text.hpp"
 
 namespace tess {
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "base/text.hpp"
 #include "library/asset_cleanup.hpp"
 #include "library/media_cache.hpp"
-#include "shell/text.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {

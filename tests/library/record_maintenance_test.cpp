@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "base/text.hpp"
 #include "library_context.hpp"
-#include "shell/text.hpp"
 
 namespace tess {
 

@@ -2,10 +2,10 @@
 
 #include <thread>
 
+#include "base/text.hpp"
 #include "library/history_record.hpp"
 #include "library/object_text.hpp"
 #include "library/store.hpp"
-#include "shell/text.hpp"
 #include "library_context.hpp"
 
 namespace tess {

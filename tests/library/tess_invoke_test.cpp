@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/time_text.hpp"
 #include "library_context.hpp"
-#include "shell/time_text.hpp"
 #include "support/run_command.hpp"
 #include "support/test_context.hpp"
 

@@ -6,53 +6,54 @@
 #include <semaphore>
 #include <thread>
 
+#include "app/all_commands.hpp"
+#include "base/try.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/try.hpp"
 #include "support/test_context.hpp"
 
 namespace tess {
 
 namespace {
 
-FieldSpec const pair_fields[] = {
+FieldRule const pair_fields[] = {
     { "id", FieldType::text },
     { "title", FieldType::text },
 };
-RecordSpec const pair_spec { "PairRequest", pair_fields };
+RecordShape const pair_shape { "PairRequest", pair_fields };
 
-FieldSpec const mixed_fields[] = {
+FieldRule const mixed_fields[] = {
     { "name", FieldType::text },
     { "limit", FieldType::u32, Presence::optional },
     { "flag", FieldType::boolean, Presence::defaulted },
     { "tags", FieldType::text_list, Presence::optional },
-    { "inner", FieldType::record, Presence::optional, &pair_spec },
+    { "inner", FieldType::record, Presence::optional, &pair_shape },
 };
-RecordSpec const mixed_spec { "MixedRequest", mixed_fields };
+RecordShape const mixed_shape { "MixedRequest", mixed_fields };
 
-FieldSpec const single_fields[] = { { "id", FieldType::text, Presence::optional } };
-RecordSpec const single_spec { "SingleRequest", single_fields };
+FieldRule const single_fields[] = { { "id", FieldType::text, Presence::optional } };
+RecordShape const single_shape { "SingleRequest", single_fields };
 
 CommandReply echo_record(CommandArgs const& args, CommandContext const&)
 {
-    auto record = TRY(args.record("request", mixed_spec));
+    auto record = TRY(args.record("request", mixed_shape));
     return record.json("");
 }
 
 CommandReply echo_pair(CommandArgs const& args, CommandContext const&)
 {
-    auto record = TRY(args.record("request", pair_spec));
+    auto record = TRY(args.record("request", pair_shape));
     return record.json("");
 }
 
 CommandReply echo_single(CommandArgs const& args, CommandContext const&)
 {
-    auto record = TRY(args.record("request", single_spec));
+    auto record = TRY(args.record("request", single_shape));
     return record.json("");
 }
 
 CommandReply echo_optional_record(CommandArgs const& args, CommandContext const&)
 {
-    auto record = TRY(args.optional_record("request", pair_spec));
+    auto record = TRY(args.optional_record("request", pair_shape));
     return record ? record->json("") : nlohmann::json("none");
 }
 

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "app/desktop_app.hpp"
+#include "base/try.hpp"
 #include "shell/app_paths.hpp"
-#include "shell/desktop_app.hpp"
-#include "shell/try.hpp"
 
 namespace {
 

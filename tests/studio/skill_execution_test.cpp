@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "generation/fake_gateway.hpp"
 #include "generation/gateway_fixture.hpp"
-#include "shell/text.hpp"
 
 namespace tess {
 

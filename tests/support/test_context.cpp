@@ -5,8 +5,9 @@
 #include <future>
 #include <iterator>
 
+#include "app/all_commands.hpp"
+#include "base/text.hpp"
 #include "shell/invoke_message.hpp"
-#include "shell/text.hpp"
 
 namespace tess::testing {
 

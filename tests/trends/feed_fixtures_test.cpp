@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "base/body_text.hpp"
 #include "support/test_context.hpp"
-#include "shell/body_text.hpp"
 #include "trends/feed_parser.hpp"
 
 namespace tess {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/body_text.hpp"
+#include "base/body_text.hpp"
 #include "trends/date_text.hpp"
 #include "trends/feed_parser.hpp"
 #include "trends/markup_text.hpp"

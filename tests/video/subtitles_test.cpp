@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "support/loopback_server.hpp"
-#include "shell/text.hpp"
 #include "video/subtitles.hpp"
 
 namespace tess {

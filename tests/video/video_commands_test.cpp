@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "clips.hpp"
 #include "support/loopback_server.hpp"
-#include "shell/text.hpp"
 #include "support/test_context.hpp"
 #include "tool_fixture.hpp"
 #include "video/video_commands.hpp"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "app/all_commands.hpp"
+#include "platform/opener.hpp"
+#include "shell/startup.hpp"
+
+namespace tess {
+
+struct DesktopOptions {
+    CommandTable commands { all_commands() };
+    // The system's opener unless given.
+    platform::Opener const* opener { nullptr };
+};
+
+// Opens the window "main" on the embedded page and serves it until the
+// window closes: the app scheme, the asset scheme and its loopback media
+// route, the command bridge and the shell operations.
+std::expected<void, std::string> run_desktop(GeneratedContext const&, DesktopOptions);
+
+}

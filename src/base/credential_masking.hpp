@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tess {
+
+// The credential never reaches the log or an error text, also where a
+// gateway answer echoes it (see decisions.md: credential-stays-home). Every
+// occurrence becomes "[redacted]".
+std::string without_credential(std::string_view text, std::string_view access_key);
+
+// The first `count` characters of the text, cut at a character boundary.
+std::string preview(std::string_view text, std::size_t count);
+// The preview with the credential masked first, so that a cut never leaves
+// part of it; only the head of the text is copied.
+std::string masked_preview(std::string_view text, std::string_view access_key, std::size_t count);
+
+}

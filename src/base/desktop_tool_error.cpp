@@ -1,0 +1,47 @@
+#include "base/desktop_tool_error.hpp"
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace tess {
+
+std::string os_error_text(int error_number)
+{
+    char buffer[256];
+    // The GNU strerror_r may answer a static text instead of filling the buffer.
+    char const* text = strerror_r(error_number, buffer, sizeof buffer);
+    return std::string(text) + " (os error " + std::to_string(error_number) + ")";
+}
+
+DesktopToolError DesktopToolError::io_error_from_errno(int error_number)
+{
+    return io_error(os_error_text(error_number));
+}
+
+std::string DesktopToolError::text() const
+{
+    switch (m_kind) {
+    case Kind::InvalidUrl:
+        return "invalid_url";
+    case Kind::BundledToolMissing:
+        return "bundled_tool_missing:" + m_detail;
+    case Kind::ToolFailed:
+        return "tool_failed:" + m_detail;
+    case Kind::ToolTimeout:
+        return "tool_timeout";
+    case Kind::IoError:
+        return "io_error:" + m_detail;
+    case Kind::ConfigError:
+        return "config_error:" + m_detail;
+    case Kind::NetworkError:
+        return "network_error:" + m_detail;
+    }
+    return {};
+}
+
+void to_json(nlohmann::json& json, DesktopToolError const& error)
+{
+    json = error.text();
+}
+
+}
