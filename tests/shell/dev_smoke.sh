@@ -42,7 +42,7 @@ done
 kill -0 "$make_pid" 2>/dev/null && echo "make still running" >"$work/make-left"
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" xvfb-run -a -s "-screen 0 1600x1200x24" \
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" \
   bash "$work/inside.sh" "$source_dir" "$dev_dir" "$data" "$work"
 
 # The development build's bridge answers no origin but the server's.

@@ -84,7 +84,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" xvfb-run -a -s "-screen 0 1600x1200x24" \
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" \
   bash "$work/inside.sh" "$prefix/bin/tessellarium" "$data" "$work"
 [[ -s "$data/device-id.txt" ]] || fail "the installed program's page did not reach the shell; stderr: $(cat "$work/window.err")"
 # The desktop matches the window to its entry by the window's class.

@@ -62,7 +62,7 @@ exit 0
 INSIDE
 mkdir -p "$work/config"
 echo "XDG_DOWNLOAD_DIR=\"$work/downloads\"" >"$work/config/user-dirs.dirs"
-XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "$(dirname "$0")/../support/xvfb_run.sh" bash "$work/inside.sh" "$program" "$data" "$work"
 
 [[ -s "$data/smoke-checks.json" ]] || fail "no report from the page; stderr: $(cat "$work/shell.err")"
 report=$(cat "$data/smoke-checks.json")

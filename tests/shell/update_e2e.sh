@@ -133,7 +133,7 @@ y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $NF }')
 shoot "$shots/update-e2e-restarted.png"
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" xvfb-run -a -s "-screen 0 1600x1200x24" \
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" \
   bash "$work/inside.sh" "$work" "$shots"
 
 grep -q "latest.json Tessellarium/0.1.1" "$work/requests.log" \

@@ -67,7 +67,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$data" "$work"
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" bash "$work/inside.sh" "$program" "$data" "$work"
 
 [[ -s "$data/device-id.txt" ]] || fail "the page's get_device_id call did not reach the shell; stderr: $(cat "$work/window.err")"
 grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"
