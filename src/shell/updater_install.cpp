@@ -48,11 +48,8 @@ std::expected<fs::path, std::string> writable_program_folder(fs::path const& fol
     return canonical;
 }
 
-struct Download {
-    PackageDigest digest;
-};
-
-std::expected<Download, std::string> download_package(UpdateRelease const& release, UpdateInstallTarget const& target,
+// Streams the package into the file and answers its digest.
+std::expected<PackageDigest, std::string> download_package(UpdateRelease const& release, UpdateInstallTarget const& target,
     fs::path const& file_path, UpdateEventSink const& on_event)
 {
     std::ofstream file(file_path, std::ios::binary | std::ios::trunc);
@@ -93,7 +90,7 @@ std::expected<Download, std::string> download_package(UpdateRelease const& relea
     if (!file)
         return std::unexpected(std::string("cannot write the update package"));
     on_event({ { "event", "Finished" } });
-    return Download { hasher.finish() };
+    return hasher.finish();
 }
 
 std::expected<void, std::string> check_signature(std::string const& public_key, std::string const& signature, PackageDigest const& digest)
@@ -126,8 +123,8 @@ std::expected<void, std::string> install_in(fs::path const& work, fs::path const
     TRY(read_minisign_public_key(target.public_key));
     TRY(read_minisign_signature(release.signature));
     auto const package = work / "package.tar.gz";
-    auto download = TRY(download_package(release, target, package, on_event));
-    TRY(check_signature(target.public_key, release.signature, download.digest));
+    auto digest = TRY(download_package(release, target, package, on_event));
+    TRY(check_signature(target.public_key, release.signature, digest));
     auto const fresh = work / "program";
     std::error_code error;
     fs::create_directory(fresh, error);
