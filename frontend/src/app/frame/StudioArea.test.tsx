@@ -62,4 +62,11 @@ describe('StudioArea', () => {
     expect(invoke).not.toHaveBeenCalledWith('generate_poster', expect.anything());
     expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
   });
+
+  it('step 4 of an article shows the publish step', async () => {
+    useWorkflowStore.setState({ contentType: 'article', currentStep: 4, finalContent: { articleContent: '正文' } });
+    render(<Area />);
+    await screen.findByRole('heading', { name: '一键分发与发布' }, { timeout: 5000 });
+    expect(screen.getByRole('radiogroup', { name: '投放目标平台' })).toBeTruthy();
+  });
 });

@@ -17,5 +17,6 @@ export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
   input: InputStep,
   outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
   results: lazy(() => import('../../studio/components/ResultsStep')),
+  publish: lazy(() => import('../../studio/article/PublishStep')),
   posterChat: lazy(() => import('../../generation/components/PosterChat')),
 };

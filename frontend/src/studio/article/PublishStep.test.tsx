@@ -2,7 +2,10 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { PublishStep } from './PublishStep';
+import type { FinalContent } from '../../shared/workflow_snapshot';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { useWorkflowStore } from '../store';
+import PublishStep from './PublishStep';
 import { PUBLISH_TEMPLATE_KEY } from './publish_run';
 
 const bodies: unknown[] = [];
@@ -26,17 +29,23 @@ afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 
 afterEach(() => {
   cleanup();
+  removeFakeShell();
+  useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
   bodies.length = 0;
   localStorage.clear();
 });
 
-function renderStep() {
+function renderStep(finalContent: FinalContent = { articleContent: '正文' }) {
   vi.spyOn(console, 'log').mockImplementation(() => undefined);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  render(
-    <PublishStep finalContent={{ articleContent: '正文' }} contentType="article" onContentUpdated={vi.fn()} onHome={vi.fn()} onBack={vi.fn()} serviceOrigin={origin} />,
-  );
+  useWorkflowStore.setState({ currentStep: 4, contentType: 'article', finalContent });
+  render(<PublishStep serviceOrigin={origin} />);
 }
+
+const LOCAL_IMAGE: FinalContent = {
+  articleContent: '正文',
+  mediaItems: [{ id: '0', status: 'completed', url: 'asset://localhost/%2Fcache%2Fa.png', path: '/cache/a.png' }],
+};
 
 const publishButton = () => screen.getByRole('button', { name: '确认发布' });
 const template = () => screen.getByRole('textbox', { name: '发布接口配置 (cURL)' });
@@ -76,6 +85,39 @@ describe('PublishStep', () => {
     const toast = await publishWith('curl -d "{{publish_data}}"');
     expect(toast.textContent).toMatch(/^! 发布失败: cURL 配置中的变量占位符必须写在单引号内/);
     expect(bodies).toEqual([]);
+  });
+
+  it('keeps the public URLs of an upload in the workflow store', async () => {
+    installFakeShell(() => ({ publicUrl: 'https://r2.example/a.png' }));
+    renderStep(LOCAL_IMAGE);
+    fireEvent.click(screen.getByRole('radio', { name: '小红书' }));
+    expect((await publishWith(`curl -d '{{content}}'`)).textContent).toBe('✓ 已上传 1 个资源到 R2，并成功推送！');
+    expect(useWorkflowStore.getState().finalContent?.mediaItems).toEqual([{ ...(LOCAL_IMAGE.mediaItems as object[])[0], remoteUrl: 'https://r2.example/a.png' }]);
+  });
+
+  // Fault: an upload that ended after another creation was opened wrote the
+  // published creation's content into the one now open.
+  it('leaves another creation opened during the uploads alone', async () => {
+    let answerUpload = () => {};
+    const invoke = installFakeShell(() => new Promise((resolve) => (answerUpload = () => resolve({ publicUrl: 'https://r2.example/a.png' }))));
+    renderStep(LOCAL_IMAGE);
+    fireEvent.click(screen.getByRole('radio', { name: '小红书' }));
+    fireEvent.change(template(), { target: { value: `curl -d '{{content}}'` } });
+    fireEvent.click(publishButton());
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalled());
+    const other = { articleContent: '另一篇' };
+    act(() => useWorkflowStore.getState().restoreWorkflow({ contentType: 'article', currentStep: 3, finalContent: other }));
+    await act(async () => answerUpload());
+    await vi.waitFor(() => expect(bodies).toHaveLength(1));
+    expect(useWorkflowStore.getState().finalContent).toEqual(other);
+  });
+
+  it('goes home and back to the results', () => {
+    renderStep();
+    fireEvent.click(screen.getByRole('button', { name: '返回上一步' }));
+    expect(useWorkflowStore.getState().currentStep).toBe(3);
+    fireEvent.click(screen.getByRole('button', { name: '返回首页' }));
+    expect(useWorkflowStore.getState().currentStep).toBe(1);
   });
 
   it('previews the publish data before a platform is chosen', () => {

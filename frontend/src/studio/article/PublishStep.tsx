@@ -1,18 +1,21 @@
+import { BookOpen, Check, Code, Copy, Loader2, Send, Smartphone } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { readStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
+import { useWorkflowStore } from '../store';
 import { publishFailureText } from './publish_answer';
 import { PUBLISH_TEMPLATE_KEY, runPublish } from './publish_run';
 import './PublishStep.css';
 
 // Step 4: the user picks a platform, writes the cURL template of the
 // automation that posts, and publishes. The screen's texts are Chinese in
-// both languages.
+// both languages. It works on the workflow store.
 
 const PLATFORMS = [
-  { id: 'xiaohongshu', name: '小红书' },
-  { id: 'wechat', name: '微信公众号' },
+  { id: 'xiaohongshu', name: '小红书', Icon: Smartphone, tone: 'is-red' },
+  { id: 'wechat', name: '微信公众号', Icon: BookOpen, tone: 'is-green' },
 ] as const;
 
 const TEMPLATE_PLACEHOLDER = [
@@ -34,16 +37,16 @@ const COPIED_MS = 2000;
 type Toast = { type: 'success' | 'error'; message: string } | null;
 
 interface PublishStepProps {
-  finalContent: FinalContent | null;
-  contentType: string;
-  onContentUpdated: (content: FinalContent) => void;
-  onHome: () => void;
-  onBack: () => void;
   // The local publishing service; the tests point it at their own server.
   serviceOrigin?: string;
 }
 
-export function PublishStep({ finalContent, contentType, onContentUpdated, onHome, onBack, serviceOrigin }: PublishStepProps) {
+const store = () => useWorkflowStore.getState();
+
+export default function PublishStep({ serviceOrigin }: PublishStepProps) {
+  const { t } = useTranslation();
+  const finalContent = useWorkflowStore((state) => state.finalContent);
+  const contentType = useWorkflowStore((state) => state.outlineData?.type ?? state.contentType);
   const [platform, setPlatform] = useState('');
   const [busy, setBusy] = useState(false);
   const [template, setTemplate] = useState(() => readStored(PUBLISH_TEMPLATE_KEY) ?? '');
@@ -72,6 +75,12 @@ export function PublishStep({ finalContent, contentType, onContentUpdated, onHom
       return;
     }
     setBusy(true);
+    // Uploads take a while; when another creation is opened meanwhile, its
+    // content must not take this one's public URLs.
+    const epoch = store().workspaceEpoch;
+    const onContentUpdated = (content: FinalContent) => {
+      if (store().workspaceEpoch === epoch) store().setFinalContent(content);
+    };
     try {
       const message = await runPublish({ platform, contentType, finalContent, template, serviceOrigin, onContentUpdated });
       setToast({ type: 'success', message });
@@ -97,24 +106,36 @@ export function PublishStep({ finalContent, contentType, onContentUpdated, onHom
       )}
       <header className="publish-header">
         <div>
-          <h2>一键分发与发布</h2>
-          <p>选择您要投放的平台，我们将把生成好的内容进行发布。</p>
+          <h2>{t('publishReady', '一键分发与发布')}</h2>
+          <p>{t('publishReadyDesc', '选择您要投放的平台，我们将把生成好的内容进行发布。')}</p>
         </div>
-        <button type="button" onClick={onHome}>返回首页</button>
-        <button type="button" onClick={onBack}>返回上一步</button>
-        <button type="button" disabled={!platform || busy} onClick={() => void publish()}>
+        <button type="button" onClick={() => store().setCurrentStep(1)}>
+          {t('backToHome', '返回首页')}
+        </button>
+        <button type="button" onClick={() => store().setCurrentStep(3)}>
+          {t('backToPrevious', '返回上一步')}
+        </button>
+        <button type="button" className="primary" disabled={!platform || busy} onClick={() => void publish()}>
+          {busy ? <Loader2 size={15} className="spin" aria-hidden /> : <Send size={15} aria-hidden />}
           {busy ? '投递中...' : '确认发布'}
         </button>
       </header>
       <section className="publish-card">
         <div className="publish-card-head">
-          <h3>投放目标平台</h3>
-          <button type="button" onClick={() => setPreviewOpen(true)}>预览发布数据</button>
+          <h3>
+            <Send size={17} aria-hidden />
+            投放目标平台
+          </h3>
+          <button type="button" onClick={() => setPreviewOpen(true)}>
+            <Code size={15} aria-hidden />
+            预览发布数据
+          </button>
         </div>
         <div className="publish-platforms" role="radiogroup" aria-label="投放目标平台">
-          {PLATFORMS.map((entry) => (
-            <button key={entry.id} type="button" role="radio" aria-checked={platform === entry.id} className={platform === entry.id ? 'is-chosen' : ''} onClick={() => setPlatform(entry.id)}>
-              {entry.name}
+          {PLATFORMS.map(({ id, name, Icon, tone }) => (
+            <button key={id} type="button" role="radio" aria-checked={platform === id} className={platform === id ? 'is-chosen' : ''} onClick={() => setPlatform(id)}>
+              <Icon size={22} className={tone} aria-hidden />
+              {name}
             </button>
           ))}
         </div>
@@ -131,11 +152,17 @@ export function PublishStep({ finalContent, contentType, onContentUpdated, onHom
         <div className="publish-dialog-backdrop">
           <div role="dialog" aria-label="发布数据" className="publish-dialog">
             <header>
-              <h3>发布数据</h3>
+              <h3>
+                <Code size={17} aria-hidden />
+                发布数据
+              </h3>
               <button type="button" aria-label="关闭" onClick={() => setPreviewOpen(false)}>✕</button>
             </header>
             <pre>{previewJson}</pre>
-            <button type="button" onClick={() => void copyPreview()}>{copied ? '已复制' : '复制 JSON'}</button>
+            <button type="button" onClick={() => void copyPreview()}>
+              {copied ? <Check size={15} aria-hidden /> : <Copy size={15} aria-hidden />}
+              {copied ? '已复制' : '复制 JSON'}
+            </button>
           </div>
         </div>
       )}

@@ -1,3 +1,5 @@
+import { truncateUtf16Safe } from '../../shared/text';
+
 // How the publishing service's answer is judged. Besides the service's error
 // statuses, a 200 answer that says in words that it failed is a failure.
 
@@ -46,6 +48,6 @@ const MESSAGE_LIMIT = 100;
 // The error toast's text.
 export function publishFailureText(error: unknown): string {
   if (!(error instanceof Error)) return '发布失败: 请检查网络或配置后重试';
-  const message = error.message.length > MESSAGE_LIMIT ? `${error.message.slice(0, MESSAGE_LIMIT)}...` : error.message;
+  const message = error.message.length > MESSAGE_LIMIT ? `${truncateUtf16Safe(error.message, MESSAGE_LIMIT)}...` : error.message;
   return `发布失败: ${message}`;
 }

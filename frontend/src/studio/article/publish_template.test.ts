@@ -52,10 +52,10 @@ describe('fillPublishTemplate', () => {
     expect(command.split("'").length).toBe(SHIPPED_EXAMPLE.split("'").length);
   });
 
-  it('warns and keeps the command when the data body does not parse', () => {
-    const filled = fillPublishTemplate(`curl --data-raw '{"inputs": {{publish_data}}, }'`, PAYLOAD);
-    expect(filled).toMatchObject({ ok: true, command: `curl --data-raw '{"inputs": ${PAYLOAD_JSON}, }'` });
-    expect(filled.ok && filled.warning).toMatch(/^尝试兼容 inputs 表单字段失败: /);
+  it('warns and keeps the command when the data body does not parse, without quoting the template', () => {
+    const filled = fillPublishTemplate(`curl --data-raw '{"inputs": {{publish_data}}, "key": hook-secret}'`, PAYLOAD);
+    expect(filled).toMatchObject({ ok: true, command: `curl --data-raw '{"inputs": ${PAYLOAD_JSON}, "key": hook-secret}'` });
+    expect(filled.ok && filled.warning).toBe('尝试兼容 inputs 表单字段失败: SyntaxError');
   });
 
   it('sends a template with only {{platform}} unfilled, with a warning', () => {
@@ -101,6 +101,7 @@ describe('judgePublishAnswer', () => {
 describe('publishFailureText', () => {
   it.each([
     { error: new Error('x'.repeat(150)), want: `发布失败: ${'x'.repeat(100)}...` },
+    { error: new Error(`${'x'.repeat(99)}😀 and more`), want: `发布失败: ${'x'.repeat(99)}...` },
     { error: new Error('tool_failed: publish asset is empty'), want: '发布失败: tool_failed: publish asset is empty' },
     { error: 'thrown text', want: '发布失败: 请检查网络或配置后重试' },
   ])('$want', ({ error, want }) => {

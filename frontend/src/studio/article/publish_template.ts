@@ -80,7 +80,9 @@ function alignInputs(command: string, payload: PublishPayload): { command: strin
   try {
     body = JSON.parse(match[1]);
   } catch (error) {
-    return { command, warning: `尝试兼容 inputs 表单字段失败: ${String(error)}` };
+    // The parser's message quotes the text around the fault, which is the
+    // user's template: only the kind of error is shown.
+    return { command, warning: `尝试兼容 inputs 表单字段失败: ${error instanceof Error ? error.name : 'Error'}` };
   }
   if (!isPlainObject(body) || !isPlainObject(body.inputs)) return { command };
   Object.assign(body.inputs, { content: payload.content, contentType: payload.contentType, platform: payload.platform });
