@@ -27,7 +27,7 @@ function devContentSecurityPolicy(nonce: string): string {
     'frame-src http: https:',
     "img-src 'self' asset: data: blob: https: http://127.0.0.1:*",
     "media-src 'self' asset: blob: http://127.0.0.1:*",
-    `connect-src 'self' https: asset: ws://${devHost}:${devPort}`,
+    `connect-src 'self' https: asset: http://127.0.0.1:8000 ws://${devHost}:${devPort}`,
     "style-src 'self' 'unsafe-inline'",
     "font-src 'self' data:",
   ].join('; ');
