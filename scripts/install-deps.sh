@@ -13,7 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   yt-dlp ffmpeg xdg-utils sqlite3
-  xvfb xauth x11-utils xdotool jq chromium curl desktop-file-utils
+  xvfb xauth x11-utils xdotool xclip jq chromium curl desktop-file-utils
   fonts-noto-cjk
 )
 

@@ -2,7 +2,8 @@
 // service runs the filled command in a shell, and the payload holds AI, trend
 // and video text: it is inserted only inside single-quoted spans, where the
 // shell gives no character a meaning but the closing apostrophe, and every
-// apostrophe of the payload is written as the JSON escape \u0027.
+// apostrophe of the payload is written as the JSON escape \u0027
+// (decisions.md: quoted-placeholders).
 
 export interface PublishPayload {
   platform: string;
