@@ -74,7 +74,7 @@ describe('PublishStep', () => {
     renderStep();
     fireEvent.click(screen.getByRole('radio', { name: '小红书' }));
     const toast = await publishWith(`curl -d '{{platform}} {{contentType}}'`);
-    expect(toast.textContent).toBe('✓ 已成功推送到自动化流！');
+    expect(toast.textContent).toBe('已成功推送到自动化流！');
     expect(bodies).toEqual([{ curl_command: `curl -d '"xiaohongshu" "article"'` }]);
     expect(localStorage.getItem(PUBLISH_TEMPLATE_KEY)).toBe(`curl -d '{{platform}} {{contentType}}'`);
   });
@@ -83,7 +83,7 @@ describe('PublishStep', () => {
     renderStep();
     fireEvent.click(screen.getByRole('radio', { name: '微信公众号' }));
     const toast = await publishWith('curl -d "{{publish_data}}"');
-    expect(toast.textContent).toMatch(/^! 发布失败: cURL 配置中的变量占位符必须写在单引号内/);
+    expect(toast.textContent).toMatch(/^发布失败: cURL 配置中的变量占位符必须写在单引号内/);
     expect(bodies).toEqual([]);
   });
 
@@ -91,7 +91,7 @@ describe('PublishStep', () => {
     installFakeShell(() => ({ publicUrl: 'https://r2.example/a.png' }));
     renderStep(LOCAL_IMAGE);
     fireEvent.click(screen.getByRole('radio', { name: '小红书' }));
-    expect((await publishWith(`curl -d '{{content}}'`)).textContent).toBe('✓ 已上传 1 个资源到 R2，并成功推送！');
+    expect((await publishWith(`curl -d '{{content}}'`)).textContent).toBe('已上传 1 个资源到 R2，并成功推送！');
     expect(useWorkflowStore.getState().finalContent?.mediaItems).toEqual([{ ...(LOCAL_IMAGE.mediaItems as object[])[0], remoteUrl: 'https://r2.example/a.png' }]);
   });
 

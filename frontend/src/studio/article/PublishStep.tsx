@@ -1,4 +1,4 @@
-import { BookOpen, Check, Code, Copy, Loader2, Send, Smartphone } from 'lucide-react';
+import { AlertCircle, BookOpen, Check, CheckCircle2, Code, Copy, Loader2, Send, Smartphone } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { alertDialog } from '../../shared/ui/dialogs';
@@ -101,7 +101,8 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
     <div className="publish-step">
       {toast && (
         <div role="status" className={`publish-toast is-${toast.type}`}>
-          {toast.type === 'success' ? '✓' : '!'} {toast.message}
+          {toast.type === 'success' ? <CheckCircle2 size={17} aria-hidden /> : <AlertCircle size={17} aria-hidden />}
+          {toast.message}
         </div>
       )}
       <header className="publish-header">
