@@ -1,6 +1,5 @@
 import { AlertCircle, BookOpen, Check, CheckCircle2, Code, Copy, Loader2, Send, Smartphone } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { readStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
@@ -44,7 +43,6 @@ interface PublishStepProps {
 const store = () => useWorkflowStore.getState();
 
 export default function PublishStep({ serviceOrigin }: PublishStepProps) {
-  const { t } = useTranslation();
   const finalContent = useWorkflowStore((state) => state.finalContent);
   const contentType = useWorkflowStore((state) => state.outlineData?.type ?? state.contentType);
   const [platform, setPlatform] = useState('');
@@ -107,14 +105,14 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
       )}
       <header className="publish-header">
         <div>
-          <h2>{t('publishReady', '一键分发与发布')}</h2>
-          <p>{t('publishReadyDesc', '选择您要投放的平台，我们将把生成好的内容进行发布。')}</p>
+          <h2>一键分发与发布</h2>
+          <p>选择您要投放的平台，我们将把生成好的内容进行发布。</p>
         </div>
         <button type="button" onClick={() => store().setCurrentStep(1)}>
-          {t('backToHome', '返回首页')}
+          返回首页
         </button>
         <button type="button" onClick={() => store().setCurrentStep(3)}>
-          {t('backToPrevious', '返回上一步')}
+          返回上一步
         </button>
         <button type="button" className="primary" disabled={!platform || busy} onClick={() => void publish()}>
           {busy ? <Loader2 size={15} className="spin" aria-hidden /> : <Send size={15} aria-hidden />}
