@@ -82,7 +82,8 @@ waited() {
   done
   return 1
 }
-"$program" 2>"$work/shell.err" &
+# Untranslated GTK texts, so that the colour chooser is found by its title.
+LC_ALL=C.UTF-8 "$program" 2>"$work/shell.err" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
 waited copy-button 60 || exit 0
@@ -111,6 +112,7 @@ done
 [[ -n "$chooser" ]] || { xwininfo -root -tree >"$work/windows.txt"; exit 0; }
 echo "$chooser" >"$work/chooser.txt"
 sleep 0.5
+ffmpeg -loglevel error -y -f x11grab -video_size 1280x860 -i "$DISPLAY+$x,$y" -frames:v 1 "$work/chooser.png"
 # Without a window manager the chooser never gets the keyboard, so the mouse
 # double-clicks the first swatch of its palette, which takes that colour.
 cx=$(xwininfo -id "$chooser" | awk '/Absolute upper-left X/ { print $NF }')
@@ -159,6 +161,8 @@ grep -q '窗口里的复制' "$work/copied.txt" || fail "clipboard text: $(cat "
 if grep -q '<h2' "$work/copied.txt"; then fail "the plain text holds markup"; fi
 
 # The colour picker: GTK's chooser answered the input, and the editor took it.
+# The window with the chooser open, kept beside the test for a look.
+[[ -s "$work/chooser.png" ]] && cp "$work/chooser.png" window-probe-chooser.png
 [[ -s "$work/chooser.txt" ]] || fail "no colour chooser opened; windows: $(cat "$work/windows.txt" 2>/dev/null)"
 [[ -s "$data/smoke-colour.json" ]] || fail "the chosen colour did not reach the page: $(cat "$data/smoke-colour-input.json")"
 expect colour '.results.value | test("^#[0-9a-f]{6}$")' true
