@@ -2,6 +2,7 @@ import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
+import { ArticleResults } from '../article/ArticleResults';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from '../results/downloads';
@@ -196,10 +197,14 @@ export default function GenerationResultsStep() {
           </button>
         </div>
       </header>
-      <div className="results-layout">
-        <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
-        <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
-      </div>
+      {type === 'article' ? (
+        <ArticleResults run={run} state={state} outline={normalized} now={now} />
+      ) : (
+        <div className="results-layout">
+          <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
+          <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
+        </div>
+      )}
     </section>
   );
 }

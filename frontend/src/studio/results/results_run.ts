@@ -1,7 +1,7 @@
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { articlePublishText } from '../article/publish_text';
-import type { FinalContent, MediaItem, OutlineData } from '../../shared/workflow_snapshot';
+import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../run_guard';
 import { useWorkflowStore } from '../store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
@@ -24,6 +24,7 @@ import {
   normalizeResultsOutline,
 } from './results_outline';
 import {
+  asMediaItems,
   BATCH_FAILED_TEXT,
   ITEM_CONCURRENCY,
   restoredItems,
@@ -79,10 +80,6 @@ function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
 
 function blank(text: string): boolean {
   return text.trim() === '';
-}
-
-function publishedItems(items: readonly ResultItem[]): MediaItem[] {
-  return items.map((item) => ({ ...item, id: String(item.id) }));
 }
 
 // An article reopens from its marker form: the publish form has lost the
@@ -544,7 +541,7 @@ export class ResultsRun {
     const signatureOutline = outline ? normalizeResultsOutline(outline) : null;
     return {
       mediaItems: items,
-      articleContent: articlePublishText(content, outline, publishedItems(items), this.type),
+      articleContent: articlePublishText(content, outline, asMediaItems(items), this.type),
       ...(article && { articleEditorContent: content }),
       articleTitle: title,
       articleDescription: description,
