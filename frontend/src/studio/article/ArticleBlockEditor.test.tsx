@@ -1,6 +1,6 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState, useSyncExternalStore } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { ResultsRun } from '../results/results_run';
 import { useWorkflowStore } from '../store';
@@ -33,6 +33,8 @@ const areas = () => screen.getAllByPlaceholderText('在此编辑文章内容...'
 
 afterEach(() => {
   cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
   useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
   localStorage.clear();
 });
@@ -90,5 +92,28 @@ describe('the article block editor', () => {
     expect(run.getState().content).toBe('甲\n\n乙\n\n{{TS_IMG_4}}');
     expect(run.getState().items).toEqual([]);
     expect(store().outlineData?.illustrations?.map((entry) => entry.index)).toEqual([1]);
+  });
+});
+
+describe('AI edits of one block', () => {
+  it('rewrites the selected phrase only; a failure alerts and keeps the overlay with its instruction', async () => {
+    const answers = [new Response('', { status: 502 }), Response.json({ modified_text: '更短的话' })];
+    vi.stubGlobal('fetch', () => Promise.resolve(answers.shift()));
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const run = mount('第一句。第二句很长很长。');
+    const area = areas()[0];
+    area.setSelectionRange(4, 12);
+    fireEvent.select(area);
+    fireEvent.click(screen.getByTitle('AI 改写这一块'));
+    const overlay = screen.getByRole('group', { name: '改写选中文字' });
+    fireEvent.change(within(overlay).getByRole('textbox'), { target: { value: '缩短' } });
+    fireEvent.click(within(overlay).getByRole('button', { name: '确定修改' }));
+    await waitFor(() => expect(alert).toHaveBeenCalledTimes(1));
+    expect(run.getState().content).toBe('第一句。第二句很长很长。');
+    expect((within(overlay).getByRole('textbox') as HTMLTextAreaElement).value).toBe('缩短');
+    fireEvent.click(within(overlay).getByRole('button', { name: '确定修改' }));
+    await waitFor(() => expect(run.getState().content).toBe('第一句。更短的话'));
+    expect(screen.queryByRole('group')).toBeNull();
   });
 });

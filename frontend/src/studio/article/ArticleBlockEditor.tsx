@@ -7,12 +7,14 @@ import { downloadItem, downloadSource, itemFileName } from '../results/downloads
 import type { ResultsRun, ResultsState } from '../results/results_run';
 import type { AiComponentType } from './ai_design';
 import { findIllustration, savedPrompt } from './article_illustrations';
+import { modifyIllustrationPrompt, rewriteBlock, rewriteTarget, type RewriteTarget } from './article_rewrites';
 import { designComponent } from './component_design';
 import { ComponentBlockEditor } from './ComponentBlockEditor';
 import { articleBlocks, articleParts, deleteRange, insertHtml, replaceRange, type EditorBlock, type EditorSelection } from './editor_blocks';
 import { IllustrationCard } from './IllustrationCard';
 import { deleteIllustration, insertIllustration, saveIllustrationPrompt } from './illustration_actions';
 import { InsertMenu } from './InsertMenu';
+import { InstructionOverlay } from './InstructionOverlay';
 import { TextBlockEditor } from './TextBlockEditor';
 
 interface Position {
@@ -56,7 +58,12 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
   const [menuAt, setMenuAt] = useState<number | null>(null);
   const [edited, setEdited] = useState<Record<number, string>>({});
   const [designing, setDesigning] = useState<AiComponentType | null>(null);
+  const [rewrite, setRewrite] = useState<RewriteTarget | null>(null);
+  const [rewriting, setRewriting] = useState(false);
+  const [modifyingPromptOf, setModifyingPromptOf] = useState<number | null>(null);
+  const [modifying, setModifying] = useState(false);
   const closeMenu = useCallback(() => setMenuAt(null), []);
+  const article = { title: state.title, description: state.description, text };
 
   const select = (part: number, start: number, end = start) => setSelection({ part, start, end });
   const place = (html: string) => {
@@ -69,7 +76,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
     if (designing) return;
     setDesigning(type);
     try {
-      place(await designComponent(type, outline, { title: state.title, description: state.description, text }));
+      place(await designComponent(type, outline, article));
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, 'AI 设计组件失败，请稍后重试'));
@@ -82,6 +89,47 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
     const added = insertIllustration(run, text, selection);
     if (added) setEdited((current) => ({ ...current, [added.number]: added.prompt }));
     setMenuAt(null);
+  };
+  const submitRewrite = async (target: RewriteTarget, instruction: string) => {
+    setRewriting(true);
+    try {
+      const result = await rewriteBlock(target, instruction, outline, article);
+      run.setContent(result.text);
+      setSelection(result.selection);
+      setRewrite(null);
+    } catch (error) {
+      console.error(error);
+      alertDialog(toUserMessage(error, 'AI 局部修改失败，请稍后重试'));
+    } finally {
+      setRewriting(false);
+    }
+  };
+  const rewriteOverlay = (key: string) =>
+    rewrite?.key === key && (
+      <InstructionOverlay
+        title={rewrite.label}
+        placeholder="告诉 AI 你想怎么改这一块，例如：更犀利一点、加一个案例、缩短一半、改得更口语..."
+        submitLabel="确定修改"
+        busyLabel="修改中..."
+        busy={rewriting}
+        onCancel={() => setRewrite(null)}
+        onSubmit={(instruction) => void submitRewrite(rewrite, instruction)}
+      />
+    );
+  const modifyPrompt = async (number: number, prompt: string, instruction: string) => {
+    if (!prompt.trim()) return;
+    setModifying(true);
+    try {
+      const modified = await modifyIllustrationPrompt(number, prompt, instruction, outline, findIllustration(outline, number));
+      setEdited((current) => ({ ...current, [number]: modified }));
+      setModifyingPromptOf(null);
+      await saveIllustrationPrompt(run, number, modified);
+    } catch (error) {
+      console.error(error);
+      alertDialog(toUserMessage(error, 'AI 修改正文插图失败，请稍后重试'));
+    } finally {
+      setModifying(false);
+    }
   };
   const canIllustrate = selection !== null && selection.part % 2 === 0 && selection.part < articleParts(text).length;
 
@@ -96,7 +144,10 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           onDelete={() => {
             run.setContent(deleteRange(text, block.part, block.start, block.end));
             setSelection(null);
+            if (rewrite?.key === block.key) setRewrite(null);
           }}
+          onRewrite={() => setRewrite(rewriteTarget(block, selection))}
+          overlay={rewriteOverlay(block.key)}
         />
       );
     }
@@ -110,7 +161,10 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           onDelete={() => {
             run.setContent(deleteRange(text, block.part, block.start, block.end));
             setSelection(null);
+            if (rewrite?.key === block.key) setRewrite(null);
           }}
+          onRewrite={() => setRewrite(rewriteTarget(block, selection))}
+          overlay={rewriteOverlay(block.key)}
         />
       );
     }
@@ -127,6 +181,21 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
         saved={saved}
         now={now}
         disabled={disabled}
+        modifying={modifying}
+        onModify={() => setModifyingPromptOf(number)}
+        overlay={
+          modifyingPromptOf === number && (
+            <InstructionOverlay
+              title="AI 修改正文插图"
+              placeholder="告诉 AI 你想怎么改这张图，例如：改成更强的对比图、减少文字、换成更写实的商业插画..."
+              submitLabel="AI 修改并重生成"
+              busyLabel="修改中..."
+              busy={modifying}
+              onCancel={() => setModifyingPromptOf(null)}
+              onSubmit={(instruction) => void modifyPrompt(number, prompt, instruction)}
+            />
+          )
+        }
         onEdit={(value) => setEdited((current) => ({ ...current, [number]: value }))}
         onSave={() => void saveIllustrationPrompt(run, number, prompt)}
         onRegenerate={() => void run.regenerateItem(number)}
@@ -135,6 +204,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
         onDelete={() => {
           deleteIllustration(run, text, number, block.marker);
           setEdited((current) => Object.fromEntries(Object.entries(current).filter(([key]) => Number(key) !== number)));
+          if (modifyingPromptOf === number) setModifyingPromptOf(null);
         }}
         onLoadFailed={() => run.markMediaFailed(number, '正文插图加载失败，请重新生成')}
       />

@@ -1,5 +1,5 @@
-import { Plus, Trash2, X } from 'lucide-react';
-import { useState } from 'react';
+import { Plus, Sparkles, Trash2, X } from 'lucide-react';
+import { useState, type ReactNode } from 'react';
 import { COMPONENT_KINDS, renderComponent, type ArticleComponent } from './components';
 
 interface ComponentBlockEditorProps {
@@ -9,6 +9,8 @@ interface ComponentBlockEditorProps {
   onChange(html: string): void;
   onFocus(): void;
   onDelete(): void;
+  onRewrite(): void;
+  overlay: ReactNode;
 }
 
 function ListField({ component, disabled, write }: { component: ArticleComponent; disabled: boolean; write(items: string[]): void }) {
@@ -47,7 +49,7 @@ function ListField({ component, disabled, write }: { component: ArticleComponent
   );
 }
 
-export function ComponentBlockEditor({ component, disabled, onChange, onFocus, onDelete }: ComponentBlockEditorProps) {
+export function ComponentBlockEditor({ component, disabled, onChange, onFocus, onDelete, onRewrite, overlay }: ComponentBlockEditorProps) {
   const kind = COMPONENT_KINDS.find((entry) => entry.kind === component.kind);
   const parts = kind?.parts ?? [];
   const write = (patch: Partial<ArticleComponent>) => onChange(renderComponent({ ...component, ...patch }));
@@ -55,7 +57,19 @@ export function ComponentBlockEditor({ component, disabled, onChange, onFocus, o
     <div className="article-block article-component-block" data-kind={component.kind} onFocus={onFocus} onClick={onFocus}>
       <div className="article-block-tools">
         <strong>{kind?.label ?? component.kind}</strong>
-        <button type="button" title="删除组件" aria-label="删除组件" disabled={disabled} onClick={onDelete}>
+        {component.kind !== 'divider' && (
+          <button type="button" className="article-tools-first" title="AI 优化这个组件" aria-label="AI 优化这个组件" disabled={disabled} onClick={onRewrite}>
+            <Sparkles size={14} aria-hidden />
+          </button>
+        )}
+        <button
+          type="button"
+          className={component.kind === 'divider' ? 'article-tools-first' : undefined}
+          title="删除组件"
+          aria-label="删除组件"
+          disabled={disabled}
+          onClick={onDelete}
+        >
           <Trash2 size={14} aria-hidden />
         </button>
       </div>
@@ -79,6 +93,7 @@ export function ComponentBlockEditor({ component, disabled, onChange, onFocus, o
         </label>
       )}
       {parts.includes('list') && <ListField component={component} disabled={disabled} write={(items) => write({ items })} />}
+      {overlay}
     </div>
   );
 }

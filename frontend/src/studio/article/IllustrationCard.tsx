@@ -1,4 +1,5 @@
-import { Download, Loader2, RefreshCw, Square, Trash2 } from 'lucide-react';
+import { Download, Loader2, RefreshCw, Sparkles, Square, Trash2 } from 'lucide-react';
+import type { ReactNode } from 'react';
 import { formatElapsed, SLOW_ITEM_MS, type ResultItem } from '../results/run_items';
 import { canSavePrompt, PROMPT_STATUS_TEXT, promptStatus } from './article_illustrations';
 
@@ -10,6 +11,10 @@ interface IllustrationCardProps {
   saved: string;
   now: number;
   disabled: boolean;
+  // An AI modification of the prompt runs.
+  modifying: boolean;
+  overlay: ReactNode;
+  onModify(): void;
   onEdit(prompt: string): void;
   onSave(): void;
   onRegenerate(): void;
@@ -50,6 +55,9 @@ export function IllustrationCard(props: IllustrationCardProps) {
         <span>{number === 0 ? '文章缩略图' : `正文插图 ${number}`}</span>
         <code>{marker}</code>
         <span className="article-tools-end">
+          <button type="button" title="AI 修改提示词" aria-label="AI 修改提示词" disabled={generating || disabled || props.modifying} onClick={props.onModify}>
+            <Sparkles size={14} aria-hidden />
+          </button>
           <button type="button" title="按已保存提示词重新生成" aria-label="按已保存提示词重新生成" disabled={generating || disabled} onClick={props.onRegenerate}>
             <RefreshCw size={14} aria-hidden />
           </button>
@@ -63,7 +71,7 @@ export function IllustrationCard(props: IllustrationCardProps) {
               <Download size={14} aria-hidden />
             </button>
           )}
-          <button type="button" title="删除这张正文插图" aria-label="删除这张正文插图" disabled={generating || disabled} onClick={props.onDelete}>
+          <button type="button" title="删除这张正文插图" aria-label="删除这张正文插图" disabled={generating || disabled || props.modifying} onClick={props.onDelete}>
             <Trash2 size={14} aria-hidden />
           </button>
         </span>
@@ -79,6 +87,7 @@ export function IllustrationCard(props: IllustrationCardProps) {
         disabled={disabled}
         onChange={(event) => props.onEdit(event.target.value)}
       />
+      {props.overlay}
       <footer className="article-illustration-footer">
         <span>{PROMPT_STATUS_TEXT[status]}</span>
         <button type="button" className="primary" disabled={disabled || !canSavePrompt(edited, status, generating)} onClick={props.onSave}>

@@ -1,5 +1,5 @@
-import { Trash2 } from 'lucide-react';
-import { useLayoutEffect, useRef, type SyntheticEvent } from 'react';
+import { Sparkles, Trash2 } from 'lucide-react';
+import { useLayoutEffect, useRef, type ReactNode, type SyntheticEvent } from 'react';
 import { textStyleOf, withTextStyle, type EditorBlock, type TextStyle } from './editor_blocks';
 
 type TextBlock = Extract<EditorBlock, { type: 'text' }>;
@@ -26,9 +26,11 @@ interface TextBlockEditorProps {
   // The selection inside the block, as offsets from its start.
   onSelect(start: number, end: number): void;
   onDelete(): void;
+  onRewrite(): void;
+  overlay: ReactNode;
 }
 
-export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete }: TextBlockEditorProps) {
+export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete, onRewrite, overlay }: TextBlockEditorProps) {
   const area = useRef<HTMLTextAreaElement>(null);
 
   // The area grows with its text; the editor's scroll position stays.
@@ -59,6 +61,9 @@ export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete 
             </option>
           ))}
         </select>
+        <button type="button" className="article-tools-first" title="AI 改写这一块" aria-label="AI 改写这一块" disabled={disabled} onClick={onRewrite}>
+          <Sparkles size={14} aria-hidden />
+        </button>
         <button type="button" title="删除这一块" aria-label="删除这一块" disabled={disabled} onClick={onDelete}>
           <Trash2 size={14} aria-hidden />
         </button>
@@ -78,6 +83,7 @@ export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete 
         onKeyUp={select}
         onSelect={select}
       />
+      {overlay}
     </div>
   );
 }

@@ -1,7 +1,8 @@
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { requestOutlineEdit } from '../outline_editor/ai_edits';
 import { parseAiDesignAnswer, renderAiComponent, type AiComponentType } from './ai_design';
-import { findCustomTheme, loadChosenTheme, loadCustomThemes, themeClass, themeContext, themeLabel, validThemeId } from './themes';
+import type { ArticleTexts } from './article_rewrites';
+import { storedThemeContext, themeClass } from './themes';
 
 // An AI-designed component for the article: the AI is told what the article
 // is about and which theme it is shown in, and answers with a design.
@@ -23,22 +24,9 @@ export function articleSummary(text: string): string {
   return Array.from(plain).slice(0, SUMMARY_LENGTH).join('');
 }
 
-interface ArticleTexts {
-  title: string;
-  description: string;
-  text: string;
-}
-
-// The theme the preview shows: the picker stores every choice.
-function chosenThemeContext() {
-  const customs = loadCustomThemes();
-  const id = validThemeId(loadChosenTheme(), customs);
-  const label = themeLabel(id, customs);
-  return { id, label, context: themeContext(id, label, findCustomTheme(id, customs)) };
-}
 
 export async function designComponent(type: AiComponentType, outline: OutlineData | null, article: ArticleTexts): Promise<string> {
-  const theme = chosenThemeContext();
+  const theme = storedThemeContext();
   const context = {
     component_type: type,
     article_title: article.title || undefined,
