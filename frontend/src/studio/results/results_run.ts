@@ -237,7 +237,7 @@ export class ResultsRun {
         ...(reusable?.articleDescription && { description: reusable.articleDescription }),
       }),
     });
-    if (!reusable?.articleContent) void this.startCopywriting();
+    if (!savedText(reusable)) void this.startCopywriting();
     if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
     if (await isDesktopRuntime()) await this.runBatch(batch, type);
