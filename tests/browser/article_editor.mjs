@@ -23,10 +23,6 @@ const { values: options } = parseArgs({
   },
 });
 
-// A tiny picture, small enough to inline.
-const PICTURE_PNG =
-  'iVBORw0KGgoAAAANSUhEUgAAAAMAAAAECAIAAADETxJQAAAAF0lEQVR42mP4z8DwHwkzMDIwMqDzGBgAgW4H/WYwxHwAAAAASUVORK5CYII=';
-
 const ARTICLE = [
   '## 为什么要写清单',
   '',
@@ -43,6 +39,10 @@ const ARTICLE = [
 ].join('\n');
 
 const dataDir = mkdtempSync(join(tmpdir(), 'tess-article-'));
+// A 16:9 picture as an image model would answer it, drawn by ffmpeg.
+const picturePath = join(dataDir, 'picture.png');
+execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x180', '-frames:v', '1', picturePath]);
+const PICTURE_PNG = readFileSync(picturePath).toString('base64');
 mkdirSync(options.out, { recursive: true });
 const screens = options.screens ?? options.out;
 mkdirSync(screens, { recursive: true });
@@ -220,11 +220,51 @@ try {
     await preview.locator('.ts-quote-card', { hasText: '清单是写给未来的自己。' }).waitFor();
   });
 
+  // No web backend serves the AI edits here; the test answers them inside the browser.
+  const aiEdits = [];
+  await page.route('**/api/outline/modify', async (route) => {
+    const body = JSON.parse(route.request().postData());
+    aiEdits.push(body);
+    const modified_text =
+      body.target_type === 'article_component_design'
+        ? '好的，设计如下：{"layout":"black_pills","accent":"#E4572E","soft":"#FFF1EC","ink":"#2B2B2B","primary_text":"觉得有用就点个赞","actions":["点赞","在看"]}'
+        : '最后补一句话。';
+    await route.fulfill({ json: { modified_text } });
+  });
+
+  await step('an AI-designed engagement component goes in from the design the AI answers', async () => {
+    await editor.getByTitle('在这里插入内容').last().click();
+    await page.getByRole('menuitem', { name: /AI 设计互动/ }).click();
+    await editor.locator('.article-component-block[data-kind="ai-engagement"]').waitFor();
+    const component = preview.locator('.ts-ai-component', { hasText: '觉得有用就点个赞' });
+    await component.waitFor();
+    assert.equal(await component.getAttribute('data-ai-layout'), 'black_pills');
+    const sent = aiEdits.at(-1);
+    assert.equal(sent.target_type, 'article_component_design');
+    assert.equal(JSON.parse(sent.context).component_type, 'engagement');
+    assert.match(sent.original_text, /^## 为什么要写清单/);
+  });
+
+  await step('a selected phrase is rewritten by the AI and nothing else changes', async () => {
+    const paragraph = blockAreas.nth(1);
+    await paragraph.click();
+    await page.keyboard.press('End');
+    for (let count = 0; count < 5; count += 1) await page.keyboard.press('Shift+ArrowLeft');
+    await editor.getByTitle('AI 改写这一块').nth(1).click();
+    const overlay = page.getByRole('group', { name: '改写选中文字' });
+    await overlay.getByRole('textbox').fill('换个说法');
+    await overlay.getByRole('button', { name: '确定修改' }).click();
+    await overlay.waitFor({ state: 'detached' });
+    assert.equal(await paragraph.inputValue(), '清单让复杂的事情变得可以检查。第一段正文。最后补一句话。');
+    assert.equal(aiEdits.at(-1).original_text, '再补一句。');
+    await preview.getByText('第一段正文。最后补一句话。').waitFor();
+  });
+
   await step('an illustration inserted by hand waits for its prompt, and the article is saved meanwhile', async () => {
     const drawn = gateway.log.images.length;
     await blockAreas.last().click();
     await page.keyboard.press('End');
-    await editor.getByTitle('在这里插入内容').last().click();
+    await editor.getByTitle('在这里插入内容').nth(-2).click();
     await page.getByRole('menuitem', { name: /正文插图/ }).click();
     const card = page.getByTestId('illustration-2');
     await card.waitFor();
@@ -279,12 +319,16 @@ try {
         unstyled: [...article.querySelectorAll('*')].filter((element) => !element.getAttribute('style')).length,
         h2: article.querySelector('h2').getAttribute('style'),
         images: [...article.querySelectorAll('img')].map((image) => image.getAttribute('alt')),
+        aiClasses: article.querySelectorAll('.ts-ai-component').length,
+        engagement: [...article.querySelectorAll('section')].find((section) => section.textContent.includes('觉得有用就点个赞'))?.getAttribute('style'),
       };
     });
     assert.match(copied.text, /清单是写给未来的自己。/);
     assert.equal(copied.unstyled, 0);
     assert.match(copied.h2, /background-color:rgb\(7, 193, 96\);/);
     assert.deepEqual(copied.images, ['正文插图 1', '正文插图 2']);
+    assert.equal(copied.aiClasses, 0);
+    assert.match(copied.engagement, /background:#FFF1EC;border:1px solid #E4572E;border-radius:10px$/);
   });
 
   await step('after a reload the article reopens with its illustrations in place and generates nothing', async () => {
