@@ -64,6 +64,9 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
   const [modifying, setModifying] = useState(false);
   const closeMenu = useCallback(() => setMenuAt(null), []);
   const article = { title: state.title, description: state.description, text };
+  // An AI answer replaces a range of the text it was asked about: the text
+  // stays as it is until the answer is in.
+  const locked = disabled || rewriting || modifying || designing !== null;
 
   const select = (part: number, start: number, end = start) => setSelection({ part, start, end });
   const place = (html: string) => {
@@ -138,7 +141,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       return (
         <TextBlockEditor
           block={block}
-          disabled={disabled}
+          disabled={locked}
           onChange={(value) => run.setContent(replaceRange(text, block.part, block.start, block.end, value))}
           onSelect={(start, end) => select(block.part, block.start + start, block.start + end)}
           onDelete={() => {
@@ -155,7 +158,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       return (
         <ComponentBlockEditor
           component={block.component}
-          disabled={disabled}
+          disabled={locked}
           onChange={(html) => run.setContent(replaceRange(text, block.part, block.start, block.end, html))}
           onFocus={() => select(block.part, block.end)}
           onDelete={() => {
@@ -180,7 +183,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
         edited={prompt}
         saved={saved}
         now={now}
-        disabled={disabled}
+        disabled={locked}
         modifying={modifying}
         onModify={() => setModifyingPromptOf(number)}
         overlay={
@@ -220,7 +223,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           type="button"
           title="在这里插入内容"
           aria-expanded={open}
-          disabled={disabled}
+          disabled={locked}
           onClick={() => {
             select(point.part, point.offset);
             setMenuAt(open ? null : position);
