@@ -291,6 +291,15 @@ try {
     await eventually(() => assert.match(savedContent().articleContent, /alt="正文插图 2"/));
   });
 
+  await step('one illustration is drawn again from its saved prompt', async () => {
+    const drawn = gateway.log.images.length;
+    const card = page.getByTestId('illustration-1');
+    await card.getByTitle('按已保存提示词重新生成').click();
+    await eventually(() => assert.deepEqual(gateway.log.images.slice(drawn), ['画面：清单流程图']));
+    await eventually(async () => assert.equal(await card.getAttribute('data-status'), 'completed'), 300);
+    assert.equal(await page.getByTestId('illustration-2').getAttribute('data-status'), 'completed');
+  });
+
   await step('the preview draws h2 in two themes with their own computed styles', async () => {
     const h2Style = () =>
       preview.locator('h2').first().evaluate((h2) => {
