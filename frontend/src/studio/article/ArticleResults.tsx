@@ -23,7 +23,7 @@ interface ArticleResultsProps {
 function Thumbnail({ run, state }: Pick<ArticleResultsProps, 'run' | 'state'>) {
   const item = state.items.find((candidate) => candidate.id === 0);
   return (
-    <div className="article-thumbnail" data-testid="article-thumbnail" data-status={item?.status ?? 'none'}>
+    <div className="article-thumbnail">
       {item?.status === 'pending' && <span>等待生成...</span>}
       {item?.status === 'generating' && <span>绘制中...</span>}
       {item?.status === 'completed' && item.url && (
