@@ -262,15 +262,15 @@ try {
 
   await step('an illustration inserted by hand waits for its prompt, and the article is saved meanwhile', async () => {
     const drawn = gateway.log.images.length;
-    await blockAreas.last().click();
-    await page.keyboard.press('End');
     await editor.getByTitle('在这里插入内容').nth(-2).click();
     await page.getByRole('menuitem', { name: /正文插图/ }).click();
     const card = page.getByTestId('illustration-2');
     await card.waitFor();
     assert.equal(await card.getAttribute('data-status'), 'pending');
     await card.getByText('保存提示词后会生成图片').waitFor();
-    assert.match(await card.getByLabel('正文插图 2 提示词').inputValue(), /^用途：解释当前位置附近的关键观点/);
+    const prompt = await card.getByLabel('正文插图 2 提示词').inputValue();
+    assert.match(prompt, /^用途：解释当前位置附近的关键观点/);
+    assert.match(prompt, /参考文本：[\s\S]*最后一段正文。\n\.\.\.\n<section class="ts-ai-component/);
     await eventually(() => {
       const saved = savedContent();
       assert.match(saved.articleEditorContent, /最后一段正文。\n\n\{\{TS_IMG_2\}\}/);
