@@ -43,6 +43,9 @@ else
   done
   timeout 5 xclip -selection clipboard -t text/html -o >"$work/copy.html"
   timeout 5 xclip -selection clipboard -t "text/plain;charset=utf-8" -o >"$work/copy.txt"
+  # The screenshot, kept beside the test for a look, without the tooltip.
+  xdotool mousemove --window "$window" 640 820
+  sleep 1
   xwininfo -id "$window" >"$work/xwininfo.txt"
   x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
