@@ -146,7 +146,10 @@ export interface MediaItem {
 
 export interface FinalContent {
   mediaItems?: unknown;
+  // For an article the publish form; the editor's text, with the markers of
+  // every illustration, is kept beside it.
   articleContent?: string;
+  articleEditorContent?: string;
   articleTitle?: string;
   articleDescription?: string;
   [key: string]: unknown;

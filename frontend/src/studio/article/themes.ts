@@ -197,3 +197,12 @@ export function themeContext(id: string, label: string, custom: CustomArticleThe
   const row = builtInTheme(id) ?? ARTICLE_THEMES[0];
   return { id, label, mood: row.mood, styleNotes: row.styleNotes, recommendedColors: { ...row.colors } };
 }
+
+// The theme the preview shows, read where the picker stores every choice, for
+// the AI edits that design to it.
+export function storedThemeContext(): { id: string; label: string; context: ThemeContext } {
+  const customs = loadCustomThemes();
+  const id = validThemeId(loadChosenTheme(), customs);
+  const label = themeLabel(id, customs);
+  return { id, label, context: themeContext(id, label, findCustomTheme(id, customs)) };
+}

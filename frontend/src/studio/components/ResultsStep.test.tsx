@@ -110,3 +110,37 @@ describe('page edits', () => {
     expect(screen.getByTestId('result-0').dataset.status).toBe('completed');
   });
 });
+
+describe('an article', () => {
+  it('shows the block editor beside the preview and downloads the publish form, not the markers', async () => {
+    const bodies: Array<Record<string, unknown>> = [];
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
+      bodies.push(JSON.parse(String(init.body)) as Record<string, unknown>);
+      return Promise.resolve(new Response('zip'));
+    });
+    vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => 'blob:zip', revokeObjectURL: () => {} }));
+    const outline: OutlineData = {
+      type: 'article',
+      illustrations: [
+        { index: 1, marker: '{{TS_IMG_1}}', content: '一' },
+        { index: 2, marker: '{{TS_IMG_2}}', content: '二' },
+      ],
+    };
+    reopened(outline, {
+      articleTitle: '题',
+      articleEditorContent: '甲\n\n{{TS_IMG_1}}\n\n乙\n\n{{TS_IMG_2}}',
+      mediaItems: [
+        { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
+        { id: 2, status: 'failed', error: '坏了' },
+      ],
+    });
+    render(<GenerationResultsStep />);
+    expect(screen.getByLabelText('文章编辑器')).toBeTruthy();
+    expect(screen.getByTestId('illustration-2').dataset.status).toBe('failed');
+    fireEvent.click(screen.getByRole('button', { name: 'Download All' }));
+    await vi.waitFor(() => expect(bodies).toHaveLength(1));
+    const [file] = bodies[0].text_files as Array<{ content: string }>;
+    expect(file.content).toBe('标题：题\n\n甲\n\n<img src="https://cdn.test/1.png" alt="正文插图 1" />\n\n乙\n\n');
+    vi.unstubAllGlobals();
+  });
+});

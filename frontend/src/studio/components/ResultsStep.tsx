@@ -2,6 +2,8 @@ import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
+import { ArticleResults } from '../article/ArticleResults';
+import { articlePublishText } from '../article/publish_text';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from '../results/downloads';
@@ -9,7 +11,7 @@ import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageL
 import { modifyPageWithAi, withPageText } from '../results/page_edits';
 import { normalizeResultsOutline } from '../results/results_outline';
 import { ResultsRun } from '../results/results_run';
-import type { ResultItem } from '../results/run_items';
+import { asMediaItems, type ResultItem } from '../results/run_items';
 import { resolveGenerationMode } from '../results/video_modes';
 import { useWorkflowStore } from '../store';
 import { pageEditText } from '../style/page_brief';
@@ -86,7 +88,8 @@ export default function GenerationResultsStep() {
     try {
       const plan = downloadPlan(type, state.items, (item) => pageLabel(normalized.pages?.[item.id], item.id), {
         title: state.title,
-        text: state.content,
+        // An article is taken out as it is published.
+        text: articlePublishText(state.content, normalized, asMediaItems(state.items), type),
         description: state.description,
       });
       await downloadAll(type, plan);
@@ -196,10 +199,14 @@ export default function GenerationResultsStep() {
           </button>
         </div>
       </header>
-      <div className="results-layout">
-        <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
-        <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
-      </div>
+      {type === 'article' ? (
+        <ArticleResults run={run} state={state} outline={normalized} now={now} />
+      ) : (
+        <div className="results-layout">
+          <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
+          <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
+        </div>
+      )}
     </section>
   );
 }

@@ -229,3 +229,57 @@ describe('copywriting', () => {
     expect(run.getState().copyRunning).toBe(false);
   });
 });
+
+describe('an article', () => {
+  const article = (fields: Partial<OutlineData> = {}): OutlineData => ({
+    type: 'article',
+    thumbnail_card: { index: 0, type: 'thumbnail', content: '封面' },
+    illustrations: [{ index: 1, marker: '{{TS_IMG_1}}', content: '图一' }],
+    ...fields,
+  });
+
+  it('saves the publish form where it is read and the marker form to reopen from', async () => {
+    copyAnswer = () => '<title>标题</title><article>开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾</article>';
+    const run = begin(article());
+    await settle();
+    images[0].answer('thumb.png');
+    images[1].answer('one.png');
+    await settle();
+    expect(store().finalContent).toMatchObject({
+      articleContent: '开头\n\n<img src="asset://localhost/%2Fcache%2Fone.png" alt="正文插图 1" />\n\n结尾',
+      articleEditorContent: '开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾',
+    });
+    run.dispose();
+    const reopened = new ResultsRun();
+    void reopened.start();
+    await settle();
+    expect(reopened.getState().content).toBe('开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾');
+    expect(images).toHaveLength(2);
+  });
+
+  it('an illustration waiting for its prompt never holds back saving, and is generated once its prompt is saved', async () => {
+    const run = begin(article());
+    await settle();
+    images[0].answer('thumb.png');
+    images[1].answer('one.png');
+    await settle();
+    const withSecond = article({ illustrations: [...article().illustrations!, { index: 2, marker: '{{TS_IMG_2}}', content: '图二' }] });
+    run.markOwnChange();
+    store().setOutlineData(withSecond);
+    void run.start();
+    run.addPendingItem(2);
+    run.setContent('改过的正文\n\n{{TS_IMG_2}}');
+    await settle();
+    expect(images).toHaveLength(2);
+    expect(store().finalContent).toMatchObject({ articleEditorContent: '改过的正文\n\n{{TS_IMG_2}}', articleContent: '改过的正文\n\n' });
+    expect(savedItems().map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [1, 'completed'], [2, 'pending']]);
+    void run.regenerateItem(2, withSecond);
+    await settle();
+    expect(images).toHaveLength(3);
+    images[2].answer('two.png');
+    await settle();
+    expect(store().finalContent?.articleContent).toBe('改过的正文\n\n<img src="asset://localhost/%2Fcache%2Ftwo.png" alt="正文插图 2" />');
+    run.removeItem(2);
+    expect(statuses(run)).toEqual(['completed', 'completed']);
+  });
+});

@@ -1,5 +1,6 @@
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
+import { articlePublishText } from '../article/publish_text';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../run_guard';
 import { useWorkflowStore } from '../store';
@@ -23,6 +24,7 @@ import {
   normalizeResultsOutline,
 } from './results_outline';
 import {
+  asMediaItems,
   BATCH_FAILED_TEXT,
   ITEM_CONCURRENCY,
   restoredItems,
@@ -80,11 +82,17 @@ function blank(text: string): boolean {
   return text.trim() === '';
 }
 
+// An article reopens from its marker form: the publish form has lost the
+// places of its unfinished illustrations.
+function savedText(saved: FinalContent | null | undefined): string {
+  return saved?.articleEditorContent || saved?.articleContent || '';
+}
+
 function initialTexts(): Pick<ResultsState, 'title' | 'content' | 'description'> {
   const { finalContent, outlineData } = store();
   return {
     title: finalContent?.articleTitle || outlineData?.articleTitle || '',
-    content: finalContent?.articleContent || outlineData?.articleContent || '',
+    content: savedText(finalContent) || outlineData?.articleContent || '',
     description: finalContent?.articleDescription || '',
   };
 }
@@ -225,11 +233,11 @@ export class ResultsRun {
       loaded: new Set(),
       ...(restored.length > 0 && {
         ...(reusable?.articleTitle && { title: reusable.articleTitle }),
-        ...(reusable?.articleContent && { content: reusable.articleContent }),
+        ...(savedText(reusable) && { content: savedText(reusable) }),
         ...(reusable?.articleDescription && { description: reusable.articleDescription }),
       }),
     });
-    if (!reusable?.articleContent) void this.startCopywriting();
+    if (!savedText(reusable)) void this.startCopywriting();
     if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
     if (await isDesktopRuntime()) await this.runBatch(batch, type);
@@ -440,6 +448,20 @@ export class ResultsRun {
     this.syncStoreCancel();
   }
 
+  // An illustration the editor inserted: it waits for its prompt, and no
+  // run will take it until then.
+  addPendingItem(id: number) {
+    if (this.state.items.some((item) => item.id === id)) return;
+    this.update({ items: [...this.state.items, { id, status: 'pending' }] });
+  }
+
+  removeItem(id: number) {
+    this.requests.get(id)?.controller.abort(abortError());
+    this.requests.delete(id);
+    this.unqueue(id);
+    this.update({ items: this.state.items.filter((item) => item.id !== id) });
+  }
+
   markLoaded(id: number) {
     if (this.state.loaded.has(id)) return;
     this.update({ loaded: new Set(this.state.loaded).add(id) });
@@ -512,13 +534,15 @@ export class ResultsRun {
   private finalContent(): FinalContent | null {
     const outline = store().outlineData;
     const { items, title, content, description } = this.state;
+    const article = this.type === 'article';
     if (!items.some((item) => item.status === 'completed' && item.url) && [title, content, description].every(blank)) {
       return null;
     }
     const signatureOutline = outline ? normalizeResultsOutline(outline) : null;
     return {
       mediaItems: items,
-      articleContent: content,
+      articleContent: articlePublishText(content, outline, asMediaItems(items), this.type),
+      ...(article && { articleEditorContent: content }),
       articleTitle: title,
       articleDescription: description,
       outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',

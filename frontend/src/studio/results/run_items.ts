@@ -1,3 +1,5 @@
+import type { MediaItem } from '../../shared/workflow_snapshot';
+
 // The items of the results step and the pure rules over them.
 
 export type ItemStatus = 'pending' | 'generating' | 'completed' | 'failed';
@@ -48,6 +50,11 @@ export function restoredItems(saved: unknown): ResultItem[] {
     };
     return [Object.fromEntries(Object.entries(item).filter(([, value]) => value !== undefined)) as unknown as ResultItem];
   });
+}
+
+// The items as the snapshot types them, for the helpers shared with publishing.
+export function asMediaItems(items: readonly ResultItem[]): MediaItem[] {
+  return items.map((item) => ({ ...item, id: String(item.id) }));
 }
 
 export function isDone(item: ResultItem): boolean {

@@ -1,0 +1,89 @@
+import { Sparkles, Trash2 } from 'lucide-react';
+import { useLayoutEffect, useRef, type ReactNode, type SyntheticEvent } from 'react';
+import { textStyleOf, withTextStyle, type EditorBlock, type TextStyle } from './editor_blocks';
+
+type TextBlock = Extract<EditorBlock, { type: 'text' }>;
+
+const STYLES: readonly [TextStyle, string][] = [
+  ['p', '正文'],
+  ['h1', '一级标题'],
+  ['h2', '二级标题'],
+  ['h3', '三级标题'],
+  ['h4', '四级标题'],
+  ['quote', '引用'],
+];
+
+function minimumHeight(content: string): number {
+  if (!content) return 140;
+  return textStyleOf(content).startsWith('h') ? 44 : 72;
+}
+
+interface TextBlockEditorProps {
+  block: TextBlock;
+  disabled: boolean;
+  // The new text of the block's range.
+  onChange(value: string): void;
+  // The selection inside the block, as offsets from its start.
+  onSelect(start: number, end: number): void;
+  onDelete(): void;
+  onRewrite(): void;
+  overlay: ReactNode;
+}
+
+export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete, onRewrite, overlay }: TextBlockEditorProps) {
+  const area = useRef<HTMLTextAreaElement>(null);
+
+  // The area grows with its text; the editor's scroll position stays.
+  useLayoutEffect(() => {
+    const element = area.current;
+    if (!element) return;
+    const scroller = document.scrollingElement;
+    const top = scroller?.scrollTop ?? 0;
+    element.style.height = 'auto';
+    element.style.height = `${Math.max(element.scrollHeight + 2, minimumHeight(block.content))}px`;
+    if (scroller) scroller.scrollTop = top;
+  }, [block.content]);
+
+  const select = (event: SyntheticEvent<HTMLTextAreaElement>) => onSelect(event.currentTarget.selectionStart, event.currentTarget.selectionEnd);
+
+  const restyle = (style: TextStyle) => {
+    const value = withTextStyle(block.content, style);
+    if (value !== null) onChange(value);
+  };
+
+  return (
+    <div className="article-block article-text-block">
+      <div className="article-block-tools">
+        <select aria-label="切换文本样式" title="切换文本样式" value={textStyleOf(block.content)} disabled={disabled} onChange={(event) => restyle(event.target.value as TextStyle)}>
+          {STYLES.map(([style, label]) => (
+            <option key={style} value={style}>
+              {label}
+            </option>
+          ))}
+        </select>
+        <button type="button" className="article-tools-first" title="AI 改写这一块" aria-label="AI 改写这一块" disabled={disabled} onClick={onRewrite}>
+          <Sparkles size={14} aria-hidden />
+        </button>
+        <button type="button" title="删除这一块" aria-label="删除这一块" disabled={disabled} onClick={onDelete}>
+          <Trash2 size={14} aria-hidden />
+        </button>
+      </div>
+      <textarea
+        ref={area}
+        className="article-block-text"
+        placeholder="在此编辑文章内容..."
+        value={block.content}
+        disabled={disabled}
+        onChange={(event) => {
+          onChange(event.target.value);
+          select(event);
+        }}
+        onFocus={select}
+        onClick={select}
+        onKeyUp={select}
+        onSelect={select}
+      />
+      {overlay}
+    </div>
+  );
+}
