@@ -22,7 +22,7 @@ const PLACEHOLDER_KEYS = {
 } as const;
 
 // The submit path (outline generation, skills, page styles) is not needed
-// for the first paint; it loads once the step is shown.
+// at start; it loads when the user first types, or at the first submit.
 const loadSubmitPath = () => import('../outline_submit');
 
 function storedFiles(): InputFile[] {
@@ -48,10 +48,6 @@ export function InputStep() {
   const videoType = isVideoType(contentType);
   const hasContent = text.trim() !== '' || files.length > 0;
   const working = busy || running;
-
-  useEffect(() => {
-    void loadSubmitPath();
-  }, []);
 
   // Another creation, a hand-off or a restored record replaced the input.
   useEffect(() => {
@@ -120,7 +116,10 @@ export function InputStep() {
           files={files}
           placeholder={t(placeholderKey)}
           initialText={text}
-          onTextChange={setText}
+          onTextChange={(typed) => {
+            setText(typed);
+            void loadSubmitPath();
+          }}
           onSubmit={submit}
         />
         <div className="input-toolbar">
