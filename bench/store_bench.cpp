@@ -141,8 +141,9 @@ void compare_cold(ListCase const& c, std::filesystem::path const& data_dir, int 
         bench::text(bench::spread(json_mode_cpu), "ms").c_str());
 }
 
-// What starting each program costs before any work: tess-invoke loads
-// libcurl and its many libraries, the sqlite3 shell a handful.
+// What starting each program costs before any work: tess-invoke maps the
+// C++ runtime, SQLite, PCRE2 and libsodium (the rest is loaded by the
+// commands that call it), the sqlite3 shell SQLite, readline and zlib.
 void compare_start_up(std::filesystem::path const& data_dir, int rounds)
 {
     auto const file = (data_dir / "tessellarium.sqlite3").string();

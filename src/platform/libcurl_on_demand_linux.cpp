@@ -8,23 +8,15 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <cstdarg>
-#include <dlfcn.h>
+
+#include "base/on_demand_library.hpp"
 
 namespace {
 
 void* libcurl()
 {
-    // Local: libcurl's own libraries stay out of the program's symbol lookups.
-    static void* const handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    static void* const handle = tess::load_on_demand("libcurl.so.4");
     return handle;
-}
-
-// The library's own function behind one of the declarations in <curl/curl.h>.
-template <typename Function>
-Function* loaded(Function*, char const* name)
-{
-    void* library = libcurl();
-    return library ? reinterpret_cast<Function*>(::dlsym(library, name)) : nullptr;
 }
 
 }
@@ -33,13 +25,13 @@ extern "C" {
 
 CURLcode curl_global_init(long flags)
 {
-    static auto* const function = loaded(curl_global_init, "curl_global_init");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_global_init, "curl_global_init");
     return function ? function(flags) : CURLE_FAILED_INIT;
 }
 
 CURL* curl_easy_init()
 {
-    static auto* const function = loaded(curl_easy_init, "curl_easy_init");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_init, "curl_easy_init");
     return function ? function() : nullptr;
 }
 
@@ -47,7 +39,7 @@ CURL* curl_easy_init()
 // stands for, as libcurl itself reads it.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 {
-    static auto* const function = loaded(curl_easy_setopt, "curl_easy_setopt");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_setopt, "curl_easy_setopt");
     if (!function)
         return CURLE_FAILED_INIT;
     std::va_list arguments;
@@ -70,7 +62,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 // Every kind of information is written through a pointer.
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
 {
-    static auto* const function = loaded(curl_easy_getinfo, "curl_easy_getinfo");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_getinfo, "curl_easy_getinfo");
     if (!function)
         return CURLE_FAILED_INIT;
     std::va_list arguments;
@@ -82,64 +74,64 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
 
 CURLcode curl_easy_perform(CURL* handle)
 {
-    static auto* const function = loaded(curl_easy_perform, "curl_easy_perform");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_perform, "curl_easy_perform");
     return function ? function(handle) : CURLE_FAILED_INIT;
 }
 
 void curl_easy_cleanup(CURL* handle)
 {
-    static auto* const function = loaded(curl_easy_cleanup, "curl_easy_cleanup");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_cleanup, "curl_easy_cleanup");
     if (function)
         function(handle);
 }
 
 char const* curl_easy_strerror(CURLcode code)
 {
-    static auto* const function = loaded(curl_easy_strerror, "curl_easy_strerror");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_easy_strerror, "curl_easy_strerror");
     return function ? function(code) : "libcurl cannot be loaded";
 }
 
 curl_slist* curl_slist_append(curl_slist* list, char const* text)
 {
-    static auto* const function = loaded(curl_slist_append, "curl_slist_append");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_slist_append, "curl_slist_append");
     return function ? function(list, text) : nullptr;
 }
 
 void curl_slist_free_all(curl_slist* list)
 {
-    static auto* const function = loaded(curl_slist_free_all, "curl_slist_free_all");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_slist_free_all, "curl_slist_free_all");
     if (function)
         function(list);
 }
 
 CURLU* curl_url()
 {
-    static auto* const function = loaded(curl_url, "curl_url");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_url, "curl_url");
     return function ? function() : nullptr;
 }
 
 void curl_url_cleanup(CURLU* url)
 {
-    static auto* const function = loaded(curl_url_cleanup, "curl_url_cleanup");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_url_cleanup, "curl_url_cleanup");
     if (function)
         function(url);
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** text, unsigned int flags)
 {
-    static auto* const function = loaded(curl_url_get, "curl_url_get");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_url_get, "curl_url_get");
     return function ? function(url, part, text, flags) : CURLUE_BAD_HANDLE;
 }
 
 CURLUcode curl_url_set(CURLU* url, CURLUPart part, char const* text, unsigned int flags)
 {
-    static auto* const function = loaded(curl_url_set, "curl_url_set");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_url_set, "curl_url_set");
     return function ? function(url, part, text, flags) : CURLUE_BAD_HANDLE;
 }
 
 void curl_free(void* pointer)
 {
-    static auto* const function = loaded(curl_free, "curl_free");
+    static auto* const function = tess::on_demand_function(libcurl(), curl_free, "curl_free");
     if (function)
         function(pointer);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/run_command.hpp"
 #include "support/test_context.hpp"
@@ -114,23 +116,35 @@ TEST(TessInvoke, FindsItsToolsBesideItsRealExecutable)
     EXPECT_EQ(with.output, "\"tool_failed:no videos to merge\"\n");
 }
 
-// libcurl and its libraries were most of every command's start-up; a command
-// that makes no request no longer loads them. The loader names each library
-// it loads under LD_DEBUG=libs.
-TEST(TessInvoke, LoadsLibcurlOnlyWhenACommandUsesIt)
+// Libraries that only some commands call are loaded at their first call:
+// libcurl (a request), ICU (a URL's host) and libarchive (an update, which
+// brings libxml2 and ICU too). Linked with the program, they were most of
+// every command's start-up. The loader names each library it loads under
+// LD_DEBUG=libs.
+TEST(TessInvoke, LoadsLibrariesOnlyWhenACommandUsesThem)
 {
-    testing::TempDir dir;
-    auto loaded = [&](std::string const& arguments) {
-        return testing::run_command("LD_DEBUG=libs " + std::string(TESS_INVOKE_PATH) + " --data-dir '"
-            + dir.path().string() + "' " + arguments + " 2>&1 >/dev/null");
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> loaded;
+        std::vector<std::string> not_loaded;
     };
-    auto listed = loaded("db_list_history '{}'");
-    EXPECT_NE(listed.output.find("libsqlite3"), std::string::npos) << listed.output;
-    EXPECT_EQ(listed.output.find("libcurl"), std::string::npos) << listed.output;
-    // A share link is read with libcurl's URL parser (the tool then finds
-    // nothing listening on the loopback port).
-    auto parsed = loaded(R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')");
-    EXPECT_NE(parsed.output.find("libcurl"), std::string::npos) << parsed.output;
+    std::vector<Case> const cases = {
+        { "db_list_history '{}'", { "libsqlite3" }, { "libcurl", "libicuuc", "libarchive", "libxml2" } },
+        { R"(db_upsert_history '{"record":{"id":"a","recordType":"image","title":"t","snapshot":{}}}')",
+            { "libsqlite3" }, { "libcurl", "libicuuc", "libarchive" } },
+        // A share link's host is checked, then read with libcurl's URL
+        // parser (the tool then finds nothing listening on the loopback port).
+        { R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')", { "libicuuc", "libcurl" }, { "libarchive" } },
+    };
+    testing::TempDir dir;
+    for (auto const& c : cases) {
+        auto const run = testing::run_command("LD_DEBUG=libs " + std::string(TESS_INVOKE_PATH) + " --data-dir '"
+            + dir.path().string() + "' " + c.arguments + " 2>&1 >/dev/null");
+        for (auto const& library : c.loaded)
+            EXPECT_NE(run.output.find(library), std::string::npos) << c.arguments << " loads no " << library;
+        for (auto const& library : c.not_loaded)
+            EXPECT_EQ(run.output.find(library), std::string::npos) << c.arguments << " loads " << library;
+    }
 }
 
 }

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useState } from 'react';
+import { lazy, Suspense, useCallback, useState } from 'react';
 import { useWorkflowStore } from '../../studio/store';
 import { SCREENS } from '../screens';
 import { useAutoSave } from './auto_save';
@@ -8,7 +8,9 @@ import { RecordContextMenu } from './RecordContextMenu';
 import { Sidebar } from './Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
 import { StudioArea } from './StudioArea';
-import { UpdateDialog } from '../update/UpdateDialog';
+
+// Shown only when a newer release is offered, so it loads then.
+const UpdateDialog = lazy(() => import('../update/UpdateDialog').then((module) => ({ default: module.UpdateDialog })));
 
 // The page's single screen: the sidebar, and the main area with the studio
 // or one of the views. The studio stays mounted behind a view, so a running
@@ -17,6 +19,7 @@ function Frame() {
   const frame = useFrameStore();
   const view = useFrame((state) => state.view);
   const menu = useFrame((state) => state.menu);
+  const updateOffered = useFrame((state) => state.updateInfo?.available === true);
   const contentType = useWorkflowStore((state) => state.contentType);
   const currentStep = useWorkflowStore((state) => state.currentStep);
   useStartUp();
@@ -45,7 +48,11 @@ function Frame() {
           onAction={(action, record) => runMenuAction(frame, action, record)}
         />
       )}
-      <UpdateDialog />
+      {updateOffered && (
+        <Suspense fallback={null}>
+          <UpdateDialog />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -5,7 +5,6 @@ import { useHistoryStore } from '../../library/store';
 import { getDeviceId } from '../../shared/bridge/request_helpers';
 import { useWorkflowStore } from '../../studio/store';
 import { applyDark, initialDark } from '../settings/theme';
-import { runUpdateCheck } from '../update/update_actions';
 import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
@@ -41,7 +40,8 @@ export function useStartUp(): void {
         frame.setState({ activeHistoryId: '', ready: true });
       }
     })();
-    void runUpdateCheck(frame, { silent: true });
+    // The updater's code loads with the check, after the first paint.
+    void import('../update/update_actions').then(({ runUpdateCheck }) => runUpdateCheck(frame, { silent: true }));
     return () => {
       mounted = false;
     };

@@ -46,6 +46,8 @@ function feed(status: number, manifest: unknown = {}) {
 
 async function settle() {
   await act(async () => {
+    // Parts of the page load on first use.
+    await vi.dynamicImportSettled();
     await new Promise((done) => setTimeout(done, 0));
   });
 }

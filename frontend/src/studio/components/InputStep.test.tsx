@@ -29,6 +29,8 @@ const area = () => screen.getByRole('textbox', { name: /Describe|Enter the artic
 
 async function settle() {
   await act(async () => {
+    // Parts of the page load on first use.
+    await vi.dynamicImportSettled();
     await new Promise((done) => setTimeout(done, 0));
   });
 }
@@ -121,6 +123,16 @@ describe('InputStep', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: '@Image1' }));
     expect(area().textContent).toBe('看这张图@Image1\u00a0');
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('a second Enter while the submit path loads submits nothing more', async () => {
+    const invoke = installFakeShell(() => null);
+    render(<InputStep />);
+    typeText('一个主题');
+    fireEvent.keyDown(area(), { key: 'Enter' });
+    fireEvent.keyDown(area(), { key: 'Enter' });
+    await settle();
+    expect(invoke.mock.calls.filter(([command]) => command === 'db_running_task_summary')).toHaveLength(1);
   });
 
   it('Enter submits, Alt+Enter and Enter while composing do not', async () => {

@@ -1,12 +1,12 @@
 import { ArrowUp, Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { ModelSelector, type PickerKind } from '../../generation/components/ModelSelector';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { InputFile } from '../../shared/workflow_snapshot';
-import { linkAttachment, uploadAttachment } from '../attachments';
+import { linkAttachment } from '../attachments';
 import { initialFiles, isVideoType } from '../input_files';
-import { submitInput } from '../outline_submit';
 import { claimWorkspace } from '../run_guard';
 import { useWorkflowStore } from '../store';
 import { AttachmentButtons } from './AttachmentButtons';
@@ -20,6 +20,10 @@ const PLACEHOLDER_KEYS = {
   article: 'articleInputPlaceholder',
   poster: 'posterInputPlaceholder',
 } as const;
+
+// The submit path (outline generation, skills, page styles) is not needed
+// at start; it loads when the user first types, or at the first submit.
+const loadSubmitPath = () => import('../outline_submit');
 
 function storedFiles(): InputFile[] {
   const state = useWorkflowStore.getState();
@@ -38,6 +42,8 @@ export function InputStep() {
   const filesNow = useRef(files);
   const [text, setText] = useState(() => useWorkflowStore.getState().inputContent);
   const [busy, setBusy] = useState(false);
+  // Set from the click until the submit path has rendered the step busy.
+  const submitting = useRef(false);
   const shownEpoch = useRef(epoch);
   const videoType = isVideoType(contentType);
   const hasContent = text.trim() !== '' || files.length > 0;
@@ -65,6 +71,7 @@ export function InputStep() {
     // An upload that finishes after the user opened another creation is not
     // attached to that one.
     const claim = claimWorkspace();
+    const { uploadAttachment } = await import('../attachment_upload');
     for (const file of chosen) {
       const uploaded = await uploadAttachment(file, videoType, t('imageOnlyFileUnsupported'), alertDialog);
       if (uploaded && claim.holds()) addFile(uploaded);
@@ -82,12 +89,16 @@ export function InputStep() {
   };
 
   const submit = () => {
-    if (working) return;
-    const typed = composer.current?.text() ?? '';
-    void submitInput(
-      { text: typed || useWorkflowStore.getState().inputContent, files, contentType },
-      { showText: (final) => composer.current?.showText(final), setBusy, alert: alertDialog },
-    );
+    if (working || submitting.current) return;
+    submitting.current = true;
+    const request = { text: (composer.current?.text() ?? '') || useWorkflowStore.getState().inputContent, files, contentType };
+    const view = { showText: (final: string) => composer.current?.showText(final), setBusy, alert: alertDialog };
+    void loadSubmitPath()
+      // Rendered at once, as in the click itself: a second click finds the step busy.
+      .then(({ submitInput }) => flushSync(() => void submitInput(request, view)))
+      .finally(() => {
+        submitting.current = false;
+      });
   };
 
   const kinds: PickerKind[] = videoType ? ['text', 'image', 'video'] : ['text', 'image'];
@@ -105,7 +116,10 @@ export function InputStep() {
           files={files}
           placeholder={t(placeholderKey)}
           initialText={text}
-          onTextChange={setText}
+          onTextChange={(typed) => {
+            setText(typed);
+            void loadSubmitPath();
+          }}
           onSubmit={submit}
         />
         <div className="input-toolbar">
