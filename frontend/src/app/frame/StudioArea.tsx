@@ -13,8 +13,10 @@ export function StudioArea({ contentType, currentStep }: StudioAreaProps) {
   // The poster conversation lives in its screen, so another creation gets a
   // fresh screen rather than the previous conversation.
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
+  // A boundary per step: while the next step's screen loads, the previous
+  // one is gone rather than kept hidden and still running.
   return Screen ? (
-    <Suspense fallback={null}>
+    <Suspense key={view} fallback={null}>
       <Screen key={view === 'posterChat' ? epoch : undefined} />
     </Suspense>
   ) : null;

@@ -1,5 +1,4 @@
 import { lazy, type ComponentType } from 'react';
-import { InputStep } from '../../studio/components/InputStep';
 
 export type StudioView = 'posterChat' | 'input' | 'outline' | 'results' | 'publish';
 
@@ -11,10 +10,11 @@ export function studioView(contentType: string, currentStep: number): StudioView
 }
 
 // The screens of the studio steps, added here as each one is built; a step
-// whose screen does not exist yet shows nothing. Step 1 shows at start and is
-// part of the first load; the later steps load when first shown.
+// whose screen does not exist yet shows nothing. Every step loads when first
+// shown, step 1 included: the frame paints first, and the input step follows
+// from the embedded files a moment later.
 export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
-  input: InputStep,
+  input: lazy(() => import('../../studio/components/InputStep').then((module) => ({ default: module.InputStep }))),
   outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
   results: lazy(() => import('../../studio/components/ResultsStep')),
   publish: lazy(() => import('../../studio/article/PublishStep')),
