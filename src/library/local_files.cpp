@@ -5,9 +5,9 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/file_types.hpp"
 #include "library/media_cache.hpp"
-#include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
 
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ std::string path_from_open_text(std::string_view text)
 {
     if (!text.starts_with("file://"))
         return std::string(text);
-    auto url = parse_url_parts(text);
+    auto url = parse_url(text);
     if (!url || !url->host.empty())
         return std::string(text);
     return percent_decode_url_path(url->path);

@@ -127,10 +127,10 @@ TEST(TessInvoke, LoadsLibcurlOnlyWhenACommandUsesIt)
     auto listed = loaded("db_list_history '{}'");
     EXPECT_NE(listed.output.find("libsqlite3"), std::string::npos) << listed.output;
     EXPECT_EQ(listed.output.find("libcurl"), std::string::npos) << listed.output;
-    // A share link is read with libcurl's URL parser (the tool then finds
-    // nothing listening on the loopback port).
-    auto parsed = loaded(R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')");
-    EXPECT_NE(parsed.output.find("libcurl"), std::string::npos) << parsed.output;
+    // An article preview is fetched with libcurl (nothing listens on the
+    // loopback port).
+    auto fetched = loaded(R"(get_trend_article '{"request":{"url":"http://127.0.0.1:9/a"}}')");
+    EXPECT_NE(fetched.output.find("libcurl"), std::string::npos) << fetched.output;
 }
 
 }
