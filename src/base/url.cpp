@@ -485,6 +485,11 @@ std::string clean_url_input(std::string_view text)
     return out;
 }
 
+bool is_web_url(std::string_view text)
+{
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
 Result<std::string> ensure_http_url(std::string_view text)
 {
     auto url = parse_url(text);

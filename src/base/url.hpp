@@ -45,6 +45,11 @@ std::optional<std::string> url_host(std::string_view text);
 // a space, "%XX" a byte).
 std::vector<std::pair<std::string, std::string>> url_query_pairs(std::string_view text);
 
+// Whether the text begins "http://" or "https://" as written: the form in
+// which the gateway and the page hand over a remote file. Anything else is
+// read as local or refused.
+bool is_web_url(std::string_view text);
+
 // Accepts an absolute http(s) URL with a host and answers it trimmed of
 // white space (not normalised). Anything else is "invalid_url".
 Result<std::string> ensure_http_url(std::string_view text);

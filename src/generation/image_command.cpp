@@ -6,6 +6,7 @@
 #include "base/desktop_tool_error.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "generation/image_size.hpp"
 #include "generation/model_choice.hpp"
 #include "library/gateway_address.hpp"
@@ -38,11 +39,6 @@ constexpr std::string_view default_reference_instruction
 
 constexpr std::size_t prompt_preview_chars = 320;
 constexpr std::size_t body_preview_chars = 1600;
-
-bool is_web_url(std::string_view text)
-{
-    return text.starts_with("http://") || text.starts_with("https://");
-}
 
 // Where the image of the answer came from, stored.
 struct StoredImage {

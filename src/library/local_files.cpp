@@ -76,7 +76,7 @@ Result<bool> open_cached_file(CommandContext const& context, std::string_view ar
     if (text.empty())
         return false;
     // Web and web-view URLs have their own way on the page.
-    if (text.starts_with("http://") || text.starts_with("https://") || text.starts_with("asset:"))
+    if (is_web_url(text) || text.starts_with("asset:"))
         return false;
     std::filesystem::path path(path_from_open_text(text));
     TRY(ensure_openable(context, path));

@@ -60,7 +60,7 @@ std::optional<std::filesystem::path> local_path_from_media_url(std::string_view 
     auto trimmed = trim_white_space(text);
     if (trimmed.empty())
         return std::nullopt;
-    if (trimmed.starts_with("http://") || trimmed.starts_with("https://") || trimmed.starts_with("data:"))
+    if (is_web_url(trimmed) || trimmed.starts_with("data:"))
         return std::nullopt;
     auto url = parse_url(trimmed);
     if (!url) {

@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/file_types.hpp"
 #include "library/gateway_address.hpp"
 #include "library/gateway_client.hpp"
@@ -63,11 +64,6 @@ std::string trimmed_or(std::optional<std::string> const& value, std::string fall
             return std::string(trimmed);
     }
     return fallback;
-}
-
-bool is_web_url(std::string_view source)
-{
-    return source.starts_with("http://") || source.starts_with("https://");
 }
 
 // Steps 2–4: a local, existing, regular file inside the managed cache.

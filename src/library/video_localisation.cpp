@@ -51,7 +51,7 @@ nlohmann::json build_video_asset_result(CommandContext const& context, platform:
     nlohmann::json answer = { { "url", url }, { "video_prompt", video_prompt } };
     if (task_id)
         answer["taskId"] = *task_id;
-    if (!url.starts_with("http://") && !url.starts_with("https://"))
+    if (!is_web_url(url))
         return answer;
 
     auto copied = [&]() -> Result<std::filesystem::path> {
