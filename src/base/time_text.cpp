@@ -1,7 +1,6 @@
 #include "base/time_text.hpp"
 
 #include <cstdio>
-#include <ctime>
 
 namespace tess {
 
@@ -11,33 +10,51 @@ std::string now_id(std::chrono::system_clock::time_point at)
     return std::to_string(milliseconds < 0 ? 0 : milliseconds);
 }
 
+DateTimeFields utc_fields(std::chrono::sys_seconds at, std::chrono::nanoseconds fraction)
+{
+    using namespace std::chrono;
+    auto day = floor<days>(at);
+    year_month_day date { day };
+    hh_mm_ss time { at - day };
+    return {
+        static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()),
+        static_cast<unsigned>(date.day()),
+        static_cast<unsigned>(time.hours().count()),
+        static_cast<unsigned>(time.minutes().count()),
+        static_cast<unsigned>(time.seconds().count()),
+        static_cast<long>(fraction.count()),
+        0,
+    };
+}
+
+std::string rfc3339_text(DateTimeFields const& value)
+{
+    char buffer[64];
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02u", value.year, value.month,
+        value.day, value.hour, value.minute, value.second);
+    std::string text(buffer, static_cast<std::size_t>(length));
+    if (value.nanosecond != 0) {
+        if (value.nanosecond % 1'000'000 == 0)
+            std::snprintf(buffer, sizeof buffer, ".%03ld", value.nanosecond / 1'000'000);
+        else if (value.nanosecond % 1'000 == 0)
+            std::snprintf(buffer, sizeof buffer, ".%06ld", value.nanosecond / 1'000);
+        else
+            std::snprintf(buffer, sizeof buffer, ".%09ld", value.nanosecond);
+        text += buffer;
+    }
+    int offset = value.offset_minutes;
+    char sign = offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
+    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", sign, offset / 60, offset % 60);
+    return text + buffer;
+}
+
 std::string rfc3339_utc(std::chrono::system_clock::time_point at)
 {
     using namespace std::chrono;
-    auto nanoseconds = duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-    auto seconds = nanoseconds / 1'000'000'000;
-    auto fraction = nanoseconds % 1'000'000'000;
-    if (fraction < 0) {
-        fraction += 1'000'000'000;
-        seconds -= 1;
-    }
-    std::time_t whole = static_cast<std::time_t>(seconds);
-    std::tm utc {};
-    gmtime_r(&whole, &utc);
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900,
-        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string text(buffer, static_cast<std::size_t>(length));
-    if (fraction != 0) {
-        if (fraction % 1'000'000 == 0)
-            std::snprintf(buffer, sizeof buffer, ".%03lld", static_cast<long long>(fraction / 1'000'000));
-        else if (fraction % 1'000 == 0)
-            std::snprintf(buffer, sizeof buffer, ".%06lld", static_cast<long long>(fraction / 1'000));
-        else
-            std::snprintf(buffer, sizeof buffer, ".%09lld", static_cast<long long>(fraction));
-        text += buffer;
-    }
-    return text + "+00:00";
+    auto whole = floor<seconds>(at);
+    return rfc3339_text(utc_fields(whole, duration_cast<nanoseconds>(at - whole)));
 }
 
 }

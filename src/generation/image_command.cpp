@@ -2,17 +2,16 @@
 
 #include <array>
 
-#include "base/body_text.hpp"
 #include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
-#include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "generation/image_size.hpp"
 #include "generation/model_choice.hpp"
-#include "library/answer_body.hpp"
 #include "library/gateway_address.hpp"
 #include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
 #include "library/image_storage.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
@@ -41,11 +40,6 @@ constexpr std::string_view default_reference_instruction
 constexpr std::size_t prompt_preview_chars = 320;
 constexpr std::size_t body_preview_chars = 1600;
 
-bool is_web_url(std::string_view text)
-{
-    return text.starts_with("http://") || text.starts_with("https://");
-}
-
 // Where the image of the answer came from, stored.
 struct StoredImage {
     LocalizedImageAsset asset;
@@ -69,61 +63,27 @@ Result<StoredImage> store_image(platform::HttpClient const& client, CommandConte
     return StoredImage { std::move(asset), std::nullopt };
 }
 
-void log_response(CommandContext const& context, long status, std::string preview)
-{
-    log_event(context, "image.asset.response", { { "status", status }, { "bodyPreview", std::move(preview) } });
-}
-
-// The answer read the general way: the whole body as text, parsed into values.
-Result<StoredImage> store_parsed_answer(platform::HttpClient const& client, CommandContext const& context,
-    std::string const& body_text, std::string const& access_key)
-{
-    auto answer = parse_json_text(body_text);
-    if (!answer)
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(
-            "invalid image json: " + answer.error() + "; body=" + masked_preview(body_text, access_key, body_preview_chars), access_key)));
-    auto stored = store_image(client, context, *answer);
-    if (!stored)
-        return std::unexpected(DesktopToolError::tool_failed(
-            stored.error().text() + "; body=" + masked_preview(body_text, access_key, body_preview_chars)));
-    return stored;
-}
-
-// Whether the body reads as text byte for byte: UTF-8 by its charset and no
-// byte-order mark for the decoder to drop.
-bool reads_as_it_stands(platform::HttpResponse const& response, AnswerBody const& body)
-{
-    auto charset = charset_of(response.content_type());
-    return (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8")
-        && body.head(3) != "\xEF\xBB\xBF";
-}
-
 // A plain base64 answer is stored as it is read, so a large image is never
 // held as text, values and bytes at once; any other answer, and any failure
 // before the image could be begun, is read the general way.
 Result<StoredImage> store_answer(platform::HttpClient const& client, CommandContext const& context,
-    platform::HttpResponse& response, AnswerBody& body, std::string const& access_key)
+    StreamedGatewayAnswer&& exchange, std::string const& access_key)
 {
-    if (response.is_success() && reads_as_it_stands(response, body)) {
-        // Every character of the preview and of a credential cut at its end
-        // lies within this many bytes.
-        auto head_bytes = (body_preview_chars + access_key.size()) * 4 + 4;
-        auto preview = masked_preview(to_valid_utf8(body.head(head_bytes)), access_key, body_preview_chars);
-        log_response(context, response.status, preview);
-        if (auto streamed = store_base64_answer(context, body)) {
+    if (exchange.blocks) {
+        if (auto streamed = store_base64_answer(context, *exchange.blocks)) {
             if (!*streamed)
-                return std::unexpected(DesktopToolError::tool_failed(streamed->error().text() + "; body=" + preview));
+                return std::unexpected(
+                    DesktopToolError::tool_failed(streamed->error().text() + "; body=" + exchange.preview));
             return StoredImage { std::move(**streamed), std::nullopt };
         }
-        response.body = body.take_text();
-        return store_parsed_answer(client, context, gateway_body_text(response), access_key);
     }
-    response.body = body.take_text();
-    auto body_text = gateway_body_text(response);
-    log_response(context, response.status, masked_preview(body_text, access_key, body_preview_chars));
-    if (!response.is_success())
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(body_text, access_key)));
-    return store_parsed_answer(client, context, body_text, access_key);
+    auto answer = take_answer(std::move(exchange));
+    auto parsed = TRY(gateway_json(answer, access_key, "image", body_preview_chars));
+    auto stored = store_image(client, context, parsed);
+    if (!stored)
+        return std::unexpected(DesktopToolError::tool_failed(
+            stored.error().text() + "; body=" + masked_preview(answer.text, access_key, body_preview_chars)));
+    return stored;
 }
 
 Result<nlohmann::json> generate_image_asset(Record const& request, CommandContext const& context)
@@ -155,28 +115,27 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 
     auto endpoint = std::string(without_trailing_slashes(project_base)) + "/images/generations";
     auto client = make_gateway_client();
-    log_event(context, "image.asset.request",
-        {
-            { "endpoint", endpoint },
-            { "model", model },
-            { "canvasHint", poster_canvas_hint(aspect) },
-            { "sendSizeParam", body.contains("size") },
-            { "sendReferenceParam", body.contains("image_url") },
-            { "hasReference", has_reference },
-            { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
-            { "promptChars", code_point_count(prompt) },
-            { "promptPreview", preview(prompt, prompt_preview_chars) },
-        });
-
     auto const& access_key = request.json("accessKey").get_ref<std::string const&>();
     auto post = json_post(endpoint, body);
     add_bearer_credential(post, access_key);
-    AnswerBody answer_body;
-    auto response = TRY(client.send_streaming(post, [&](std::string_view piece) {
-        answer_body.append(piece);
-        return true;
-    }));
-    auto stored = TRY(store_answer(client, context, response, answer_body, access_key));
+    auto exchange = TRY(gateway_exchange_streamed(context, client, post, access_key,
+        {
+            "image.asset",
+            {
+                { "endpoint", endpoint },
+                { "model", model },
+                { "canvasHint", poster_canvas_hint(aspect) },
+                { "sendSizeParam", body.contains("size") },
+                { "sendReferenceParam", body.contains("image_url") },
+                { "hasReference", has_reference },
+                { "hasDeviceId", !trim_white_space(request.text("deviceId")).empty() },
+                { "promptChars", code_point_count(prompt) },
+                { "promptPreview", preview(prompt, prompt_preview_chars) },
+            },
+            nlohmann::json::object(),
+            body_preview_chars,
+        }));
+    auto stored = TRY(store_answer(client, context, std::move(exchange), access_key));
 
     nlohmann::json source_url = stored.source_url ? nlohmann::json(*stored.source_url) : nlohmann::json();
     log_event(context, "image.asset.localized", { { "path", stored.asset.path }, { "sourceUrl", source_url } });

@@ -4,6 +4,7 @@
 
 #include "base/pattern.hpp"
 #include "base/text.hpp"
+#include "base/url.hpp"
 
 namespace tess {
 
@@ -25,7 +26,7 @@ constexpr std::array<std::string_view, 9> url_trim_set { "\"", "'", ")", ",", ";
 
 bool starts_with_url_scheme(std::string_view text)
 {
-    return text.starts_with("http://") || text.starts_with("https://") || text.starts_with("data:video/");
+    return is_web_url(text) || text.starts_with("data:video/");
 }
 
 std::size_t trim_prefix_length(std::string_view text)

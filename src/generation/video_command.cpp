@@ -10,6 +10,7 @@
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "generation/model_choice.hpp"
 #include "generation/video_answers.hpp"
 #include "library/gateway_address.hpp"
@@ -208,7 +209,7 @@ std::optional<std::string> remote_media_url(std::optional<std::string> const& te
     if (!text)
         return std::nullopt;
     auto trimmed = trim_white_space(*text);
-    if (trimmed.starts_with("http://") || trimmed.starts_with("https://") || trimmed.starts_with("data:"))
+    if (is_web_url(trimmed) || trimmed.starts_with("data:"))
         return std::string(trimmed);
     return std::nullopt;
 }

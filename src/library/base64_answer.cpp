@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "base/url.hpp"
 
 namespace tess {
 
@@ -236,11 +237,6 @@ private:
     bool m_saw_image_value { false };
     bool m_image_value_read { false };
 };
-
-bool is_web_url(std::string_view text)
-{
-    return text.starts_with("http://") || text.starts_with("https://");
-}
 
 }
 

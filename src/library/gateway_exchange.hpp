@@ -1,26 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/desktop_tool_error.hpp"
+#include "library/answer_body.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
 
 namespace tess {
 
+// How much of an answer's body the event log may show.
+enum class LogBody {
+    as_read,
+    // Without URL queries and header values (see redact_for_log).
+    redacted,
+};
+
 // One request to the gateway as the event log tells it: "<event>.request"
-// with `request_fields` before it is sent, "<event>.response" with the
-// answer's status, its first `preview_chars` characters (the credential
-// masked) and `response_fields` once it is read.
+// with `request_fields` before it is sent (no line when they are null),
+// "<event>.response" with the answer's status, its first `preview_chars`
+// characters (the credential masked) and `response_fields` once it is read.
 struct GatewayExchange {
     std::string_view event;
     nlohmann::json request_fields;
     nlohmann::json response_fields = nlohmann::json::object();
     std::size_t preview_chars;
+    LogBody log_body = LogBody::as_read;
 };
 
 struct GatewayAnswer {
@@ -33,6 +43,30 @@ struct GatewayAnswer {
 // Sends the request, reads the answer as text and logs both.
 Result<GatewayAnswer> gateway_exchange(CommandContext const&, platform::HttpClient const&,
     platform::HttpRequest const&, std::string_view access_key, GatewayExchange const&);
+
+// An answer whose body is kept in blocks as it arrived, for an answer that
+// may be too large to hold as text and as values at once.
+struct StreamedGatewayAnswer {
+    // Its text stays empty while the body is in `blocks`.
+    GatewayAnswer answer;
+    // Kept only for a successful answer whose bytes are its text as they
+    // stand: UTF-8 by its charset, without a byte-order mark to drop.
+    std::optional<AnswerBody> blocks;
+    // What the log showed of the body.
+    std::string preview;
+};
+
+// Like gateway_exchange, but the body is read into blocks, and when they are
+// kept the preview is taken from their head alone.
+Result<StreamedGatewayAnswer> gateway_exchange_streamed(CommandContext const&, platform::HttpClient const&,
+    platform::HttpRequest const&, std::string_view access_key, GatewayExchange const&);
+
+// The answer as gateway_exchange gives it; the blocks are given up.
+GatewayAnswer take_answer(StreamedGatewayAnswer&&);
+
+// The answer's text; a failed status fails with the body, the credential
+// masked.
+Result<std::string> gateway_text(GatewayAnswer&&, std::string_view access_key);
 
 // The answer's JSON. A failed status fails with the body; a body that is not
 // JSON with "invalid <what> json: <reason>; body=<preview>". The credential

@@ -7,11 +7,11 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/base64_answer.hpp"
 #include "library/base64_image.hpp"
 #include "library/file_types.hpp"
 #include "library/local_files.hpp"
-#include "library/media_url.hpp"
 #include "library/streamed_download.hpp"
 #include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
@@ -123,10 +123,10 @@ std::string image_extension_from_mime(std::string_view mime)
 
 std::string safe_image_extension_from_url(std::string_view url)
 {
-    auto path = absolute_url_path(url);
-    if (!path)
+    auto parsed = parse_url(url);
+    if (!parsed)
         return "jpg";
-    auto extension = path_extension(*path);
+    auto extension = path_extension(parsed->path);
     if (!extension)
         return "jpg";
     auto lowered = ascii_lower(*extension);

@@ -5,9 +5,9 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/file_types.hpp"
 #include "library/media_cache.hpp"
-#include "library/url_path.hpp"
 #include "shell/app_paths.hpp"
 
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ std::string path_from_open_text(std::string_view text)
 {
     if (!text.starts_with("file://"))
         return std::string(text);
-    auto url = parse_url_parts(text);
+    auto url = parse_url(text);
     if (!url || !url->host.empty())
         return std::string(text);
     return percent_decode_url_path(url->path);
@@ -76,7 +76,7 @@ Result<bool> open_cached_file(CommandContext const& context, std::string_view ar
     if (text.empty())
         return false;
     // Web and web-view URLs have their own way on the page.
-    if (text.starts_with("http://") || text.starts_with("https://") || text.starts_with("asset:"))
+    if (is_web_url(text) || text.starts_with("asset:"))
         return false;
     std::filesystem::path path(path_from_open_text(text));
     TRY(ensure_openable(context, path));

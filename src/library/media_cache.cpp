@@ -7,7 +7,7 @@
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "library/url_path.hpp"
+#include "base/url.hpp"
 #include "shell/app_paths.hpp"
 
 namespace tess {
@@ -60,9 +60,9 @@ std::optional<std::filesystem::path> local_path_from_media_url(std::string_view 
     auto trimmed = trim_white_space(text);
     if (trimmed.empty())
         return std::nullopt;
-    if (trimmed.starts_with("http://") || trimmed.starts_with("https://") || trimmed.starts_with("data:"))
+    if (is_web_url(trimmed) || trimmed.starts_with("data:"))
         return std::nullopt;
-    auto url = parse_url_parts(trimmed);
+    auto url = parse_url(trimmed);
     if (!url) {
         if (trimmed.starts_with('/'))
             return std::filesystem::path(std::string(trimmed));

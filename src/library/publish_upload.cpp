@@ -8,13 +8,14 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/file_types.hpp"
 #include "library/gateway_address.hpp"
 #include "library/gateway_client.hpp"
+#include "library/gateway_exchange.hpp"
 #include "library/media_cache.hpp"
 #include "platform/http_client.hpp"
 #include "shell/command_context.hpp"
-#include "shell/event_log.hpp"
 
 namespace tess {
 
@@ -65,11 +66,6 @@ std::string trimmed_or(std::optional<std::string> const& value, std::string fall
     return fallback;
 }
 
-bool is_web_url(std::string_view source)
-{
-    return source.starts_with("http://") || source.starts_with("https://");
-}
-
 // Steps 2–4: a local, existing, regular file inside the managed cache.
 Result<std::filesystem::path> cached_asset_path(CommandContext const& context, std::string_view source)
 {
@@ -115,25 +111,13 @@ Gateway gateway_for(CommandContext const& context, Record const& request)
     };
 }
 
-// A gateway that echoes the key shows it neither in the log nor
-// in an error text (see decisions.md: credential-stays-home).
-void log_response(CommandContext const& context, Gateway const& gateway, std::string_view event,
-    platform::HttpResponse const& response)
-{
-    auto preview = to_valid_utf8(redact_for_log(response.body));
-    // A line that cannot be written changes nothing.
-    (void)append_log(context, event,
-        { { "bodyPreview", masked_preview(preview, gateway.access_key, body_preview_code_points) },
-            { "status", response.status } });
-}
-
-std::unexpected<DesktopToolError> gateway_failure(Gateway const& gateway, std::string_view detail)
-{
-    return std::unexpected(DesktopToolError::tool_failed(without_credential(to_valid_utf8(detail), gateway.access_key)));
-}
-
-Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gateway const& gateway,
-    std::string const& url, std::string body)
+// The request's answer as text, both logged; a gateway that echoes the key
+// shows it neither in the log nor in an error text (see decisions.md:
+// credential-stays-home), and the log shows no signed URL (see
+// decisions.md: redacted-logs).
+Result<std::string> post_json(CommandContext const& context, platform::HttpClient const& client,
+    Gateway const& gateway, std::string const& url, std::string body, std::string_view event,
+    nlohmann::json request_fields)
 {
     platform::HttpRequest request;
     request.method = "POST";
@@ -142,7 +126,9 @@ Result<platform::HttpResponse> post_json(platform::HttpClient const& client, Gat
     request.headers.emplace_back("x-device-id", gateway.device_id);
     request.body = std::move(body);
     request.headers.emplace_back("Content-Type", "application/json");
-    return client.send(request);
+    auto answer = TRY(gateway_exchange(context, client, request, gateway.access_key,
+        { event, std::move(request_fields), nlohmann::json::object(), body_preview_code_points, LogBody::redacted }));
+    return gateway_text(std::move(answer), gateway.access_key);
 }
 
 bool is_token_char(char c)
@@ -166,7 +152,8 @@ Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
 {
     auto parsed = parse_json_text(body);
     if (!parsed)
-        return gateway_failure(gateway, "invalid upload presign json: " + parsed.error() + "; body=" + body);
+        return std::unexpected(DesktopToolError::tool_failed(without_credential(
+            "invalid upload presign json: " + parsed.error() + "; body=" + body, gateway.access_key)));
     auto const& answer = *parsed;
     auto text_member = [&](char const* key) -> std::optional<std::string> {
         if (!answer.is_object() || !answer.contains(key) || !answer[key].is_string())
@@ -232,24 +219,18 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
     presign_body["mimeType"] = asset.mime_type;
     presign_body["purpose"] = asset.purpose;
     presign_body["sizeBytes"] = asset.bytes.size();
-    (void)append_log(context, "publish.asset.presign.request",
+    auto presign_text = TRY(post_json(context, client, gateway, gateway.presign_url,
+        presign_body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "publish.asset.presign",
         { { "endpoint", gateway.presign_url }, { "filename", asset.file_name }, { "mimeType", asset.mime_type },
-            { "purpose", asset.purpose }, { "sizeBytes", asset.bytes.size() } });
-    auto presign_response = TRY(post_json(client, gateway, gateway.presign_url,
-        presign_body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
-    log_response(context, gateway, "publish.asset.presign.response", presign_response);
-    if (!presign_response.is_success())
-        return gateway_failure(gateway, presign_response.body);
-    auto presigned = TRY(read_presign(gateway, presign_response.body));
+            { "purpose", asset.purpose }, { "sizeBytes", asset.bytes.size() } }));
+    auto presigned = TRY(read_presign(gateway, presign_text));
 
     TRY(put_asset(client, presigned, asset));
 
-    auto complete_response
-        = TRY(post_json(client, gateway, gateway.complete_url, dump_json({ { "fileId", presigned.file_id } })));
-    log_response(context, gateway, "publish.asset.complete.response", complete_response);
-    if (!complete_response.is_success())
-        return gateway_failure(gateway, complete_response.body);
-    auto completed = parse_json_text(complete_response.body).value_or(nullptr);
+    // The completion is logged by its answer alone.
+    auto complete_text = TRY(post_json(context, client, gateway, gateway.complete_url,
+        dump_json({ { "fileId", presigned.file_id } }), "publish.asset.complete", nullptr));
+    auto completed = parse_json_text(complete_text).value_or(nullptr);
     std::string public_url = presigned.public_url;
     if (completed.is_object() && completed.contains("publicUrl") && completed["publicUrl"].is_string()) {
         auto const& completed_url = completed["publicUrl"].get_ref<std::string const&>();

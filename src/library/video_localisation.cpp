@@ -5,8 +5,8 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/file_types.hpp"
-#include "library/media_url.hpp"
 #include "library/streamed_download.hpp"
 #include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
@@ -18,10 +18,10 @@ namespace tess {
 std::string media_extension_from_url(std::string_view text, std::string_view fallback)
 {
     std::optional<std::string_view> extension;
-    auto path = absolute_url_path(text);
-    if (path)
-        extension = path_extension(*path);
-    if (!path || !extension) {
+    auto url = parse_url(text);
+    if (url)
+        extension = path_extension(url->path);
+    if (!url || !extension) {
         auto before_query = text.substr(0, text.find('?'));
         extension = path_extension(before_query);
     }
@@ -51,7 +51,7 @@ nlohmann::json build_video_asset_result(CommandContext const& context, platform:
     nlohmann::json answer = { { "url", url }, { "video_prompt", video_prompt } };
     if (task_id)
         answer["taskId"] = *task_id;
-    if (!url.starts_with("http://") && !url.starts_with("https://"))
+    if (!is_web_url(url))
         return answer;
 
     auto copied = [&]() -> Result<std::filesystem::path> {

@@ -3,24 +3,13 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 
 #include "base/text.hpp"
+#include "base/time_text.hpp"
 
 namespace tess {
 
 namespace {
-
-struct DateTime {
-    int year { 0 };
-    unsigned month { 0 };
-    unsigned day { 0 };
-    unsigned hour { 0 };
-    unsigned minute { 0 };
-    unsigned second { 0 };
-    long nanosecond { 0 };
-    int offset_minutes { 0 };
-};
 
 // A cursor over ASCII text.
 class Reader {
@@ -85,17 +74,17 @@ private:
     std::size_t m_position { 0 };
 };
 
-bool valid_fields(DateTime const& value)
+bool valid_fields(DateTimeFields const& value)
 {
     using namespace std::chrono;
     year_month_day date { year { value.year }, month { value.month }, day { value.day } };
     return date.ok() && value.hour < 24 && value.minute < 60 && value.second <= 60;
 }
 
-std::optional<DateTime> parse_rfc3339(std::string_view text)
+std::optional<DateTimeFields> parse_rfc3339(std::string_view text)
 {
     Reader reader(text);
-    DateTime value;
+    DateTimeFields value;
     auto year = reader.digits(4);
     if (!year || !reader.take('-'))
         return std::nullopt;
@@ -185,10 +174,10 @@ std::optional<int> zone_offset_minutes(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<DateTime> parse_rfc2822(std::string_view text)
+std::optional<DateTimeFields> parse_rfc2822(std::string_view text)
 {
     Reader reader(text);
-    DateTime value;
+    DateTimeFields value;
     std::optional<unsigned> weekday;
     reader.skip_spaces();
     if (!(reader.peek() >= '0' && reader.peek() <= '9')) {
@@ -257,28 +246,6 @@ std::optional<DateTime> parse_rfc2822(std::string_view text)
     return value;
 }
 
-std::string rfc3339_text(DateTime const& value)
-{
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02u", value.year, value.month,
-        value.day, value.hour, value.minute, value.second);
-    std::string text(buffer, static_cast<std::size_t>(length));
-    if (value.nanosecond != 0) {
-        if (value.nanosecond % 1'000'000 == 0)
-            std::snprintf(buffer, sizeof buffer, ".%03ld", value.nanosecond / 1'000'000);
-        else if (value.nanosecond % 1'000 == 0)
-            std::snprintf(buffer, sizeof buffer, ".%06ld", value.nanosecond / 1'000);
-        else
-            std::snprintf(buffer, sizeof buffer, ".%09ld", value.nanosecond);
-        text += buffer;
-    }
-    int offset = value.offset_minutes;
-    char sign = offset < 0 ? '-' : '+';
-    offset = offset < 0 ? -offset : offset;
-    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", sign, offset / 60, offset % 60);
-    return text + buffer;
-}
-
 }
 
 std::optional<std::string> parse_datetime(std::optional<std::string_view> text)
@@ -295,28 +262,12 @@ std::optional<std::string> parse_datetime(std::optional<std::string_view> text)
     return std::string(trimmed);
 }
 
-}
-
-namespace tess {
-
 std::optional<std::string> rfc3339_from_unix_seconds(long long seconds)
 {
-    using namespace std::chrono;
-    constexpr long long seconds_per_day = 86'400;
-    // Years 0 to 9999 lie well inside this range; it keeps the day count small.
+    // The years 0 to 9999.
     if (seconds < -62'167'219'200LL || seconds > 253'402'300'799LL)
         return std::nullopt;
-    long long days = seconds / seconds_per_day;
-    long long rest = seconds % seconds_per_day;
-    if (rest < 0) {
-        rest += seconds_per_day;
-        days -= 1;
-    }
-    year_month_day date { sys_days { std::chrono::days { days } } };
-    DateTime value { static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-        static_cast<unsigned>(date.day()), static_cast<unsigned>(rest / 3600), static_cast<unsigned>(rest / 60 % 60),
-        static_cast<unsigned>(rest % 60), 0, 0 };
-    return rfc3339_text(value);
+    return rfc3339_text(utc_fields(std::chrono::sys_seconds { std::chrono::seconds { seconds } }));
 }
 
 }

@@ -6,7 +6,7 @@
 #include "base/pattern.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "base/url_check.hpp"
+#include "base/url.hpp"
 #include "trends/markup_text.hpp"
 #include "trends/trend_http.hpp"
 

@@ -4,7 +4,7 @@
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "base/url_check.hpp"
+#include "base/url.hpp"
 
 namespace tess {
 

@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/media_cache.hpp"
 #include "library/video_localisation.hpp"
 #include "platform/child_process.hpp"
@@ -54,7 +55,7 @@ Result<Path> make_clip_local(CommandContext const& context, platform::HttpClient
     auto text = std::string(trim_white_space(raw));
     if (auto path = local_path_from_media_url(text))
         return local_clip(*path, roots);
-    if (text.starts_with("http://") || text.starts_with("https://"))
+    if (is_web_url(text))
         return save_remote_video_to_local(client, context, folder, text, index);
     return std::unexpected(DesktopToolError::tool_failed("unsupported video url for client preview merge"));
 }

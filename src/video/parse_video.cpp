@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "library/image_storage.hpp"
 #include "platform/http_client.hpp"
 #include "shell/app_paths.hpp"
@@ -101,7 +102,7 @@ std::optional<std::string> localize_video_thumbnail(CommandContext const& contex
     std::string const& thumbnail, std::string const& referer)
 {
     auto url = std::string(trim_white_space(thumbnail));
-    if (!url.starts_with("http://") && !url.starts_with("https://"))
+    if (!is_web_url(url))
         return std::nullopt;
     platform::HttpRequest request;
     request.url = url;

@@ -4,9 +4,8 @@
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "base/url_check.hpp"
+#include "base/url.hpp"
 #include "platform/http_client.hpp"
-#include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 
 namespace tess {

@@ -5,8 +5,8 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "shell/app_paths.hpp"
-#include "video/url_parts.hpp"
 #include "video/video_platforms.hpp"
 
 namespace tess {

@@ -1,6 +1,6 @@
 #include "video/video_platforms.hpp"
 
-#include "video/url_parts.hpp"
+#include "base/url.hpp"
 
 namespace tess {
 

@@ -132,9 +132,11 @@ TEST(TessInvoke, LoadsLibrariesOnlyWhenACommandUsesThem)
         { "db_list_history '{}'", { "libsqlite3" }, { "libcurl", "libicuuc", "libarchive", "libxml2" } },
         { R"(db_upsert_history '{"record":{"id":"a","recordType":"image","title":"t","snapshot":{}}}')",
             { "libsqlite3" }, { "libcurl", "libicuuc", "libarchive" } },
-        // A share link's host is checked, then read with libcurl's URL
-        // parser (the tool then finds nothing listening on the loopback port).
-        { R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')", { "libicuuc", "libcurl" }, { "libarchive" } },
+        // A share link's host is checked (the tool then finds nothing
+        // listening on the loopback port).
+        { R"(parse_video '{"url":"see http://127.0.0.1:9/v"}')", { "libicuuc" }, { "libcurl", "libarchive" } },
+        // An article preview is fetched with libcurl.
+        { R"(get_trend_article '{"request":{"url":"http://127.0.0.1:9/a"}}')", { "libcurl" }, { "libarchive" } },
     };
     testing::TempDir dir;
     for (auto const& c : cases) {

@@ -70,6 +70,8 @@ TEST(MarkupText, ParseDatetime)
         { "RFC 3339 nanoseconds kept", "2024-03-01T08:30:00.000000001-03:30", "2024-03-01T08:30:00.000000001-03:30" },
         { "RFC 3339 zero fraction dropped", " 2024-03-01T08:30:00.000+00:00 ", "2024-03-01T08:30:00+00:00" },
         { "RFC 3339 impossible day", "2024-02-30T00:00:00Z", "2024-02-30T00:00:00Z" },
+        { "RFC 3339 leap second kept", "2016-12-31T23:59:60.25+08:00", "2016-12-31T23:59:60.250+08:00" },
+        { "RFC 3339 first year", "0001-01-01T00:00:00Z", "0001-01-01T00:00:00+00:00" },
         { "words kept trimmed", "  昨天 10:00 ", "昨天 10:00" },
         { "blank", " ", std::nullopt },
         { "none", std::nullopt, std::nullopt },
@@ -82,6 +84,9 @@ TEST(MarkupText, ParseDatetime)
     EXPECT_EQ(rfc3339_from_unix_seconds(1'700'000'000), "2023-11-14T22:13:20+00:00");
     EXPECT_EQ(rfc3339_from_unix_seconds(-1), "1969-12-31T23:59:59+00:00");
     EXPECT_EQ(rfc3339_from_unix_seconds(300'000'000'000LL), std::nullopt);
+    // Far outside what a clock's nanosecond count can hold.
+    EXPECT_EQ(rfc3339_from_unix_seconds(-62'135'596'800LL), "0001-01-01T00:00:00+00:00");
+    EXPECT_EQ(rfc3339_from_unix_seconds(253'402'300'799LL), "9999-12-31T23:59:59+00:00");
 }
 
 TEST(BodyText, DecodesByCharsetToValidUtf8)

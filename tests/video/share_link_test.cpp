@@ -68,6 +68,8 @@ TEST(ShareLink, ShortLinksAreMatchedByExactDomainOrSubdomain)
     EXPECT_FALSE(is_video_short_link("https://xb23.tv/x"));
     EXPECT_FALSE(is_video_short_link("https://v.douyin.com.evil.example/x"));
     EXPECT_FALSE(is_video_short_link("https://www.douyin.com/video/1"));
+    // libcurl would follow this one to evil.example, with the link's cookie.
+    EXPECT_FALSE(is_video_short_link("https://b23.tv\\@evil.example/x"));
 }
 
 class ShortLinkResolution : public ::testing::Test {
