@@ -258,35 +258,73 @@ std::optional<std::string> opaque_host(std::string_view host)
     return std::string(host);
 }
 
-bool valid_port(std::string_view port)
+bool is_special_scheme(std::string_view scheme)
 {
-    std::uint64_t value = 0;
-    for (char c : port) {
-        if (!is_ascii_digit(c))
-            return false;
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 100000);
-    }
-    return value <= 65535;
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp"
+        || scheme == "file";
 }
 
-// "user:password@host:port" without its user information and port.
-std::optional<std::string> authority_host(std::string_view authority, bool special)
+std::optional<std::uint16_t> default_port(std::string_view scheme)
 {
+    if (scheme == "http" || scheme == "ws")
+        return 80;
+    if (scheme == "https" || scheme == "wss")
+        return 443;
+    if (scheme == "ftp")
+        return 21;
+    return std::nullopt;
+}
+
+// Decimal digits up to 65535; none when they are not.
+std::optional<std::uint16_t> port_number(std::string_view digits)
+{
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (!is_ascii_digit(c))
+            return std::nullopt;
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 100000);
+    }
+    if (value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+struct Authority {
+    std::string userinfo;
+    std::string host;
+    std::optional<std::uint16_t> port;
+};
+
+// "user:password@host:port" taken apart; none when a part is refused.
+std::optional<Authority> read_authority(std::string_view authority, std::string_view scheme)
+{
+    Authority read;
     bool has_userinfo = false;
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        read.userinfo = std::string(authority.substr(0, at));
         authority.remove_prefix(at + 1);
         has_userinfo = true;
     }
+    bool has_port = false;
     auto bracket = authority.rfind(']');
     auto colon = authority.rfind(':');
     if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-        if (!valid_port(authority.substr(colon + 1)))
+        auto digits = authority.substr(colon + 1);
+        auto port = port_number(digits);
+        if (!port)
             return std::nullopt;
+        if (!digits.empty() && port != default_port(scheme))
+            read.port = port;
         authority = authority.substr(0, colon);
+        has_port = true;
     }
     if (authority.empty())
-        return has_userinfo ? std::nullopt : std::optional(std::string());
-    return special ? special_host(authority) : opaque_host(authority);
+        return has_userinfo || has_port ? std::nullopt : std::optional(std::move(read));
+    auto host = is_special_scheme(scheme) ? special_host(authority) : opaque_host(authority);
+    if (!host)
+        return std::nullopt;
+    read.host = std::move(*host);
+    return read;
 }
 
 // A file URL's host has no user information or port.
@@ -298,12 +336,6 @@ std::optional<std::string> file_host(std::string_view authority)
     if (host == "localhost")
         return std::string();
     return host;
-}
-
-bool is_special_scheme(std::string_view scheme)
-{
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp"
-        || scheme == "file";
 }
 
 bool is_single_dot(std::string_view segment)
@@ -405,7 +437,10 @@ std::optional<Url> parse_url(std::string_view text)
     Url url;
     url.scheme = ascii_lower(rest.substr(0, colon));
     rest.remove_prefix(colon + 1);
-    rest = rest.substr(0, rest.find('#'));
+    if (auto hash = rest.find('#'); hash != std::string_view::npos) {
+        url.fragment = std::string(rest.substr(hash + 1));
+        rest = rest.substr(0, hash);
+    }
     if (auto question = rest.find('?'); question != std::string_view::npos) {
         url.query = std::string(rest.substr(question + 1));
         rest = rest.substr(0, question);
@@ -429,16 +464,47 @@ std::optional<Url> parse_url(std::string_view text)
             ++end;
         auto authority = rest.substr(0, end);
         rest.remove_prefix(end);
-        auto host = url.scheme == "file" ? file_host(authority) : authority_host(authority, special);
-        if (!host || (special && url.scheme != "file" && host->empty()))
-            return std::nullopt;
-        url.host = std::move(*host);
+        if (url.scheme == "file") {
+            auto host = file_host(authority);
+            if (!host)
+                return std::nullopt;
+            url.host = std::move(*host);
+        } else {
+            auto read = read_authority(authority, url.scheme);
+            if (!read || (special && read->host.empty()))
+                return std::nullopt;
+            url.userinfo = std::move(read->userinfo);
+            url.host = std::move(read->host);
+            url.port = read->port;
+        }
     }
     if (special || rest.starts_with('/'))
         url.path = normalise_path(rest, special);
     else
         url.path = std::string(rest); // an opaque path, or none after a host
     return url;
+}
+
+std::string url_text(Url const& url)
+{
+    auto text = url.scheme + ":";
+    if (!url.host.empty() || url.scheme == "file") {
+        text += "//";
+        if (!url.userinfo.empty())
+            text += url.userinfo + "@";
+        text += url.host;
+        if (url.port)
+            text += ":" + std::to_string(*url.port);
+    } else if (url.path.starts_with("//")) {
+        // Without it the path's empty first segment would read as a host.
+        text += "/.";
+    }
+    text += url.path;
+    if (url.query)
+        text += "?" + *url.query;
+    if (url.fragment)
+        text += "#" + *url.fragment;
+    return text;
 }
 
 std::optional<std::string> url_host(std::string_view text)

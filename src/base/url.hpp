@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace tess {
 // demand by the platform layer, which base may not reach, and it reads some
 // texts (backslashes, missing slashes, IDNA) otherwise than a browser does.
 
-// The parts of an absolute URL the program looks at.
+// The parts of an absolute URL.
 struct Url {
     // Lower-cased.
     std::string scheme;
@@ -30,10 +31,21 @@ struct Url {
     std::string path;
     // After the "?", still percent-encoded; none without a "?".
     std::optional<std::string> query;
+    // Before the host's "@", as written; empty when none.
+    std::string userinfo {};
+    // None when not given or the scheme's default.
+    std::optional<std::uint16_t> port {};
+    // After the "#", as written; none without a "#".
+    std::optional<std::string> fragment {};
 };
 
 // None when the text is no absolute URL.
 std::optional<Url> parse_url(std::string_view text);
+
+// The URL written back as "scheme://userinfo@host:port/path?query#fragment"
+// without the parts it lacks, as a browser writes it, except that the bytes
+// of the parts stay as they are held (a browser would escape a space).
+std::string url_text(Url const& url);
 
 // The host of an absolute URL; none when the text does not parse, names no
 // host, or has a "\" before its path, which other readers than a browser

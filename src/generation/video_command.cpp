@@ -6,7 +6,6 @@
 
 #include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
-#include "base/json_text.hpp"
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
@@ -98,25 +97,20 @@ struct VideoCall {
         request.headers.emplace_back("X-Model", model);
         auto const& timing = context.video_poll;
         for (int attempt = 0; attempt < timing.attempts; ++attempt) {
-            auto response = TRY(client.send(request));
-            auto text = gateway_body_text(response);
-            if (!response.is_success()) {
-                log_event(context, "video.asset.status_response",
-                    {
-                        { "attempt", attempt },
-                        { "bodyPreview", masked_preview(text, access_key, status_preview_chars) },
-                        { "endpoint", endpoint },
-                        { "status", response.status },
-                    });
-                return failure(text);
-            }
-            auto answer = parse_json_text(text);
-            if (!answer)
-                return failure("invalid video status json: " + answer.error() + "; body="
-                    + masked_preview(text, access_key, status_preview_chars));
-            if (auto url = video_url_from_response(*answer))
+            auto exchange = TRY(gateway_exchange(context, client, request, access_key,
+                {
+                    .event = "video.asset",
+                    .request_fields = nullptr,
+                    .response_fields = { { "attempt", attempt }, { "endpoint", endpoint } },
+                    .preview_chars = status_preview_chars,
+                    .response_line = "status_response",
+                    .log_answers = LogAnswers::refused,
+                }));
+            auto const& text = exchange.text;
+            auto answer = TRY(gateway_json(exchange, access_key, "video status", status_preview_chars));
+            if (auto url = video_url_from_response(answer))
                 return *url;
-            auto status = video_status_from_response(*answer);
+            auto status = video_status_from_response(answer);
             if (status == "error" || status == "failed" || status == "canceled" || status == "cancelled")
                 return failure(text);
             if (status == "success" || status == "succeeded" || status == "completed" || status == "finished") {

@@ -26,12 +26,15 @@ std::string body_preview(std::string_view text, std::string_view access_key, Gat
     return masked_preview(text, access_key, exchange.preview_chars);
 }
 
-void log_response(CommandContext const& context, GatewayExchange const& exchange, long status, std::string preview)
+void log_response(CommandContext const& context, GatewayExchange const& exchange, GatewayAnswer const& answer,
+    std::string preview)
 {
+    if (exchange.log_answers == LogAnswers::refused && answer.is_success)
+        return;
     auto fields = exchange.response_fields;
     fields["bodyPreview"] = std::move(preview);
-    fields["status"] = status;
-    log_event(context, std::string(exchange.event) + ".response", fields);
+    fields["status"] = answer.status;
+    log_event(context, std::string(exchange.event) + "." + std::string(exchange.response_line), fields);
 }
 
 std::unexpected<DesktopToolError> refusal(GatewayAnswer const& answer, std::string_view access_key)
@@ -52,7 +55,7 @@ Result<GatewayAnswer> gateway_exchange(CommandContext const& context, platform::
     log_request(context, exchange);
     auto response = TRY(client.send(request));
     GatewayAnswer answer { response.status, response.is_success(), gateway_body_text(response) };
-    log_response(context, exchange, answer.status, body_preview(answer.text, access_key, exchange));
+    log_response(context, exchange, answer, body_preview(answer.text, access_key, exchange));
     return answer;
 }
 
@@ -80,7 +83,7 @@ Result<StreamedGatewayAnswer> gateway_exchange_streamed(CommandContext const& co
         streamed.answer.text = gateway_body_text(response);
         streamed.preview = body_preview(streamed.answer.text, access_key, exchange);
     }
-    log_response(context, exchange, response.status, streamed.preview);
+    log_response(context, exchange, streamed.answer, streamed.preview);
     return streamed;
 }
 

@@ -21,16 +21,26 @@ enum class LogBody {
     redacted,
 };
 
+// Which answers the event log shows.
+enum class LogAnswers {
+    every,
+    // Only those with a failed status: a poll that is answered says nothing new.
+    refused,
+};
+
 // One request to the gateway as the event log tells it: "<event>.request"
 // with `request_fields` before it is sent (no line when they are null),
-// "<event>.response" with the answer's status, its first `preview_chars`
-// characters (the credential masked) and `response_fields` once it is read.
+// "<event>.<response_line>" with the answer's status, its first
+// `preview_chars` characters (the credential masked) and `response_fields`
+// once it is read.
 struct GatewayExchange {
     std::string_view event;
     nlohmann::json request_fields;
     nlohmann::json response_fields = nlohmann::json::object();
     std::size_t preview_chars;
     LogBody log_body = LogBody::as_read;
+    std::string_view response_line = "response";
+    LogAnswers log_answers = LogAnswers::every;
 };
 
 struct GatewayAnswer {

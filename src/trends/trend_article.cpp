@@ -48,26 +48,8 @@ std::string page_description(std::string_view page)
 // letter case and a default port as they were given.
 std::string normalised_url(std::string_view url)
 {
-    auto scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos)
-        return std::string(url);
-    auto scheme = ascii_lower(url.substr(0, scheme_end));
-    auto authority_start = scheme_end + 3;
-    auto authority_end = std::min(url.find_first_of("/?#", authority_start), url.size());
-    auto authority = url.substr(authority_start, authority_end - authority_start);
-    auto at = authority.rfind('@');
-    auto userinfo = at == std::string_view::npos ? std::string_view() : authority.substr(0, at + 1);
-    auto host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    std::string_view port;
-    if (auto colon = host.rfind(':'); colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
-        port = host.substr(colon + 1);
-        host = host.substr(0, colon);
-    }
-    bool default_port = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
-    auto out = scheme + "://" + std::string(userinfo) + ascii_lower(host);
-    if (!port.empty() && !default_port)
-        out += ":" + std::string(port);
-    return out + std::string(url.substr(authority_end));
+    auto parsed = parse_url(url);
+    return parsed ? url_text(*parsed) : std::string(url);
 }
 
 constexpr std::array request_fields { FieldRule { "url", FieldType::path_or_url } };

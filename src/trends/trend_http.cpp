@@ -1,5 +1,7 @@
 #include "trends/trend_http.hpp"
 
+#include <algorithm>
+
 #include "base/body_text.hpp"
 #include "base/percent_encoding.hpp"
 #include "base/text.hpp"
@@ -45,12 +47,17 @@ bool is_plain_url_byte(unsigned char byte)
 std::string request_url(std::string_view text)
 {
     auto cleaned = clean_url_input(text);
-    std::string_view url(cleaned);
-    auto scheme_end = url.find("://");
-    auto path_start = scheme_end == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme_end + 3);
-    if (path_start == std::string_view::npos)
-        return std::string(url);
-    return std::string(url.substr(0, path_start)) + percent_encode(url.substr(path_start), is_plain_url_byte);
+    if (std::ranges::all_of(cleaned, is_plain_url_byte))
+        return cleaned;
+    auto url = parse_url(cleaned);
+    if (!url)
+        return percent_encode(cleaned, is_plain_url_byte);
+    url->path = percent_encode(url->path, is_plain_url_byte);
+    for (auto* part : { &url->query, &url->fragment }) {
+        if (*part)
+            **part = percent_encode(**part, is_plain_url_byte);
+    }
+    return url_text(*url);
 }
 
 Result<TextResponse> get_text(platform::HttpClient const& client, std::string_view url, platform::HttpHeaders headers,

@@ -20,7 +20,8 @@ platform::HttpClientOptions trend_client_options();
 // Percent-encodes the bytes a browser encodes before sending a URL that
 // libcurl would reject or send raw: spaces and non-ASCII bytes after the
 // host (routes such as "/zyw/hot/今日头条"). Tabs and line breaks are
-// dropped.
+// dropped. A URL with something to escape is written back as a browser
+// writes it (host lower-cased and IDNA-mapped, default port dropped).
 std::string request_url(std::string_view url);
 
 struct TextResponse {

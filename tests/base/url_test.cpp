@@ -158,6 +158,7 @@ TEST(Url, ReadsThePartsAsABrowserDoes)
         { "data:image/png;base64,AAAA", url("data", "", "image/png;base64,AAAA") },
         { "asset://a b/x", std::nullopt },
         { "asset://a:b/x", std::nullopt },
+        { "asset://:1/x", std::nullopt },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.input);
@@ -169,6 +170,51 @@ TEST(Url, ReadsThePartsAsABrowserDoes)
             EXPECT_EQ(parsed->path, c.want->path);
             EXPECT_EQ(parsed->query, c.want->query);
         }
+    }
+}
+
+// Written back as Node's `new URL().href` writes them, but for the bytes a
+// browser would escape.
+TEST(Url, WritesItBackAsABrowserDoes)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view want;
+    };
+    Case const cases[] = {
+        { "HTTPS://User:pw@WWW.Example.COM:443/a/./b/../c?x=1#f", "https://User:pw@www.example.com/a/c?x=1#f" },
+        { "http://@a.b/", "http://a.b/" },
+        { "http://a.b", "http://a.b/" },
+        { "http://a.b:0080/", "http://a.b/" },
+        { "http://a.b:08080", "http://a.b:8080/" },
+        { "http://a.b:/x", "http://a.b/x" },
+        { "https://a.b:80/", "https://a.b:80/" },
+        { "ws://a.b:80/", "ws://a.b/" },
+        { "wss://a.b:443/", "wss://a.b/" },
+        { "ftp://a.b:21/", "ftp://a.b/" },
+        { "http://[::1]:8080/p", "http://[::1]:8080/p" },
+        { "http://[::1]:80/", "http://[::1]/" },
+        { "http://a.b/?#", "http://a.b/?#" },
+        { "http://a.b/x#y?z#w", "http://a.b/x#y?z#w" },
+        { "http://a.b/%zz/\xE4 b?q=\xE4#\xE4", "http://a.b/%zz/\xE4 b?q=\xE4#\xE4" },
+        { "http://例子.测试/", "http://xn--fsqu00a.xn--0zwm56d/" },
+        { "FILE://LOCALHOST/x", "file:///x" },
+        { "file://otherhost/x", "file://otherhost/x" },
+        { "asset://User@Host:1/b", "asset://User@Host:1/b" },
+        { "asset://h:80/b", "asset://h:80/b" },
+        { "asset:x.png", "asset:x.png" },
+        { "asset:/.//x", "asset:/.//x" },
+        { "mailto:a@b.c", "mailto:a@b.c" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto parsed = parse_url(c.input);
+        ASSERT_TRUE(parsed);
+        auto written = url_text(*parsed);
+        EXPECT_EQ(written, c.want);
+        auto again = parse_url(written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(url_text(*again), written);
     }
 }
 

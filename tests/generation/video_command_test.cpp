@@ -134,6 +134,35 @@ TEST(VideoCommand, FollowsTheTaskUntilItHasAUrl)
     EXPECT_EQ(status.header("Authorization"), "Bearer " + std::string(credential));
 }
 
+// A poll that is answered is not logged; a refused one is, under its own name.
+TEST(VideoCommand, LogsOnlyARefusedPoll)
+{
+    FakeGateway gateway;
+    gateway.answer("POST", std::string(videos_path), 200, R"({"id":"t"})");
+    std::atomic<int> polls = 0;
+    gateway.on("GET", std::string(videos_path) + "/t", [&](httplib::Request const&, httplib::Response& response) {
+        if (polls++ == 0) {
+            response.set_content(R"({"status":"RUNNING"})", "application/json");
+        } else {
+            response.status = 503;
+            response.set_content("busy " + std::string(credential), "text/plain");
+        }
+    });
+    GatewayFixture fixture(gateway.settings_text());
+    fixture.context().video_poll = { std::chrono::milliseconds(1), 4 };
+
+    auto answer = fixture.invoke("generate_video_asset", video_request());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "tool_failed:busy [redacted]");
+    auto lines = fixture.log_lines();
+    EXPECT_EQ(testing::events_of(lines),
+        (std::vector<std::string> { "video.asset.request", "video.asset.response", "video.asset.status_response" }));
+    EXPECT_EQ(lines.back()["data"].dump(),
+        nlohmann::json({ { "attempt", 1 }, { "bodyPreview", "busy [redacted]" },
+                           { "endpoint", gateway.project_base() + "/videos/t" }, { "status", 503 } })
+            .dump());
+}
+
 TEST(VideoCommand, Failures)
 {
     struct Case {

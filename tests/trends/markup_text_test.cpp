@@ -123,6 +123,31 @@ TEST(TrendHttp, RequestUrlEncodesWhatLibcurlWouldNot)
     EXPECT_EQ(request_url("http://a.test/%E4?x=1"), "http://a.test/%E4?x=1");
 }
 
+// Only what follows the host is escaped; the rest is written back whole.
+TEST(TrendHttp, RequestUrlKeepsTheAuthority)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view want;
+    };
+    Case const cases[] = {
+        { "http://u:p@a.test/a b", "http://u:p@a.test/a%20b" },
+        { "http://[::1]:8080/a b", "http://[::1]:8080/a%20b" },
+        { "http://a.test:8080?q=\xE4", "http://a.test:8080/?q=%E4" },
+        { "https://a.test:443/a b", "https://a.test/a%20b" },
+        { "http://a.test/a#b c", "http://a.test/a#b%20c" },
+        { "http://a.test/a?b#c?d e", "http://a.test/a?b#c?d%20e" },
+        { "http://a.test/\xE4\xFF", "http://a.test/%E4%FF" },
+        { "http://例子.测试/a b", "http://xn--fsqu00a.xn--0zwm56d/a%20b" },
+        { "a.test/a b", "a.test/a%20b" },
+        { "http://a.test:99999/a b", "http://a.test:99999/a%20b" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(request_url(c.input), c.want);
+    }
+}
+
 // A body of unclosed items used to cost quadratic time in a backtracking
 // engine; PCRE2's match limit ends the scan and the feed yields nothing.
 TEST(FeedParser, UnclosedItemsEndQuickly)
