@@ -114,17 +114,25 @@ points = [(i // 3 % 1280, i // 3 // 1280) for i in range(0, len(data), 3) if dat
 print(sum(p[0] for p in points) // len(points), sum(p[1] for p in points) // len(points)) if points else print(-1, -1)
 PY
 }
-bx=-1
-for _ in $(seq 1 60); do
-  # Pointer motion over the window wakes a web view that has stopped painting.
-  xdotool mousemove $((x + 640)) $((y + 760))
-  shoot "$shots/update-e2e-offered.png"
-  read -r bx by < <(find_button "$shots/update-e2e-offered.png")
-  [[ $bx -ge 0 ]] && break
-  sleep 1
+# A click that lands while the dialog is still coming in can be lost on a
+# busy machine, so the button is clicked again until the package is asked for.
+click_install() {
+  local bx=-1 by
+  for _ in $(seq 1 60); do
+    # Pointer motion over the window wakes a web view that has stopped painting.
+    xdotool mousemove $((x + 640)) $((y + 760))
+    shoot "$shots/update-e2e-offered.png"
+    read -r bx by < <(find_button "$shots/update-e2e-offered.png")
+    [[ $bx -ge 0 ]] && break
+    sleep 1
+  done
+  [[ $bx -ge 0 ]] || return 1
+  xdotool mousemove $((x + bx)) $((y + by)) click 1
+}
+for _ in 1 2 3 4 5; do
+  click_install || exit 0
+  waited "tessellarium-0.1.2.tar.gz" 30 && break
 done
-[[ $bx -ge 0 ]] || exit 0
-xdotool mousemove $((x + bx)) $((y + by)) click 1
 waited "latest.json Tessellarium/0.1.2" 120 || exit 0
 sleep 3
 window=$(xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1; exit }')
