@@ -7,11 +7,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -47,42 +46,31 @@ mkdirSync(options.out, { recursive: true });
 const screens = options.screens ?? options.out;
 mkdirSync(screens, { recursive: true });
 
-function startGateway() {
+async function startGateway() {
   const log = { images: [], skills: [] };
-  const server = createServer((request, response) => {
-    let body = '';
-    request.on('data', (chunk) => (body += chunk));
-    request.on('end', () => {
-      const url = new URL(request.url, 'http://127.0.0.1');
-      const json = (value) => {
-        response.writeHead(200, { 'Content-Type': 'application/json' });
-        response.end(JSON.stringify(value));
-      };
-      const base = '/v1/tessellarium';
-      if (request.method === 'POST' && url.pathname === `${base}/api/skills/execute`) {
-        const { skillId, params } = JSON.parse(body);
-        log.skills.push(skillId);
-        const content =
-          skillId === 'tessellarium.copywriting'
-            ? `<title>清单的力量</title><abstract>一篇讲清单的文章</abstract><article>${ARTICLE}</article>`
-            : JSON.stringify({ prompt: `画面：${params.content?.content ?? '场景'}` });
-        json({ result: { choices: [{ message: { content } }] } });
-      } else if (request.method === 'POST' && url.pathname === `${base}/images/generations`) {
-        // The native side appends the canvas note; the first line is the skill's prompt.
-        log.images.push(JSON.parse(body).prompt.split('\n')[0]);
-        setTimeout(() => json({ data: [{ b64_json: PICTURE_PNG }] }), 150);
-      } else if (url.pathname.startsWith('/files/')) {
-        response.writeHead(200, { 'Content-Type': 'image/png' });
-        response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
-      } else {
-        response.writeHead(404);
-        response.end();
-      }
-    });
+  const server = await serveLoopback(({ request, response, url, body, json }) => {
+    const base = '/v1/tessellarium';
+    if (request.method === 'POST' && url.pathname === `${base}/api/skills/execute`) {
+      const { skillId, params } = JSON.parse(body);
+      log.skills.push(skillId);
+      const content =
+        skillId === 'tessellarium.copywriting'
+          ? `<title>清单的力量</title><abstract>一篇讲清单的文章</abstract><article>${ARTICLE}</article>`
+          : JSON.stringify({ prompt: `画面：${params.content?.content ?? '场景'}` });
+      json({ result: { choices: [{ message: { content } }] } });
+    } else if (request.method === 'POST' && url.pathname === `${base}/images/generations`) {
+      // The native side appends the canvas note; the first line is the skill's prompt.
+      log.images.push(JSON.parse(body).prompt.split('\n')[0]);
+      setTimeout(() => json({ data: [{ b64_json: PICTURE_PNG }] }), 150);
+    } else if (url.pathname.startsWith('/files/')) {
+      response.writeHead(200, { 'Content-Type': 'image/png' });
+      response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
   });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, log, close: () => server.close() }));
-  });
+  return { port: server.address().port, log, close: () => server.close() };
 }
 
 const at = '2026-01-01T08:00:00.000Z';

@@ -2,6 +2,7 @@
 // carried to page-harness over loopback, starting page-harness, and steps
 // that report as they go.
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -125,4 +126,20 @@ export function acceptDialogs(page) {
     void dialog.accept();
   });
   return messages;
+}
+
+// A loopback server standing in for the gateway or a local service: the
+// handler gets each request once its whole body has arrived, with its URL and
+// a way to answer JSON. Resolves to the listening server.
+export function serveLoopback(handler) {
+  const server = createServer((request, response) => {
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('end', () => {
+      const url = new URL(request.url, 'http://127.0.0.1');
+      const json = (value) => response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(value));
+      handler({ request, response, url, body: Buffer.concat(chunks), json });
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }

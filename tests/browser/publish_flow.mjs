@@ -7,11 +7,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -48,18 +47,9 @@ mkdirSync(join(dataDir, 'uploads', 'generated-images'), { recursive: true });
 writeFileSync(picture, PNG);
 const pictureUrl = `asset://localhost/${encodeURIComponent(picture)}`;
 
-function listen(handler) {
-  const server = createServer((request, response) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => handler(request, response, Buffer.concat(chunks)));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // The gateway's upload half: a presigned PUT on itself and the completion.
 const uploads = { presigns: [], puts: [], completes: [] };
-const gateway = await listen((request, response, body) => {
+const gateway = await serveLoopback(({ request, response, body }) => {
   const json = (value) => response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(value));
   const base = `http://127.0.0.1:${gateway.address().port}`;
   if (request.method === 'POST' && request.url === '/v1/tessellarium/api/uploads/presign') {
@@ -79,7 +69,7 @@ const gateway = await listen((request, response, body) => {
 // The publishing service: records each request and answers the next queued reply.
 const published = [];
 const replies = [];
-const service = await listen((request, response, body) => {
+const service = await serveLoopback(({ request, response, body }) => {
   published.push({ method: request.method, path: request.url, type: request.headers['content-type'], body: JSON.parse(body) });
   const reply = replies.shift() ?? { status: 200, body: { status: 'success', data: { message: 'success' } } };
   response.writeHead(reply.status, { 'Content-Type': 'application/json' }).end(JSON.stringify(reply.body));

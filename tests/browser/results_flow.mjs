@@ -6,11 +6,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -36,58 +35,47 @@ const clips = [1, 2].map((number) => {
   return path;
 });
 
-function startGateway() {
+async function startGateway() {
   const log = { images: [], videos: 0, skills: [], inFlight: 0, maxInFlight: 0 };
-  const server = createServer((request, response) => {
-    let body = '';
-    request.on('data', (chunk) => (body += chunk));
-    request.on('end', () => {
-      const url = new URL(request.url, 'http://127.0.0.1');
-      const json = (value) => {
-        response.writeHead(200, { 'Content-Type': 'application/json' });
-        response.end(JSON.stringify(value));
-      };
-      const base = '/v1/tessellarium';
-      if (request.method === 'POST' && url.pathname === `${base}/api/skills/execute`) {
-        const { skillId, params } = JSON.parse(body);
-        log.skills.push(skillId);
-        const content =
-          skillId === 'tessellarium.copywriting'
-            ? '<title>秋日就穿这三件</title><content>#秋日穿搭\n**米色风衣**配白衬衫</content>'
-            : JSON.stringify({ prompt: `画面：${params.page?.title ?? params.content?.content ?? '场景'}` });
-        json({ result: { choices: [{ message: { content } }] } });
-      } else if (request.method === 'POST' && url.pathname === `${base}/images/generations`) {
-        const entry = { prompt: JSON.parse(body).prompt, start: Date.now() };
-        log.images.push(entry);
-        log.inFlight += 1;
-        log.maxInFlight = Math.max(log.maxInFlight, log.inFlight);
-        setTimeout(() => {
-          log.inFlight -= 1;
-          entry.end = Date.now();
-          json({ data: [{ b64_json: PAGE_PNG }] });
-        }, IMAGE_DELAY_MS);
-      } else if (request.method === 'POST' && url.pathname === `${base}/videos`) {
-        log.videos += 1;
-        json({ task_id: `v${log.videos}` });
-      } else if (request.method === 'GET' && url.pathname.startsWith(`${base}/videos/v`)) {
-        const number = Number(url.pathname.slice(`${base}/videos/v`.length));
-        json({ output: { url: `http://127.0.0.1:${server.address().port}/clips/${((number - 1) % clips.length) + 1}` } });
-      } else if (url.pathname.startsWith('/clips/')) {
-        response.writeHead(200, { 'Content-Type': 'video/mp4' });
-        response.end(readFileSync(clips[Number(url.pathname.slice('/clips/'.length)) - 1]));
-      } else if (url.pathname.startsWith('/files/')) {
-        const path = decodeURIComponent(url.pathname.slice('/files/'.length));
-        response.writeHead(200, { 'Content-Type': path.endsWith('.mp4') ? 'video/mp4' : 'image/png' });
-        response.end(readFileSync(path));
-      } else {
-        response.writeHead(404);
-        response.end();
-      }
-    });
+  const server = await serveLoopback(({ request, response, url, body, json }) => {
+    const base = '/v1/tessellarium';
+    if (request.method === 'POST' && url.pathname === `${base}/api/skills/execute`) {
+      const { skillId, params } = JSON.parse(body);
+      log.skills.push(skillId);
+      const content =
+        skillId === 'tessellarium.copywriting'
+          ? '<title>秋日就穿这三件</title><content>#秋日穿搭\n**米色风衣**配白衬衫</content>'
+          : JSON.stringify({ prompt: `画面：${params.page?.title ?? params.content?.content ?? '场景'}` });
+      json({ result: { choices: [{ message: { content } }] } });
+    } else if (request.method === 'POST' && url.pathname === `${base}/images/generations`) {
+      const entry = { prompt: JSON.parse(body).prompt, start: Date.now() };
+      log.images.push(entry);
+      log.inFlight += 1;
+      log.maxInFlight = Math.max(log.maxInFlight, log.inFlight);
+      setTimeout(() => {
+        log.inFlight -= 1;
+        entry.end = Date.now();
+        json({ data: [{ b64_json: PAGE_PNG }] });
+      }, IMAGE_DELAY_MS);
+    } else if (request.method === 'POST' && url.pathname === `${base}/videos`) {
+      log.videos += 1;
+      json({ task_id: `v${log.videos}` });
+    } else if (request.method === 'GET' && url.pathname.startsWith(`${base}/videos/v`)) {
+      const number = Number(url.pathname.slice(`${base}/videos/v`.length));
+      json({ output: { url: `http://127.0.0.1:${server.address().port}/clips/${((number - 1) % clips.length) + 1}` } });
+    } else if (url.pathname.startsWith('/clips/')) {
+      response.writeHead(200, { 'Content-Type': 'video/mp4' });
+      response.end(readFileSync(clips[Number(url.pathname.slice('/clips/'.length)) - 1]));
+    } else if (url.pathname.startsWith('/files/')) {
+      const path = decodeURIComponent(url.pathname.slice('/files/'.length));
+      response.writeHead(200, { 'Content-Type': path.endsWith('.mp4') ? 'video/mp4' : 'image/png' });
+      response.end(readFileSync(path));
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
   });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, log, close: () => server.close() }));
-  });
+  return { port: server.address().port, log, close: () => server.close() };
 }
 
 function snapshot(contentType, outlineData) {

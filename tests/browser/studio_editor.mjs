@@ -5,11 +5,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, serveLoopback } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -26,35 +25,24 @@ const COVER_PNG =
 
 // The gateway: the prompt skill and the image service answer at once; the
 // files the core stored are served in place of the shell's asset scheme.
-function startGateway() {
+async function startGateway() {
   const requests = [];
-  const server = createServer((request, response) => {
-    let body = '';
-    request.on('data', (chunk) => (body += chunk));
-    request.on('end', () => {
-      const url = new URL(request.url, 'http://127.0.0.1');
-      const json = (value) => {
-        response.writeHead(200, { 'Content-Type': 'application/json' });
-        response.end(JSON.stringify(value));
-      };
-      if (request.method === 'POST' && url.pathname === '/v1/tessellarium/api/skills/execute') {
-        requests.push({ path: url.pathname, body: JSON.parse(body) });
-        json({ result: { choices: [{ message: { content: '秋日穿搭封面：暖色毛衣，大标题' } }] } });
-      } else if (request.method === 'POST' && url.pathname === '/v1/tessellarium/images/generations') {
-        requests.push({ path: url.pathname, body: JSON.parse(body) });
-        json({ data: [{ b64_json: COVER_PNG }] });
-      } else if (url.pathname.startsWith('/files/')) {
-        response.writeHead(200, { 'Content-Type': 'image/png' });
-        response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
-      } else {
-        response.writeHead(404);
-        response.end();
-      }
-    });
+  const server = await serveLoopback(({ request, response, url, body, json }) => {
+    if (request.method === 'POST' && url.pathname === '/v1/tessellarium/api/skills/execute') {
+      requests.push({ path: url.pathname, body: JSON.parse(body) });
+      json({ result: { choices: [{ message: { content: '秋日穿搭封面：暖色毛衣，大标题' } }] } });
+    } else if (request.method === 'POST' && url.pathname === '/v1/tessellarium/images/generations') {
+      requests.push({ path: url.pathname, body: JSON.parse(body) });
+      json({ data: [{ b64_json: COVER_PNG }] });
+    } else if (url.pathname.startsWith('/files/')) {
+      response.writeHead(200, { 'Content-Type': 'image/png' });
+      response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
   });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, requests, close: () => server.close() }));
-  });
+  return { port: server.address().port, requests, close: () => server.close() };
 }
 
 function snapshot(contentType, outlineData, fields = {}) {
