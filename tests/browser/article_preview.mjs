@@ -8,15 +8,13 @@ import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { bundlePageModule } from '../support/page_module_bundle.mjs';
 import { CHROMIUM_FLAGS } from './browser_support.mjs';
 
 const { values: options } = parseArgs({ options: { frontend: { type: 'string' }, out: { type: 'string' } } });
 const requireFromPage = createRequire(join(options.frontend, 'package.json'));
 const { chromium } = requireFromPage('playwright-core');
-const { build } = await import(pathToFileURL(requireFromPage.resolve('vite')).href);
-const react = (await import(pathToFileURL(requireFromPage.resolve('@vitejs/plugin-react')).href)).default;
 
 // Mounts the preview with the Chinese texts; the test sets the article text.
 const ENTRY = `
@@ -32,23 +30,7 @@ export async function mount(title, text) {
 }
 `;
 
-const entryPlugin = {
-  name: 'article-preview-entry',
-  resolveId: (id) => (id.endsWith('article-preview-entry') ? '\0article-preview-entry' : null),
-  load: (id) => (id === '\0article-preview-entry' ? ENTRY : null),
-};
-
-const bundle = await build({
-  root: options.frontend,
-  configFile: false,
-  logLevel: 'silent',
-  plugins: [react(), entryPlugin],
-  define: { 'process.env.NODE_ENV': '"production"' },
-  build: { write: false, minify: false, cssCodeSplit: false, lib: { entry: 'article-preview-entry', formats: ['iife'], name: 'articlePreview' } },
-});
-const outputs = (Array.isArray(bundle) ? bundle[0] : bundle).output;
-const code = outputs.find((output) => output.type === 'chunk').code;
-const css = outputs.filter((output) => output.fileName.endsWith('.css')).map((output) => output.source).join('\n');
+const { code, css } = await bundlePageModule(options.frontend, ENTRY, 'articlePreview');
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><style>${css}</style></head><body><div id="root"></div><script src="/bundle.js"></script></body></html>`;
 const server = createServer((request, response) => {
