@@ -85,8 +85,9 @@ describe('custom theme editor', () => {
     fireEvent.click(within(screen.getByRole('region', { name: 'Edit custom theme' })).getByRole('button', { name: 'Delete' }));
     // The dialog opens after the next paint, which a loaded machine delays.
     await waitFor(() => expect(confirm).toHaveBeenCalledWith('Delete the custom theme “新名字”?'));
+    // The fallback choice is stored by an effect after the re-render.
+    await waitFor(() => expect(localStorage.getItem(CHOSEN_THEME_KEY)).toBe('default'));
     expect(stored(CUSTOM_THEMES_KEY)).toEqual([]);
-    expect(localStorage.getItem(CHOSEN_THEME_KEY)).toBe('default');
     expect(article().className).toContain('ts-theme-default');
     expect(screen.queryByRole('region', { name: 'Edit custom theme' })).toBeNull();
   });
