@@ -1,10 +1,13 @@
 import { createRoot } from 'react-dom/client';
 import { App } from './app/frame/App';
+import { beginStartUp } from './app/frame/start_up';
 import { setUpTranslation } from './app/translation/i18n';
 import './app/styles.css';
 
-// The language, and with it the one table in use, is ready before the frame's first render.
+// The bridge work of start-up runs while the language, and with it the one
+// table in use, gets ready before the frame's first render.
+const startUp = beginStartUp();
 void setUpTranslation().then(() => {
   const root = document.getElementById('root');
-  if (root) createRoot(root).render(<App />);
+  if (root) createRoot(root).render(<App startUp={startUp} />);
 });

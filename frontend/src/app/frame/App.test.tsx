@@ -1,11 +1,14 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadLocalHistory, saveLocalHistory } from '../../library/history_mirror';
+import { loadLocalHistory, markMigrated, saveLocalHistory } from '../../library/history_mirror';
+import { historyRecordToWire } from '../../library/history_record';
 import { useWorkflowStore } from '../../studio/store';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { recordWith, snapshotWith } from '../../test_support/snapshots';
 import { useEnglish } from '../../test_support/translation';
 import { App } from './App';
 import { HISTORY_REQUEST_EVENT } from './navigation';
+import { beginStartUp } from './start_up';
 
 beforeAll(useEnglish);
 
@@ -69,6 +72,43 @@ describe('start-up', () => {
     expect(useWorkflowStore.getState().inputContent).toBe('earlier work');
     const [record] = loadLocalHistory();
     expect([record.id, record.snapshot.inputContent]).toEqual(['old', 'earlier work']);
+  });
+
+  it('restores the record of the start-up work the entry began before the first render', async () => {
+    localStorage.setItem('theme', 'dark');
+    const begun = beginStartUp();
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    await begun;
+    render(<App startUp={Promise.resolve(recordWith({ id: 'found', title: 'found early', snapshot: snapshotWith({ inputContent: 'found early' }) }))} />);
+    await settle();
+    expect(useWorkflowStore.getState().inputContent).toBe('found early');
+    type('found early, edited');
+    await settle();
+    expect(loadLocalHistory().map((record) => [record.id, record.snapshot.inputContent])).toEqual([['found', 'found early, edited']]);
+    document.documentElement.classList.remove('dark');
+  });
+
+  it('in the shell, restores the active record as stored, not as a mirror that lags behind', async () => {
+    markMigrated();
+    saveLocalHistory([recordWith({ id: 'a', title: 'mirror copy', snapshot: snapshotWith({ inputContent: 'mirror copy' }) })]);
+    const stored = { ...historyRecordToWire(recordWith({ id: 'a', title: 'store copy', snapshot: snapshotWith({ inputContent: 'store copy' }) })) };
+    installFakeShell((command) => {
+      if (command === 'db_get_active_history_id') return 'a';
+      if (command === 'db_list_history') return [stored];
+      if (command === 'db_upsert_history') return stored;
+      return null;
+    });
+    try {
+      // As the entry does it: the start-up work is done before the frame
+      // (and its list of recent records) renders.
+      const startUp = beginStartUp();
+      await startUp;
+      render(<App startUp={startUp} />);
+      await settle();
+      expect(useWorkflowStore.getState().inputContent).toBe('store copy');
+    } finally {
+      removeFakeShell();
+    }
   });
 
   it('forgets an active id whose record no longer exists', async () => {

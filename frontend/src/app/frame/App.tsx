@@ -1,4 +1,5 @@
 import { lazy, Suspense, useCallback, useState } from 'react';
+import type { HistoryRecord } from '../../library/history_record';
 import { useWorkflowStore } from '../../studio/store';
 import { SCREENS } from '../screens';
 import { useAutoSave } from './auto_save';
@@ -12,17 +13,22 @@ import { StudioArea } from './StudioArea';
 // Shown only when a newer release is offered, so it loads then.
 const UpdateDialog = lazy(() => import('../update/UpdateDialog').then((module) => ({ default: module.UpdateDialog })));
 
+interface FrameProps {
+  // Start-up work the entry began before the first render.
+  startUp?: Promise<HistoryRecord | null>;
+}
+
 // The page's single screen: the sidebar, and the main area with the studio
 // or one of the views. The studio stays mounted behind a view, so a running
 // generation goes on.
-function Frame() {
+function Frame({ startUp }: FrameProps) {
   const frame = useFrameStore();
   const view = useFrame((state) => state.view);
   const menu = useFrame((state) => state.menu);
   const updateOffered = useFrame((state) => state.updateInfo?.available === true);
   const contentType = useWorkflowStore((state) => state.contentType);
   const currentStep = useWorkflowStore((state) => state.currentStep);
-  useStartUp();
+  useStartUp(startUp);
   useHistoryRequests();
   useAutoSave();
   const closeMenu = useCallback(() => frame.setState({ menu: null }), [frame]);
@@ -57,11 +63,11 @@ function Frame() {
   );
 }
 
-export function App() {
+export function App({ startUp }: FrameProps) {
   const [frame] = useState(createFrameStore);
   return (
     <FrameStoreContext.Provider value={frame}>
-      <Frame />
+      <Frame startUp={startUp} />
     </FrameStoreContext.Provider>
   );
 }

@@ -9,34 +9,48 @@ import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
 
-// Finds the record the previous run left active, in the mirror or the store.
+// Finds the record the previous run left active. The store's newest records
+// come first: the mirror can lag behind the store (a write it never saw), and
+// restoring a stale copy would let the auto-save write it back over newer
+// content. Then the mirror, then a longer list.
 async function findRecord(id: string): Promise<HistoryRecord | null> {
-  const local = loadLocalHistory().find((record) => record.id === id);
-  if (local) return local;
+  const recent = await listHistory({ limit: RECENT_LIMIT });
+  const found = recent.find((record) => record.id === id) ?? loadLocalHistory().find((record) => record.id === id);
+  if (found) return found;
   const listed = await listHistory({ limit: 500 });
   return listed.find((record) => record.id === id) ?? null;
 }
 
-// Start-up: theme, device id, the active record, and last a silent look
-// at the release feed, in this order.
-export function useStartUp(): void {
+// The start-up work that needs no frame: theme, device id and the record the
+// previous run left active, in this order. The entry begins it before the
+// translation table loads and the frame first renders, so the bridge
+// answers while the page is still being drawn.
+export function beginStartUp(): Promise<HistoryRecord | null> {
+  applyDark(initialDark());
+  void getDeviceId();
+  return (async () => {
+    const storedId = await getActiveHistoryId();
+    const record = storedId ? await findRecord(storedId) : null;
+    if (!record && storedId) setActiveHistoryId('');
+    return record;
+  })();
+}
+
+// Start-up in the frame: the begun work's record comes back into the
+// workspace, and last a silent look at the release feed.
+export function useStartUp(begun?: Promise<HistoryRecord | null>): void {
   const frame = useFrameStore();
   useEffect(() => {
     let mounted = true;
-    const dark = initialDark();
-    applyDark(dark);
-    frame.setState({ dark });
-    void getDeviceId();
+    const started = begun ?? beginStartUp();
+    frame.setState({ dark: document.documentElement.classList.contains('dark') });
     void (async () => {
-      const storedId = await getActiveHistoryId();
-      if (!mounted) return;
-      const record = storedId ? await findRecord(storedId) : null;
+      const record = await started;
       if (!mounted) return;
       if (record) {
         useWorkflowStore.getState().restoreWorkflow(record.snapshot);
         frame.setState({ activeHistoryId: record.id, recordSelected: true, ready: true });
       } else {
-        if (storedId) setActiveHistoryId('');
         frame.setState({ activeHistoryId: '', ready: true });
       }
     })();
@@ -45,7 +59,7 @@ export function useStartUp(): void {
     return () => {
       mounted = false;
     };
-  }, [frame]);
+  }, [frame, begun]);
 }
 
 // The studio's history requests, for as long as the frame is mounted.
