@@ -24,6 +24,7 @@ struct Shell {
     WebviewHandlers const& handlers;
     WebKitWebView* view { nullptr };
     GtkWindow* toplevel { nullptr };
+    guint icon_source { 0 };
     bool english { false };
 };
 
@@ -332,6 +333,17 @@ void set_window_icon(GtkWindow* toplevel, std::string_view png)
     g_object_unref(loader);
 }
 
+// GTK scales the 512-pixel icon into every size the window manager may ask
+// for, which takes some tens of milliseconds: that is done while the web
+// process starts rather than before the page is asked for.
+gboolean set_window_icon_when_idle(gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    shell.icon_source = 0;
+    set_window_icon(shell.toplevel, shell.window.icon_png);
+    return G_SOURCE_REMOVE;
+}
+
 }
 
 std::expected<void, std::string> run_webview(WebviewWindow const& window, WebviewHandlers const& handlers)
@@ -370,7 +382,6 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     shell.toplevel = GTK_WINDOW(toplevel);
     gtk_window_set_title(GTK_WINDOW(toplevel), window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(toplevel), window.width, window.height);
-    set_window_icon(GTK_WINDOW(toplevel), window.icon_png);
     GdkGeometry hints {};
     hints.min_width = window.min_width;
     hints.min_height = window.min_height;
@@ -380,9 +391,13 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     gtk_widget_show_all(toplevel);
     webkit_web_view_load_uri(shell.view, window.start_url.c_str());
 
+    shell.icon_source = g_idle_add(set_window_icon_when_idle, &shell);
+
     // The hook runs before the loop dispatches any message of the page.
     handlers.ready();
     gtk_main();
+    if (shell.icon_source != 0)
+        g_source_remove(shell.icon_source);
     g_view = nullptr;
     return {};
 }
