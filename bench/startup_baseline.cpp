@@ -1,24 +1,30 @@
 // The start-up baseline: the least a WebKitGTK program does to show a page
 // from a custom scheme and receive one message from it. When the message
-// arrives it creates the file named by its one argument.
-//   startup_baseline READY_FILE
+// arrives it creates the file named by its first argument. The page is an
+// empty one, or the file named by the second argument (which sends the
+// message itself).
+//   startup_baseline READY_FILE [PAGE_FILE]
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace {
 
-constexpr char const* page = "<!doctype html><html><body><script>"
-                             "window.webkit.messageHandlers.bench.postMessage('ready');"
-                             "</script></body></html>";
+constexpr std::string_view empty_page = "<!doctype html><html><body><script>"
+                                       "window.webkit.messageHandlers.bench.postMessage('ready');"
+                                       "</script></body></html>";
 
-void serve(WebKitURISchemeRequest* request, gpointer)
+void serve(WebKitURISchemeRequest* request, gpointer page)
 {
-    GInputStream* stream = g_memory_input_stream_new_from_data(page, -1, nullptr);
-    webkit_uri_scheme_request_finish(request, stream, -1, "text/html");
+    auto const& text = *static_cast<std::string const*>(page);
+    GInputStream* stream = g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(text.size()), "text/html");
     g_object_unref(stream);
 }
 
@@ -32,10 +38,17 @@ void on_message(WebKitUserContentManager*, JSCValue*, gpointer ready_file)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || !gtk_init_check(nullptr, nullptr))
+    if (argc < 2 || argc > 3 || !gtk_init_check(nullptr, nullptr))
         return 2;
+    std::string page(empty_page);
+    if (argc == 3) {
+        std::ifstream file(argv[2], std::ios::binary);
+        if (!file)
+            return 2;
+        page = (std::ostringstream() << file.rdbuf()).str();
+    }
     WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, "bench", serve, &page, nullptr);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "bench");
     g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_message), argv[1]);
