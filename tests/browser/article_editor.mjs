@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -62,10 +62,7 @@ async function startGateway() {
       // The native side appends the canvas note; the first line is the skill's prompt.
       log.images.push(JSON.parse(body).prompt.split('\n')[0]);
       setTimeout(() => json({ data: [{ b64_json: PICTURE_PNG }] }), 150);
-    } else if (url.pathname.startsWith('/files/')) {
-      response.writeHead(200, { 'Content-Type': 'image/png' });
-      response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
-    } else {
+    } else if (!serveLocalFile(url, response)) {
       response.writeHead(404);
       response.end();
     }

@@ -4,7 +4,8 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { extname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 export const CHROMIUM_FLAGS = [
@@ -52,6 +53,20 @@ export function injectedShell(fileBase) {
       convertFileSrc: (path) => `${fileBase ?? 'asset://localhost/'}${encodeURIComponent(path)}`,
     }),
   });
+}
+
+const FILE_TYPES = { '.mp4': 'video/mp4', '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg' };
+
+// The loopback stand-in for the shell's asset scheme, under the "/files/"
+// base a test gives injectedShell: answers the local file a request names,
+// or false when the request is not for one.
+export function serveLocalFile(url, response) {
+  if (!url.pathname.startsWith('/files/')) return false;
+  const path = decodeURIComponent(url.pathname.slice('/files/'.length));
+  const type = FILE_TYPES[extname(path)];
+  response.writeHead(200, type ? { 'Content-Type': type } : {});
+  response.end(readFileSync(path));
+  return true;
 }
 
 // Starts page-harness on a data directory; answers once it listens.

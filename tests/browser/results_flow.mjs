@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -66,11 +66,7 @@ async function startGateway() {
     } else if (url.pathname.startsWith('/clips/')) {
       response.writeHead(200, { 'Content-Type': 'video/mp4' });
       response.end(readFileSync(clips[Number(url.pathname.slice('/clips/'.length)) - 1]));
-    } else if (url.pathname.startsWith('/files/')) {
-      const path = decodeURIComponent(url.pathname.slice('/files/'.length));
-      response.writeHead(200, { 'Content-Type': path.endsWith('.mp4') ? 'video/mp4' : 'image/png' });
-      response.end(readFileSync(path));
-    } else {
+    } else if (!serveLocalFile(url, response)) {
       response.writeHead(404);
       response.end();
     }

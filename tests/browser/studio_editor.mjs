@@ -4,11 +4,11 @@
 //   node studio_editor.mjs --harness PATH --invoke PATH --frontend DIR --out DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, serveLoopback } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, serveLoopback, serveLocalFile } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -34,10 +34,7 @@ async function startGateway() {
     } else if (request.method === 'POST' && url.pathname === '/v1/tessellarium/images/generations') {
       requests.push({ path: url.pathname, body: JSON.parse(body) });
       json({ data: [{ b64_json: COVER_PNG }] });
-    } else if (url.pathname.startsWith('/files/')) {
-      response.writeHead(200, { 'Content-Type': 'image/png' });
-      response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
-    } else {
+    } else if (!serveLocalFile(url, response)) {
       response.writeHead(404);
       response.end();
     }

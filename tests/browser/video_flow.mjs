@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, serveLocalFile } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -57,10 +57,7 @@ function startSite() {
     } else if (url.pathname === '/thumb.png') {
       response.writeHead(200, { 'Content-Type': 'image/png' });
       response.end(readFileSync(thumbFile));
-    } else if (url.pathname.startsWith('/files/')) {
-      response.writeHead(200);
-      response.end(readFileSync(decodeURIComponent(url.pathname.slice('/files/'.length))));
-    } else {
+    } else if (!serveLocalFile(url, response)) {
       response.writeHead(404);
       response.end();
     }
