@@ -136,6 +136,12 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
   };
   const canIllustrate = selection !== null && selection.part % 2 === 0 && selection.part < articleParts(text).length;
 
+  const deleteBlock = (block: Exclude<EditorBlock, { type: 'image' }>) => {
+    run.setContent(deleteRange(text, block.part, block.start, block.end));
+    setSelection(null);
+    if (rewrite?.key === block.key) setRewrite(null);
+  };
+
   const blockEditor = (block: EditorBlock) => {
     if (block.type === 'text') {
       return (
@@ -144,11 +150,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           disabled={locked}
           onChange={(value) => run.setContent(replaceRange(text, block.part, block.start, block.end, value))}
           onSelect={(start, end) => select(block.part, block.start + start, block.start + end)}
-          onDelete={() => {
-            run.setContent(deleteRange(text, block.part, block.start, block.end));
-            setSelection(null);
-            if (rewrite?.key === block.key) setRewrite(null);
-          }}
+          onDelete={() => deleteBlock(block)}
           onRewrite={() => setRewrite(rewriteTarget(block, selection))}
           overlay={rewriteOverlay(block.key)}
         />
@@ -161,11 +163,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           disabled={locked}
           onChange={(html) => run.setContent(replaceRange(text, block.part, block.start, block.end, html))}
           onFocus={() => select(block.part, block.end)}
-          onDelete={() => {
-            run.setContent(deleteRange(text, block.part, block.start, block.end));
-            setSelection(null);
-            if (rewrite?.key === block.key) setRewrite(null);
-          }}
+          onDelete={() => deleteBlock(block)}
           onRewrite={() => setRewrite(rewriteTarget(block, selection))}
           overlay={rewriteOverlay(block.key)}
         />
