@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import { ModelSelector } from './ModelSelector';

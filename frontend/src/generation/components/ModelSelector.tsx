@@ -2,7 +2,7 @@ import { ChevronDown, Image, Type, Video, type LucideIcon } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { MODEL_KINDS, type ModelKind, type ModelOverrides } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { fetchModelCatalogue } from '../api';
 import {
   loadModelLabels,
