@@ -36,6 +36,8 @@ export function InputStep() {
   const contentType = useWorkflowStore((state) => state.contentType);
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
   const running = useWorkflowStore((state) => state.activeGenerationCancel !== null);
+  const modelOverrides = useWorkflowStore((state) => state.modelOverrides);
+  const setModelOverrides = useWorkflowStore((state) => state.setModelOverrides);
   const composer = useRef<ComposerHandle>(null);
   const [files, setFiles] = useState<InputFile[]>(storedFiles);
   // Uploads finish one after another; each adds to the files of that moment.
@@ -137,7 +139,7 @@ export function InputStep() {
           </button>
         </div>
       </div>
-      <ModelSelector kinds={kinds} className="input-models" />
+      <ModelSelector kinds={kinds} overrides={modelOverrides} onChange={setModelOverrides} className="input-models" />
     </section>
   );
 }

@@ -1,8 +1,7 @@
-import { apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
-import { ensureOk } from '../../shared/errors/user_message';
 import type { OutlineData, OutlineItem, OutlinePage, OutlineScene, ThumbnailCard } from '../../shared/workflow_snapshot';
 import { entryIdentity, findEntry, type OutlineUpdateKind } from '../workspace/outline_items';
 import { sceneOutlineText } from '../workspace/outline_normalize';
+import { requestOutlineEdit } from '../workspace/outline_edit';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { pageEditText } from '../style/page_brief';
@@ -118,17 +117,6 @@ export function editTargetFor(type: EditTargetType, outline: OutlineData, index 
       return at(text(chapter.content), indented(context));
     }
   }
-}
-
-export async function requestOutlineEdit(targetType: string, originalText: string, instruction: string, context: string): Promise<string> {
-  const response = await apiFetch('/api/outline/modify', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ target_type: targetType, original_text: originalText, user_instruction: instruction, context }),
-  });
-  await ensureOk(response, 'Modify failed');
-  const answer = (await response.json()) as { modified_text?: unknown };
-  return text(answer.modified_text);
 }
 
 const TARGET_LISTS: Partial<Record<EditTargetType, keyof OutlineData>> = {

@@ -164,6 +164,8 @@ export default function PosterChat() {
   const { t } = useTranslation();
   const composer = useRef<HTMLTextAreaElement>(null);
   const chat = usePosterChat(composer);
+  const modelOverrides = useWorkflowStore((state) => state.modelOverrides);
+  const setModelOverrides = useWorkflowStore((state) => state.setModelOverrides);
   const { messages, busy, send } = chat;
   const end = useRef<HTMLDivElement>(null);
   const firstSend = useRef(false);
@@ -256,7 +258,7 @@ export default function PosterChat() {
           </button>
         </div>
       </div>
-      <ModelSelector kinds={['text', 'image']} className="poster-models" />
+      <ModelSelector kinds={['text', 'image']} overrides={modelOverrides} onChange={setModelOverrides} className="poster-models" />
     </section>
   );
 }

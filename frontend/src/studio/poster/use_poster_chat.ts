@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ensureTaskCapacity } from '../../library/task_guard';
+import { CAPACITY_FALLBACK, ensureTaskCapacity } from '../../library/task_guard';
 import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
 import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
-import { CAPACITY_FALLBACK } from '../input/submit/outline_submit';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';

@@ -59,9 +59,9 @@ describe('workflow store', () => {
   });
 
   it('choosing a model override normalises it and writes it through to local storage; an empty id removes it', () => {
-    store().setModelOverride('text', '  gpt-x ');
+    store().setModelOverrides({ text: '  gpt-x ' });
     expect(localStorage.getItem('tessellarium_model_overrides')).toBe('{"text":"gpt-x"}');
-    store().setModelOverride('text', '');
+    store().setModelOverrides({ text: '' });
     expect([store().modelOverrides, localStorage.getItem('tessellarium_model_overrides')]).toEqual([{}, null]);
   });
 

@@ -5,7 +5,6 @@ import {
   SNAPSHOT_FIELDS,
   type FinalContent,
   type InputFile,
-  type ModelKind,
   type ModelOverrides,
   type OutlineData,
   type WorkflowSnapshot,
@@ -31,7 +30,6 @@ export interface WorkflowState extends WorkflowSnapshot {
   setActiveGenerationCancel(cancel: (() => void) | null): void;
   cancelActiveGeneration(): void;
   setContentType(contentType: string): void;
-  setModelOverride(kind: ModelKind, id: string): void;
   setModelOverrides(overrides: ModelOverrides): void;
   setInputData(content: string, contentType: string, images?: string[], audios?: string[], files?: InputFile[]): void;
   setInputFiles(files: InputFile[]): void;
@@ -116,7 +114,6 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     },
     setContentType: (contentType) =>
       set({ contentType, shortDramaSubStep: 1, outlineData: null, finalContent: null, workspaceEpoch: nextEpoch() }),
-    setModelOverride: (kind, id) => set({ modelOverrides: saveModelOverrides({ ...get().modelOverrides, [kind]: id }) }),
     setModelOverrides: (overrides) => set({ modelOverrides: saveModelOverrides(overrides) }),
     setInputData: (inputContent, contentType, images, audios, files) => {
       const inputFiles = files ?? [...legacyFiles('image', images ?? []), ...legacyFiles('audio', audios ?? [])];

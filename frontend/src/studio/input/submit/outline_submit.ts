@@ -1,7 +1,7 @@
 import i18next from 'i18next';
 import { normalizeModelOverrides } from '../../../generation/model_overrides';
 import { getLocalActiveHistoryId, setActiveHistoryId } from '../../../library/history';
-import { ensureTaskCapacity, upsertGenerationTask, type GenerationTask } from '../../../library/task_guard';
+import { CAPACITY_FALLBACK, ensureTaskCapacity, upsertGenerationTask, type GenerationTask } from '../../../library/task_guard';
 import { isDesktopRuntime } from '../../../shared/bridge/command_calls';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import type { InputFile, OutlineData } from '../../../shared/workflow_snapshot';
@@ -14,7 +14,6 @@ import { normalizeSkillOutline } from '../../workspace/outline_normalize';
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
 import { useWorkflowStore } from '../../workspace/store';
 
-export const CAPACITY_FALLBACK = '当前已有任务正在生成，请稍后再试';
 export const NO_DESKTOP_OUTLINE = '客户端没有可用的大纲生成结果，请检查 RelayDock / Flowyard 配置后重试';
 export const EMPTY_OUTLINE = '大纲生成成功但没有返回可用内容';
 
