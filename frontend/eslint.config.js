@@ -1,14 +1,66 @@
 // The page's lint rules: typescript-eslint's strict set, the rules of React
 // hooks, and the layering of the source folders:
-//   shared  <-  library, generation, studio, trends, video  <-  app
-// shared imports none of the others, no subsystem imports app, and no
-// imports go round in a cycle. Tests may reach across to set things up.
+//   shared  <-  the subsystems  <-  app
+// shared imports none of the others and app composes them all. A subsystem
+// imports shared and only the subsystems its line in SUBSYSTEM_IMPORTS
+// names, the same edges the native layers grant (src/layers.txt). Inside the
+// studio, each step (STUDIO_STEPS) imports only the studio's common folders
+// (workspace, skills, style), never another step. No imports go round in a
+// cycle, neither between files nor between folders (lint/folder_cycles.js;
+// app's own folders, the frame's parts around its store, are exempt). Tests
+// may reach across to set things up.
 import js from '@eslint/js';
 import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
+import { folderCycles } from './lint/folder_cycles.js';
 
-const SUBSYSTEMS = ['library', 'generation', 'studio', 'trends', 'video'];
+// Each subsystem and the subsystems it may import; a new edge is one entry.
+const SUBSYSTEM_IMPORTS = {
+  library: [],
+  generation: ['library'],
+  studio: ['library', 'generation'],
+  trends: [],
+  video: [],
+};
+const SUBSYSTEMS = Object.keys(SUBSYSTEM_IMPORTS);
+
+// The studio's folders below its steps, in layers: each imports only those
+// on its own line.
+const STUDIO_COMMON_IMPORTS = {
+  skills: [],
+  style: [],
+  workspace: ['skills', 'style'],
+  translation: [],
+};
+const STUDIO_COMMON = Object.keys(STUDIO_COMMON_IMPORTS);
+const STUDIO_STEPS = ['input', 'outline', 'results', 'publish', 'poster'];
+const STUDIO_FOLDERS = [...STUDIO_COMMON, ...STUDIO_STEPS];
+
+const subsystemZones = SUBSYSTEMS.map((name) => ({
+  target: `./src/${name}`,
+  from: [
+    './src/app',
+    './src/test_support',
+    ...SUBSYSTEMS.filter((other) => other !== name && !SUBSYSTEM_IMPORTS[name].includes(other)).map((other) => `./src/${other}`),
+  ],
+  message: `${name} imports shared and ${SUBSYSTEM_IMPORTS[name].join(', ') || 'no other subsystem'}; the app frame composes the subsystems.`,
+}));
+
+const studioStepZones = STUDIO_STEPS.map((step) => ({
+  target: `./src/studio/${step}`,
+  from: STUDIO_STEPS.filter((other) => other !== step).map((other) => `./src/studio/${other}`),
+  message: 'a studio step shares only the workspace, skills and style with the other steps.',
+}));
+
+const studioCommonZones = STUDIO_COMMON.map((name) => ({
+  target: `./src/studio/${name}`,
+  from: STUDIO_FOLDERS.filter((other) => other !== name && !STUDIO_COMMON_IMPORTS[name].includes(other)).map(
+    (other) => `./src/studio/${other}`,
+  ),
+  message: `studio/${name} imports ${STUDIO_COMMON_IMPORTS[name].join(', ') || 'no other folder of the studio'}: the steps build on it.`,
+}));
+
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/test_support/**'];
 
 export default tseslint.config(
@@ -19,7 +71,7 @@ export default tseslint.config(
   {
     files: ['src/**/*.{ts,tsx}'],
     ignores: TESTS,
-    plugins: { 'import-x': importX },
+    plugins: { 'import-x': importX, local: { rules: { 'folder-cycles': folderCycles } } },
     settings: {
       'import-x/extensions': ['.ts', '.tsx'],
       'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
@@ -35,15 +87,17 @@ export default tseslint.config(
               from: ['./src/app', './src/test_support', ...SUBSYSTEMS.map((name) => `./src/${name}`)],
               message: 'shared is the bottom layer: it imports only from shared.',
             },
-            ...SUBSYSTEMS.map((name) => ({
-              target: `./src/${name}`,
-              from: ['./src/app', './src/test_support'],
-              message: 'a subsystem never imports the app frame; the frame composes the subsystems.',
-            })),
+            ...subsystemZones,
+            ...studioStepZones,
+            ...studioCommonZones,
           ],
         },
       ],
       'import-x/no-cycle': 'error',
+      'local/folder-cycles': [
+        'error',
+        { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/`, composers: ['src/app'] },
+      ],
     },
   },
   {

@@ -56,7 +56,7 @@ export default defineConfig(({ command }) => {
     },
     test: {
       environment: 'jsdom',
-      include: ['src/**/*.test.{ts,tsx}'],
+      include: ['src/**/*.test.{ts,tsx}', 'lint/**/*.test.js'],
       restoreMocks: true,
       unstubGlobals: true,
     },

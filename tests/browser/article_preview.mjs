@@ -23,7 +23,7 @@ import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { initReactI18next } from 'react-i18next';
 import { zh } from '/src/app/translation/zh';
-import { ArticlePreview } from '/src/studio/article/ArticlePreview';
+import { ArticlePreview } from '/src/studio/results/article/ArticlePreview';
 export async function mount(title, text) {
   await i18next.use(initReactI18next).init({ resources: { zh: { translation: zh } }, lng: 'zh', interpolation: { escapeValue: false } });
   createRoot(document.getElementById('root')).render(createElement(ArticlePreview, { title, text }));

@@ -19,6 +19,9 @@ export interface RunningTaskSummary {
   byType: Record<string, number>;
 }
 
+// Shown when a refusal carries no text of its own.
+export const CAPACITY_FALLBACK = '当前已有任务正在生成，请稍后再试';
+
 export const TOTAL_TASK_LIMIT = 3;
 const TYPE_LIMITS: Record<HistoryType, number> = {
   image: 3,

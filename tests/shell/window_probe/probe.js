@@ -8,8 +8,8 @@ import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { initReactI18next } from 'react-i18next';
 import { zh } from '/src/app/translation/zh';
-import { ArticlePreview } from '/src/studio/article/ArticlePreview';
-import { runPublish } from '/src/studio/article/publish_run';
+import { ArticlePreview } from '/src/studio/results/article/ArticlePreview';
+import { runPublish } from '/src/studio/publish/publish_run';
 
 const api = window.__TESS__;
 const report = (stage, results) => api.invoke('smoke_report', { stage, results: JSON.stringify(results) });

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadLocalHistory, markMigrated, saveLocalHistory } from '../../library/history_mirror';
 import { historyRecordToWire } from '../../library/history_record';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { recordWith, snapshotWith } from '../../test_support/snapshots';
 import { useEnglish } from '../../test_support/translation';

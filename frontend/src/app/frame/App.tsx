@@ -1,6 +1,6 @@
 import { lazy, Suspense, useCallback, useState } from 'react';
 import type { HistoryRecord } from '../../library/history_record';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { SCREENS } from '../screens';
 import { useAutoSave } from './auto_save';
 import { runMenuAction } from './frame_actions';

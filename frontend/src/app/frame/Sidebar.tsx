@@ -1,7 +1,7 @@
 import { PanelLeftClose, PanelLeftOpen } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { goToFirstStep, openHistoryRecord, startNewCreation } from './frame_actions';
 import { useFrame, useFrameStore } from './frame_store';
 import { CREATION_ENTRIES, TOOL_ENTRIES, type NavEntry } from './navigation';

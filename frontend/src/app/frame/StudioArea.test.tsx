@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import { StudioArea } from './StudioArea';
@@ -9,7 +9,7 @@ beforeAll(async () => {
   await useEnglish();
   // The screen is loaded lazily; loading it first keeps a busy machine's
   // first import out of the waits below.
-  await import('../../generation/components/PosterChat');
+  await import('../../studio/poster/PosterChat');
 });
 
 afterEach(() => {

@@ -1,5 +1,5 @@
 import { Suspense } from 'react';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { STUDIO_SCREENS, studioView } from './studio_route';
 
 interface StudioAreaProps {

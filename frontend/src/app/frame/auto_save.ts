@@ -5,7 +5,7 @@ import type { HistoryRecord } from '../../library/history_record';
 import { deriveHistoryTitle, isHistoryType } from '../../library/history_text';
 import { useHistoryStore } from '../../library/store';
 import { SNAPSHOT_FIELDS, type WorkflowSnapshot } from '../../shared/workflow_snapshot';
-import { snapshotWorkflow, useWorkflowStore } from '../../studio/store';
+import { snapshotWorkflow, useWorkflowStore } from '../../studio/workspace/store';
 import { useFrame, useFrameStore } from './frame_store';
 
 export function isEmptyWorkspace(snapshot: WorkflowSnapshot): boolean {

@@ -11,7 +11,7 @@ import type { HistoryRecord } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
 import { afterNextPaint, confirmDialog, promptDialog } from '../../shared/ui/dialogs';
 import { blankSnapshot } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import type { FrameStore } from './frame_store';
 import { confirmLeaveGeneration } from './generation_guard';
 

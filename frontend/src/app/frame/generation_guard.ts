@@ -1,6 +1,6 @@
 import i18next from 'i18next';
 import { confirmDialog } from '../../shared/ui/dialogs';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 
 // Asks before a running generation would be stopped; true when none runs.
 export function confirmLeaveGeneration(): boolean {

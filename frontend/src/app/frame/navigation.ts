@@ -25,4 +25,4 @@ export const TOOL_ENTRIES: NavEntry<ToolView>[] = [
 ];
 
 export const RECENT_LIMIT = 5;
-export { HISTORY_REQUEST_EVENT } from '../../studio/history_selection';
+export { HISTORY_REQUEST_EVENT } from '../../studio/workspace/history_selection';

@@ -3,7 +3,7 @@ import { getActiveHistoryId, listHistory, loadLocalHistory, setActiveHistoryId }
 import type { HistoryRecord } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
 import { getDeviceId } from '../../shared/bridge/request_helpers';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { applyDark, initialDark } from '../settings/theme';
 import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';

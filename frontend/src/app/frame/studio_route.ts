@@ -14,9 +14,9 @@ export function studioView(contentType: string, currentStep: number): StudioView
 // shown, step 1 included: the frame paints first, and the input step follows
 // from the embedded files a moment later.
 export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
-  input: lazy(() => import('../../studio/components/InputStep').then((module) => ({ default: module.InputStep }))),
-  outline: lazy(() => import('../../studio/components/OutlineEditorStep')),
-  results: lazy(() => import('../../studio/components/ResultsStep')),
-  publish: lazy(() => import('../../studio/article/PublishStep')),
-  posterChat: lazy(() => import('../../generation/components/PosterChat')),
+  input: lazy(() => import('../../studio/input/InputStep').then((module) => ({ default: module.InputStep }))),
+  outline: lazy(() => import('../../studio/outline/OutlineEditorStep')),
+  results: lazy(() => import('../../studio/results/ResultsStep')),
+  publish: lazy(() => import('../../studio/publish/PublishStep')),
+  posterChat: lazy(() => import('../../studio/poster/PosterChat')),
 };

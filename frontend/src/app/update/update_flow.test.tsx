@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useWorkflowStore } from '../../studio/store';
+import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import { App } from '../frame/App';

@@ -1,8 +1,7 @@
 import { ChevronDown, Image, Type, Video, type LucideIcon } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { MODEL_KINDS, type ModelKind, type ModelOverrides } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../../studio/store';
 import { fetchModelCatalogue } from '../api';
 import {
   loadModelLabels,
@@ -23,6 +22,9 @@ const KIND_CAPTIONS = { text: 'textModel', image: 'imageModel', video: 'videoMod
 
 interface ModelSelectorProps {
   kinds: PickerKind[];
+  overrides: ModelOverrides;
+  // The user's new choice: an id for each kind that is not the default.
+  onChange(overrides: ModelOverrides): void;
   className?: string;
 }
 
@@ -43,14 +45,17 @@ function uniqueIds(ids: string[]): string[] {
   return [...new Set(ids.filter((id) => id !== ''))];
 }
 
-export function ModelSelector({ kinds, className = '' }: ModelSelectorProps) {
+export function ModelSelector({ kinds, overrides, onChange, className = '' }: ModelSelectorProps) {
   const { t } = useTranslation();
-  const overrides = useWorkflowStore((state) => state.modelOverrides);
-  const setModelOverride = useWorkflowStore((state) => state.setModelOverride);
   const [openKind, setOpenKind] = useState<PickerKind | null>(null);
   const [options, setOptions] = useState<ModelOptions>(loadModelOptions);
   const [labels, setLabels] = useState<ModelLabels>(loadModelLabels);
   const root = useRef<HTMLDivElement>(null);
+  // Reads the overrides as they are when the catalogue arrives.
+  const dropStale = useEffectEvent((nextOptions: ModelOptions) => {
+    const kept = prunedOverrides(overrides, nextOptions);
+    if (kept) onChange(kept);
+  });
 
   useEffect(() => {
     let mounted = true;
@@ -61,9 +66,7 @@ export function ModelSelector({ kinds, className = '' }: ModelSelectorProps) {
         setOptions(nextOptions);
         setLabels(normalizeModelLabels(catalogue.labels));
         saveModelCatalogue(catalogue.options, catalogue.labels);
-        const store = useWorkflowStore.getState();
-        const kept = prunedOverrides(store.modelOverrides, nextOptions);
-        if (kept) store.setModelOverrides(kept);
+        dropStale(nextOptions);
       })
       .catch(() => {
         // The picker keeps the catalogue it had.
@@ -95,7 +98,7 @@ export function ModelSelector({ kinds, className = '' }: ModelSelectorProps) {
         const title = current ? `${caption}: ${shown}${shown !== current ? ` (${current})` : ''}` : caption;
         const Icon = KIND_ICONS[kind];
         const choose = (id: string) => {
-          setModelOverride(kind, id === fallback ? '' : id);
+          onChange({ ...overrides, [kind]: id === fallback ? '' : id });
           setOpenKind(null);
         };
         return (

@@ -1,6 +1,6 @@
 import { invokeLocalOnly } from '../../shared/bridge/command_calls';
 import { loadLocalHistory } from '../../library/history';
-import { snapshotWorkflow, useWorkflowStore } from '../store';
+import { snapshotWorkflow, useWorkflowStore } from '../workspace/store';
 
 // A file generated for an answer nobody takes any more (the item was
 // stopped or generated again meanwhile) is referred to by nothing. The

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { OutlineData, OutlineScene } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { promptFromSkillAnswer } from '../media_prompts';
+import { promptFromSkillAnswer } from '../skills/media_prompts';
 import { generateItemMedia, pickSceneImage } from './media_requests';
 
 const answer = (content: string) => ({ result: { choices: [{ message: { content } }] } });

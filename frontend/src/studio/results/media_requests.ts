@@ -4,8 +4,8 @@ import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
 import type { ModelOverrides, OutlineData, OutlineScene, WorldEntry } from '../../shared/workflow_snapshot';
-import { generateMediaPrompt, generateXhsImagePrompt } from '../media_prompts';
-import { abortError } from '../run_guard';
+import { generateMediaPrompt, generateXhsImagePrompt } from '../skills/media_prompts';
+import { abortError } from '../workspace/run_guard';
 import { discardDroppedMedia } from './dropped_media';
 import { mergedTarget, type GenerationMode } from './results_outline';
 import {

@@ -1,6 +1,6 @@
 import { normalizeModelOverrides } from '../../generation/model_overrides';
 import type { ModelOverrides, OutlineData, OutlineItem, OutlineScene } from '../../shared/workflow_snapshot';
-import { illustrationMarker } from '../outline_normalize';
+import { illustrationMarker } from '../workspace/outline_normalize';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 
 // Keys that change while an outline is produced or previewed, not what the

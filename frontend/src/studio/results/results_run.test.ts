@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { useWorkflowStore } from '../store';
+import { useWorkflowStore } from '../workspace/store';
 import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
 import { STOPPED_TEXT, type ResultItem } from './run_items';

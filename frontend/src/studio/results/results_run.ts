@@ -1,9 +1,9 @@
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
-import { articlePublishText } from '../article/publish_text';
+import { articlePublishText } from './article/publish_text';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
-import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../run_guard';
-import { useWorkflowStore } from '../store';
+import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../workspace/run_guard';
+import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {

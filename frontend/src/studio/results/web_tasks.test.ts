@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../store';
+import { useWorkflowStore } from '../workspace/store';
 import { ResultsRun } from './results_run';
 import { SINGLE_FAILED_TEXT } from './run_items';
 import { POLL_MS } from './web_tasks';

@@ -1,7 +1,7 @@
 import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
 import { ApiError, apiErrorFromResponse, ensureOk, toUserMessage } from '../../shared/errors/user_message';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
-import { abortError } from '../run_guard';
+import { abortError } from '../workspace/run_guard';
 import { BATCH_FAILED_TEXT, SINGLE_FAILED_TEXT, type ResultItem } from './run_items';
 import { backendGenerationMode } from './video_modes';
 

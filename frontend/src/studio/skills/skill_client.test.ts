@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../shared/errors/user_message';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { isAbortError } from '../run_guard';
+import { isAbortError } from '../workspace/run_guard';
 import { callSkill, skillBaseUrl } from './skill_client';
 
 beforeEach(() => {

@@ -1,4 +1,4 @@
-import { articleEn } from '../article/translation/en';
+import { articleEn } from './article_en';
 import type { studioZh } from './zh';
 
 // The creation studio: input, outline and results steps: English texts.

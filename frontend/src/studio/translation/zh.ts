@@ -1,4 +1,4 @@
-import { articleZh } from '../article/translation/zh';
+import { articleZh } from './article_zh';
 // The creation studio: input, outline and results steps: Chinese texts, the same keys in the same order as the English ones.
 export const studioZh = {
   aiAssistant: '让传播不再需要门槛，让创作从未如此简单',

@@ -1,0 +1,40 @@
+// @vitest-environment node
+// The folder rules of eslint.config.js, run on one made-up file at a time
+// against the real source tree.
+import { ESLint } from 'eslint';
+import { resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+const frontend = resolve(import.meta.dirname, '..');
+const eslint = new ESLint({ cwd: frontend });
+
+async function folderRulesBroken(file, specifier) {
+  const [result] = await eslint.lintText(`import '${specifier}';\n`, { filePath: `${frontend}/src/${file}` });
+  return result.messages.map((message) => message.ruleId).filter((rule) => rule !== null).sort();
+}
+
+// The first lint loads the plugins and resolves the tree.
+describe('the folder rules', { timeout: 60_000 }, () => {
+  it.each([
+    ['studio/input/probe.ts', '../results/ResultsStep', ['import-x/no-restricted-paths']],
+    ['studio/poster/probe.ts', '../input/submit/outline_submit', ['import-x/no-restricted-paths']],
+    ['studio/workspace/probe.ts', '../outline/ai_edits', ['import-x/no-restricted-paths', 'local/folder-cycles']],
+    ['generation/probe.ts', '../studio/workspace/store', ['import-x/no-restricted-paths', 'local/folder-cycles']],
+    ['library/probe.ts', '../generation/model_overrides', ['import-x/no-restricted-paths']],
+    ['shared/probe.ts', '../app/frame/frame_store', ['import-x/no-restricted-paths', 'local/folder-cycles']],
+    // shared/ui already imports shared/bridge.
+    ['shared/bridge/probe.ts', '../ui/dialogs', ['local/folder-cycles']],
+  ])('%s may not import %s', async (file, specifier, rules) => {
+    expect(await folderRulesBroken(file, specifier)).toEqual(rules);
+  });
+
+  it.each([
+    ['studio/results/probe.ts', '../workspace/store'],
+    ['studio/results/article/probe.ts', '../run_items'],
+    ['studio/input/probe.ts', '../../generation/components/ModelSelector'],
+    ['generation/probe.ts', '../library/task_guard'],
+    ['app/probe.ts', '../studio/results/ResultsStep'],
+  ])('%s may import %s', async (file, specifier) => {
+    expect(await folderRulesBroken(file, specifier)).toEqual([]);
+  });
+});

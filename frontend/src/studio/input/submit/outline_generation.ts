@@ -1,0 +1,106 @@
+import { apiFetch, jsonRequestHeaders } from '../../../shared/bridge/request_helpers';
+import { ensureOk } from '../../../shared/errors/user_message';
+import type { InputFile, ModelOverrides, OutlineData } from '../../../shared/workflow_snapshot';
+import { callSkill } from '../../skills/skill_client';
+import { parseOutlineAnswer } from '../../skills/skill_answers';
+
+export const outlineSkillIds: Record<string, string> = {
+  image: 'tessellarium.outline.image',
+  article: 'tessellarium.outline.article',
+  content_video: 'tessellarium.outline.content_video',
+};
+
+const OUTLINE_TASK_PATHS: Record<string, string> = {
+  image: '/api/outline/image_task',
+  article: '/api/outline/article_task',
+  content_video: '/api/outline/content_video_task',
+  short_drama: '/api/outline/short_drama_task',
+};
+
+export interface OutlineInput {
+  content: string;
+  files: InputFile[];
+  images?: string[];
+  audioUrls?: string[];
+  audioRole?: string;
+  aspectRatio?: string;
+  generationMode?: string;
+  modelOverrides: ModelOverrides;
+}
+
+function nonEmptyList(list: string[] | undefined): string[] | undefined {
+  return list && list.length > 0 ? list : undefined;
+}
+
+function withoutAbsent<T extends object>(record: T): Partial<T> {
+  return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined && value !== '')) as Partial<T>;
+}
+
+// An attachment as the gateway sees it. Its local path is left out: the
+// gateway cannot read it, and it names the user's home folder.
+export function remoteFile(file: InputFile): Partial<InputFile> {
+  return withoutAbsent({
+    id: file.id,
+    kind: file.kind,
+    url: file.url,
+    remoteUrl: file.remoteUrl,
+    name: file.name,
+    mimeType: file.mimeType,
+    source: file.source,
+  });
+}
+
+export function outlineSkillParams(input: OutlineInput): Record<string, unknown> {
+  return withoutAbsent({
+    content: input.content,
+    files: input.files.map(remoteFile),
+    images: nonEmptyList(input.images),
+    audio_urls: nonEmptyList(input.audioUrls),
+    audio_role: input.audioRole,
+    aspect_ratio: input.aspectRatio,
+    generation_mode: input.generationMode,
+  });
+}
+
+// The outline object of the type's outline skill.
+export async function generateOutline(type: string, input: OutlineInput, options: { signal?: AbortSignal } = {}): Promise<unknown> {
+  const skillId = outlineSkillIds[type];
+  if (!skillId) throw new Error(`暂不支持通过 Flowyard 生成 ${type} 大纲`);
+  const answer = await callSkill(skillId, outlineSkillParams(input), {
+    signal: options.signal,
+    model: input.modelOverrides.text,
+  });
+  return parseOutlineAnswer(answer);
+}
+
+// The web backend's outline task, outside the desktop shell; its outline as
+// the backend made it.
+export async function requestWebOutline(
+  type: string,
+  input: OutlineInput,
+  signal?: AbortSignal,
+): Promise<OutlineData | undefined> {
+  const videoMembers =
+    type === 'content_video'
+      ? { audio_role: input.audioRole, aspect_ratio: input.aspectRatio, generation_mode: input.generationMode }
+      : {};
+  const body = withoutAbsent({
+    content: input.content,
+    type,
+    images: nonEmptyList(input.images),
+    audio_urls: nonEmptyList(input.audioUrls),
+    ...videoMembers,
+    model_overrides: Object.keys(input.modelOverrides).length > 0 ? input.modelOverrides : undefined,
+  });
+  const path = OUTLINE_TASK_PATHS[type];
+  if (!path) throw new Error(`暂不支持通过 Flowyard 生成 ${type} 大纲`);
+  const response = await apiFetch(path, {
+    method: 'POST',
+    headers: jsonRequestHeaders(),
+    body: JSON.stringify(body),
+    signal,
+  });
+  await ensureOk(response, `Outline task failed: ${response.status}`);
+  const answer = (await response.json()) as { outline?: OutlineData };
+  return answer?.outline ?? undefined;
+}

@@ -1,0 +1,139 @@
+import { invokeLocalRequired, isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { withWebviewUrl } from '../../shared/bridge/file_sources';
+import { DEVICE_ID_KEY, apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
+import { ensureOk, toUserMessage } from '../../shared/errors/user_message';
+import { gatewayAccessKey } from '../../shared/gateway_credential';
+import { readStored } from '../../shared/storage';
+import type { OutlineData } from '../../shared/workflow_snapshot';
+import { generateXhsImagePrompt } from '../skills/media_prompts';
+import { claimWorkspace } from '../workspace/run_guard';
+import { useWorkflowStore } from '../workspace/store';
+import { coverPreviewSignature } from '../style/cover_signature';
+import { reapplyStyleCardPresets } from '../style/style_apply';
+import { hasOverrides, stepOverrides } from './step_overrides';
+
+export const NO_COVER_OUTLINE = '还没有封面大纲，请等待大纲生成完成后再试';
+export const COVER_POLL_ATTEMPTS = 160;
+export const COVER_POLL_MS = 1500;
+
+export const XHS_SOURCE_IMAGE_REFERENCE =
+  '[XHS SOURCE IMAGE REFERENCE] The attached image was uploaded by the user at the beginning of the Xiaohongshu carousel workflow. Use it according to the page brief. If the user wants to use the pictured person, product, object, or scene, preserve its recognizable identity and visual details as the cover main visual. Still obey the current cover prompt, Xiaohongshu poster layout, safe framing, and text hierarchy.';
+
+// What drawing the cover needs of the editor.
+export interface CoverView {
+  setBusy(busy: boolean): void;
+  setError(text: string): void;
+  alert(message: string): void;
+  // The cover was drawn: show the image again, not the brief.
+  showPreview(): void;
+}
+
+interface CoverImage {
+  url: string;
+  path?: string;
+}
+
+const store = () => useWorkflowStore.getState();
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+async function drawDesktop(request: OutlineData): Promise<CoverImage> {
+  const reference = request.sourceImages?.find((url) => typeof url === 'string' && /^https?:\/\//i.test(url));
+  const page = request.pages?.[0];
+  if (!page) throw new Error('找不到封面页面');
+  const overrides = stepOverrides(request);
+  const prompt = await generateXhsImagePrompt(request, page, overrides);
+  const answer = await invokeLocalRequired('generate_image_asset', {
+    request: {
+      accessKey: gatewayAccessKey(),
+      deviceId: readStored(DEVICE_ID_KEY) ?? '',
+      prompt,
+      aspectRatio: '3:4',
+      size: '768x1024',
+      ...(reference !== undefined && { referenceImageUrl: reference, referenceInstruction: XHS_SOURCE_IMAGE_REFERENCE }),
+      ...(hasOverrides(overrides) && { modelOverrides: overrides }),
+    },
+  });
+  if (!answer?.url) throw new Error('封面样张生成成功但没有返回图片地址');
+  return { url: withWebviewUrl({ url: answer.url, path: answer.path }).url || answer.url, path: answer.path };
+}
+
+interface TaskResult {
+  index?: number;
+  url?: string;
+  status?: string;
+  error?: string;
+}
+
+async function drawWeb(request: OutlineData): Promise<CoverImage> {
+  const overrides = stepOverrides(request);
+  const submitted = await apiFetch('/api/generate', {
+    method: 'POST',
+    headers: jsonRequestHeaders(),
+    body: JSON.stringify({ outline: request, items: [0], ...(hasOverrides(overrides) && { model_overrides: overrides }) }),
+  });
+  await ensureOk(submitted, '封面样张任务提交失败');
+  const { task_id: taskId } = (await submitted.json()) as { task_id?: string };
+  for (let attempt = 0; attempt < COVER_POLL_ATTEMPTS; attempt += 1) {
+    await sleep(COVER_POLL_MS);
+    const response = await apiFetch(`/api/generate/status/${encodeURIComponent(String(taskId))}`, { headers: requestHeaders() });
+    await ensureOk(response, '封面样张状态查询失败');
+    const task = (await response.json()) as { status?: string; error?: string; results?: TaskResult[] };
+    const cover = task.results?.find((result) => result.index === 0);
+    if (cover?.url) return { url: cover.url };
+    if (cover?.status === 'failed') throw new Error(cover.error || '封面样张生成失败');
+    if (task.status === 'failed' || task.status === 'cancelled') throw new Error(task.error || '封面样张生成失败');
+  }
+  throw new Error('封面样张生成超时，请稍后重试');
+}
+
+// Puts the drawn cover into the outline it was drawn for, confirming the
+// settings it was drawn with. Nothing is written once another creation
+// is open or the outline stopped being an image post.
+function applyCover(image: CoverImage, signature: string): boolean {
+  const outline = store().outlineData;
+  if (!outline || outline.type !== 'image' || !outline.pages?.[0]) return false;
+  const [cover, ...rest] = outline.pages;
+  const finished: OutlineData =
+    outline.outline_status === 'running' ? { ...outline, outline_status: 'completed', outline_task_id: undefined } : outline;
+  store().setOutlineData(
+    reapplyStyleCardPresets({
+      ...finished,
+      pages: [{ ...cover, image_url: image.url, image_path: image.path }, ...rest],
+      cover_preview_signature: signature,
+      cover_preview_confirmed: true,
+      cover_preview_updated_at: new Date().toISOString(),
+    }),
+  );
+  return true;
+}
+
+export async function generateCoverPreview(view: CoverView): Promise<void> {
+  const current = store().outlineData;
+  if (!current || current.type !== 'image') return;
+  if (!current.pages?.[0]) {
+    view.alert(NO_COVER_OUTLINE);
+    return;
+  }
+  const claim = claimWorkspace();
+  const outline = reapplyStyleCardPresets(current);
+  const signature = coverPreviewSignature(outline);
+  const pages = (outline.pages ?? []).map((page, position) => ({ ...page, index: position }));
+  const request: OutlineData = {
+    ...outline,
+    model_overrides: stepOverrides(current),
+    pages: [{ ...pages[0], image_url: undefined }, ...pages.slice(1)],
+    cover_preview_signature: signature,
+    cover_preview_confirmed: true,
+  };
+  view.setBusy(true);
+  view.setError('');
+  try {
+    const image = (await isDesktopRuntime()) ? await drawDesktop(request) : await drawWeb(request);
+    if (claim.holds() && applyCover(image, signature)) view.showPreview();
+  } catch (error) {
+    console.error(error);
+    if (claim.holds()) view.setError(toUserMessage(error, '封面样张生成失败'));
+  } finally {
+    view.setBusy(false);
+  }
+}

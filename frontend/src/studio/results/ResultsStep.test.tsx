@@ -1,0 +1,146 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { useEnglish } from '../../test_support/translation';
+import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
+import { SLOW_ITEM_MS } from './run_items';
+import { resolveGenerationMode } from './video_modes';
+import { useWorkflowStore } from '../workspace/store';
+import GenerationResultsStep from './ResultsStep';
+
+beforeAll(useEnglish);
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  removeFakeShell();
+  useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
+});
+
+const store = () => useWorkflowStore.getState();
+
+// A creation whose saved results match its outline, so nothing is generated.
+function reopened(outline: OutlineData, finalContent: Omit<FinalContent, 'outlineSignature'>) {
+  const normalized = normalizeResultsOutline(outline);
+  const outlineSignature = buildOutlineSignature(normalized, resolveGenerationMode(normalized));
+  useWorkflowStore.setState({ contentType: outline.type, currentStep: 3, outlineData: outline, finalContent: { ...finalContent, outlineSignature } });
+}
+
+const imagePost: OutlineData = {
+  type: 'image',
+  pages: [
+    { type: 'cover', title: '封面', content: '标题：封面' },
+    { type: 'ending', title: '关注', content: '标题：关注' },
+  ],
+};
+
+describe('item cards', () => {
+  it('keeps a finished image hidden until it loads, and fails it when it cannot load', async () => {
+    installFakeShell(() => null);
+    reopened(imagePost, {
+      mediaItems: [
+        { id: 0, status: 'completed', url: 'https://cdn.test/0.png' },
+        { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
+      ],
+      articleContent: '正文',
+    });
+    render(<GenerationResultsStep />);
+    const cover = await screen.findByRole('img', { name: 'P1 封面' });
+    expect(cover.className).toContain('result-media-hidden');
+    expect(within(screen.getByTestId('result-0')).getByText('正在加载成片...')).toBeTruthy();
+    fireEvent.load(cover);
+    expect(cover.className).not.toContain('result-media-hidden');
+    fireEvent.error(screen.getByRole('img', { name: 'P2 结尾' }));
+    expect(within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成')).toBeTruthy();
+    expect(within(screen.getByTestId('result-1')).getByText('内容')).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('offers a slow video only the header stop, and shows its clock', async () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    const scenes = [{ content: '一', duration: 3 }];
+    installFakeShell((command) => (command === 'execute_skill' ? { result: { choices: [{ message: { content: 'p' } }] } } : new Promise(() => {})));
+    useWorkflowStore.setState({ contentType: 'short_drama', currentStep: 3, outlineData: { type: 'short_drama', scenes }, finalContent: null });
+    render(<GenerationResultsStep />);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(SLOW_ITEM_MS + 1500);
+    });
+    const card = screen.getByTestId('result-0');
+    expect(within(card).getByText('已运行 3分01秒')).toBeTruthy();
+    expect(within(card).getByTitle('停止当前生成任务')).toBeTruthy();
+    expect(within(card).queryByText('停止此张')).toBeNull();
+    fireEvent.click(within(card).getByTitle('停止当前生成任务'));
+    expect(within(card).getByText('已停止生成，可点击刷新重新生成')).toBeTruthy();
+  });
+});
+
+describe('page edits', () => {
+  it('saves a page brief and regenerates only that page, starting no run', async () => {
+    const requests: string[] = [];
+    installFakeShell((command, args) => {
+      if (command === 'execute_skill') {
+        const request = (args as { request: { params: { page?: { content?: string } } } }).request;
+        requests.push(request.params.page?.content ?? 'copy');
+        return { result: { choices: [{ message: { content: 'prompt' } }] } };
+      }
+      return { url: 'https://cdn.test/new.png', path: '/cache/new.png', sourceUrl: '', image_prompt: '' };
+    });
+    reopened(imagePost, {
+      mediaItems: [
+        { id: 0, status: 'completed', url: 'https://cdn.test/0.png' },
+        { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
+      ],
+      articleContent: '正文',
+    });
+    render(<GenerationResultsStep />);
+    const card = await screen.findByTestId('result-1');
+    fireEvent.click(within(card).getByTitle('编辑当前卡片大纲'));
+    const brief = within(card).getByRole('textbox', { name: '卡片大纲' });
+    fireEvent.change(brief, { target: { value: '   ' } });
+    fireEvent.click(within(card).getByRole('button', { name: '保存并重生成' }));
+    expect(within(card).getByRole('textbox', { name: '卡片大纲' })).toBeTruthy();
+    fireEvent.change(brief, { target: { value: ' 标题：新的结尾 ' } });
+    await act(async () => {
+      fireEvent.click(within(card).getByRole('button', { name: '保存并重生成' }));
+    });
+    expect(store().outlineData?.pages?.[1].content).toBe('标题：新的结尾');
+    expect(requests).toEqual(['标题：新的结尾']);
+    expect(screen.getByTestId('result-1').dataset.status).toBe('completed');
+    expect(screen.getByTestId('result-0').dataset.status).toBe('completed');
+  });
+});
+
+describe('an article', () => {
+  it('shows the block editor beside the preview and downloads the publish form, not the markers', async () => {
+    const bodies: Array<Record<string, unknown>> = [];
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
+      bodies.push(JSON.parse(String(init.body)) as Record<string, unknown>);
+      return Promise.resolve(new Response('zip'));
+    });
+    vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => 'blob:zip', revokeObjectURL: () => {} }));
+    const outline: OutlineData = {
+      type: 'article',
+      illustrations: [
+        { index: 1, marker: '{{TS_IMG_1}}', content: '一' },
+        { index: 2, marker: '{{TS_IMG_2}}', content: '二' },
+      ],
+    };
+    reopened(outline, {
+      articleTitle: '题',
+      articleEditorContent: '甲\n\n{{TS_IMG_1}}\n\n乙\n\n{{TS_IMG_2}}',
+      mediaItems: [
+        { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
+        { id: 2, status: 'failed', error: '坏了' },
+      ],
+    });
+    render(<GenerationResultsStep />);
+    expect(screen.getByLabelText('文章编辑器')).toBeTruthy();
+    expect(screen.getByTestId('illustration-2').dataset.status).toBe('failed');
+    fireEvent.click(screen.getByRole('button', { name: 'Download All' }));
+    await vi.waitFor(() => expect(bodies).toHaveLength(1));
+    const [file] = bodies[0].text_files as Array<{ content: string }>;
+    expect(file.content).toBe('标题：题\n\n甲\n\n<img src="https://cdn.test/1.png" alt="正文插图 1" />\n\n乙\n\n');
+    vi.unstubAllGlobals();
+  });
+});

@@ -1,0 +1,213 @@
+import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toUserMessage } from '../../shared/errors/user_message';
+import { ArticleResults } from './article/ArticleResults';
+import { articlePublishText } from './article/publish_text';
+import { alertDialog } from '../../shared/ui/dialogs';
+import type { OutlineData } from '../../shared/workflow_snapshot';
+import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from './downloads';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS } from './item_labels';
+import { modifyPageWithAi, withPageText } from './page_edits';
+import { normalizeResultsOutline } from './results_outline';
+import { ResultsRun } from './results_run';
+import { asMediaItems, type ResultItem } from './run_items';
+import { resolveGenerationMode } from './video_modes';
+import { useWorkflowStore } from '../workspace/store';
+import { pageEditText } from '../style/page_brief';
+import { CopyPanel } from './cards/CopyPanel';
+import { ItemCard } from './cards/ItemCard';
+import { AiModifyOverlay, PageTextOverlay } from './cards/PageOverlays';
+import { VideoPreview } from './cards/VideoPreview';
+import './ResultsStep.css';
+
+const store = () => useWorkflowStore.getState();
+
+// The current time, ticking each second while an item generates.
+function useClock(ticking: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!ticking) return;
+    const first = setTimeout(() => setNow(Date.now()), 0);
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => {
+      clearTimeout(first);
+      clearInterval(timer);
+    };
+  }, [ticking]);
+  return now;
+}
+
+type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
+
+// Step 3 of the studio: the generated media and the copy.
+export default function GenerationResultsStep() {
+  const { t } = useTranslation();
+  const [run] = useState(() => new ResultsRun());
+  const runState = useSyncExternalStore(run.subscribe, run.getState);
+  const epoch = useWorkflowStore((workflow) => workflow.workspaceEpoch);
+  const state = runState.epoch === epoch ? runState : { ...runState, items: [] };
+  const outline = useWorkflowStore((workflow) => workflow.outlineData);
+  const contentType = useWorkflowStore((workflow) => workflow.contentType);
+  const [overlay, setOverlay] = useState<PageOverlay | null>(null);
+  const [pageBusy, setPageBusy] = useState(false);
+  const [downloading, setDownloading] = useState(false);
+  const generating = state.items.some((item) => item.status === 'generating');
+  const now = useClock(generating);
+
+  useEffect(() => {
+    void run.start();
+  }, [run, outline]);
+  useEffect(() => () => run.dispose(), [run]);
+
+  // Every item update renders the screen; the outline changes far less often.
+  const normalizedOutline = useMemo(() => (outline ? normalizeResultsOutline(outline) : null), [outline]);
+
+  if (!outline || !normalizedOutline) return null;
+  const type = outline.type ?? contentType;
+  const normalized = normalizedOutline;
+  const mode = resolveGenerationMode(normalized);
+  const video = type === 'content_video' || type === 'short_drama';
+  const label = (item: ResultItem) => itemLabel(type, normalized, item, state.items.indexOf(item), mode);
+  const texts = { title: state.title, content: state.content };
+  const subtitle = headerSubtitle(type, state.items);
+  const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
+  const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
+
+  const back = () => {
+    run.leave();
+    store().setCurrentStep(2);
+  };
+  const publish = () => {
+    run.save();
+    store().setCurrentStep(4);
+  };
+  const saveAll = async () => {
+    if (downloading) return;
+    setDownloading(true);
+    try {
+      const plan = downloadPlan(type, state.items, (item) => pageLabel(normalized.pages?.[item.id], item.id), {
+        title: state.title,
+        // An article is taken out as it is published.
+        text: articlePublishText(state.content, normalized, asMediaItems(state.items), type),
+        description: state.description,
+      });
+      await downloadAll(type, plan);
+    } finally {
+      setDownloading(false);
+    }
+  };
+  const savePage = async (position: number, text: string) => {
+    const current = store().outlineData;
+    if (!current) return;
+    const changed: OutlineData = withPageText(current, position, text);
+    run.markOwnChange();
+    store().setOutlineData(changed);
+    setOverlay(null);
+    setPageBusy(true);
+    try {
+      await run.regenerateItem(position, changed);
+    } finally {
+      setPageBusy(false);
+    }
+  };
+  const modifyPage = async (position: number, instruction: string) => {
+    setPageBusy(true);
+    try {
+      const modified = await modifyPageWithAi(store().outlineData ?? outline, position, instruction);
+      setOverlay({ kind: 'text', position, text: modified });
+    } catch (error) {
+      console.error(error);
+      alertDialog(toUserMessage(error, 'AI 修改失败，请稍后重试'));
+    } finally {
+      setPageBusy(false);
+    }
+  };
+
+  const cards = state.items.map((item, position) => {
+    const page = normalized.pages?.[position];
+    const own = overlay?.position === position ? overlay : null;
+    const imagePage = type === 'image';
+    return (
+      <ItemCard
+        key={item.id}
+        item={item}
+        type={type}
+        heading={
+          imagePage ? (
+            <>
+              P{item.id + 1} <span className="result-badge">{pageBadge(page)}</span>
+            </>
+          ) : (
+            label(item)
+          )
+        }
+        label={label(item)}
+        loaded={state.loaded.has(item.id)}
+        now={now}
+        editLocked={item.status === 'generating' || pageBusy}
+        onRegenerate={() => void run.regenerateItem(item.id)}
+        onStop={() => run.stopItem(item.id)}
+        onDownload={() => void downloadItem(downloadSource(item), itemFileName(label(item), item, type))}
+        onLoaded={() => run.markLoaded(item.id)}
+        onLoadFailed={(message) => run.markMediaFailed(item.id, message)}
+        onEditPage={imagePage && page ? () => setOverlay({ kind: 'text', position, text: pageEditText(page) }) : undefined}
+        onAiModify={imagePage && page ? () => setOverlay({ kind: 'ai', position }) : undefined}
+        overlay={
+          own?.kind === 'text' ? (
+            <PageTextOverlay key={own.text} initial={own.text} busy={pageBusy} onCancel={() => setOverlay(null)} onSave={(text) => void savePage(position, text)} />
+          ) : own?.kind === 'ai' ? (
+            <AiModifyOverlay busy={pageBusy} onCancel={() => setOverlay(null)} onSubmit={(instruction) => void modifyPage(position, instruction)} />
+          ) : null
+        }
+      />
+    );
+  });
+  const oneColumn = video && state.items.length <= 1;
+
+  return (
+    <section className="results-step">
+      <header className="results-head">
+        <div className="results-head-text">
+          <h1>创作完成</h1>
+          <p>
+            {subtitle.kind === 'success'
+              ? `恭喜！你的${typeWord}已生成完毕，共 ${subtitle.count} 个片段`
+              : subtitle.kind === 'article'
+                ? '文章可继续编辑，未生成的插图不会阻塞发布'
+                : 'AI 正在为您生成内容，请稍候...'}
+          </p>
+        </div>
+        <div className="results-commands">
+          {generating && (
+            <button type="button" onClick={() => run.stopAll()}>
+              <Square size={15} aria-hidden />
+              停止生成
+            </button>
+          )}
+          <button type="button" onClick={back}>
+            <ArrowLeft size={15} aria-hidden />
+            返回修改
+          </button>
+          <button type="button" disabled={!canDownloadAll(type, state.items, texts)} onClick={() => void saveAll()}>
+            {downloading ? <Loader2 size={15} className="spin" aria-hidden /> : <Download size={15} aria-hidden />}
+            {downloading ? '打包中...' : t('downloadAll', '一键下载')}
+          </button>
+          <button type="button" className="primary" disabled={!canPublish(type, state.items, texts)} onClick={publish}>
+            <Send size={15} aria-hidden />
+            {t('publish', '去发布')}
+          </button>
+        </div>
+      </header>
+      {type === 'article' ? (
+        <ArticleResults run={run} state={state} outline={normalized} now={now} />
+      ) : (
+        <div className="results-layout">
+          <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
+          <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
+        </div>
+      )}
+    </section>
+  );
+}
+

@@ -1,0 +1,110 @@
+import { Download, RefreshCw, Wand2 } from 'lucide-react';
+import { useState } from 'react';
+import { toUserMessage } from '../../../shared/errors/user_message';
+import { alertDialog } from '../../../shared/ui/dialogs';
+import type { OutlineData } from '../../../shared/workflow_snapshot';
+import { downloadItem } from '../downloads';
+import type { ResultsRun, ResultsState } from '../results_run';
+import { asMediaItems } from '../run_items';
+import { ArticleBlockEditor } from './ArticleBlockEditor';
+import { ArticlePreview } from './ArticlePreview';
+import { rewriteArticle } from './article_rewrites';
+import { InstructionOverlay } from './InstructionOverlay';
+import { articlePublishText } from './publish_text';
+import './ArticleResults.css';
+
+interface ArticleResultsProps {
+  run: ResultsRun;
+  state: ResultsState;
+  outline: OutlineData;
+  now: number;
+}
+
+function Thumbnail({ run, state }: Pick<ArticleResultsProps, 'run' | 'state'>) {
+  const item = state.items.find((candidate) => candidate.id === 0);
+  return (
+    <div className="article-thumbnail">
+      {item?.status === 'pending' && <span>等待生成...</span>}
+      {item?.status === 'generating' && <span>绘制中...</span>}
+      {item?.status === 'completed' && item.url && (
+        <>
+          <img src={item.url} alt="封面图" />
+          <span className="article-thumbnail-tools">
+            <button type="button" onClick={() => void run.regenerateItem(0)}>
+              <RefreshCw size={13} aria-hidden />
+              重新生成
+            </button>
+            <button type="button" onClick={() => void downloadItem(item.url ?? '', '封面图.jpg')}>
+              <Download size={13} aria-hidden />
+              下载
+            </button>
+          </span>
+        </>
+      )}
+    </div>
+  );
+}
+
+// Step 3 of an article: the block editor with the thumbnail, title and
+// description above it, and the themed preview of the publish form beside it.
+export function ArticleResults({ run, state, outline, now }: ArticleResultsProps) {
+  const [rewriteOpen, setRewriteOpen] = useState(false);
+  const [rewriting, setRewriting] = useState(false);
+  const locked = state.copyRunning || rewriting;
+  const rewrite = async (instruction: string) => {
+    if (locked) return;
+    setRewriting(true);
+    try {
+      const result = await rewriteArticle(instruction, outline, { title: state.title, description: state.description, text: state.content });
+      if (result.title !== undefined) run.setTitle(result.title);
+      if (result.description !== undefined) run.setDescription(result.description);
+      if (result.text !== undefined) run.setContent(result.text);
+      setRewriteOpen(false);
+    } catch (error) {
+      console.error(error);
+      alertDialog(toUserMessage(error, 'AI 全局改写失败，请稍后重试'));
+    } finally {
+      setRewriting(false);
+    }
+  };
+  const published = articlePublishText(state.content, outline, asMediaItems(state.items), 'article');
+  return (
+    <div className="article-results">
+      <section className="article-editor-pane">
+        <header className="article-editor-head">
+          <Thumbnail run={run} state={state} />
+          <div className="article-editor-texts">
+            <input aria-label="文章标题" placeholder="文章标题" value={state.title} disabled={locked} onChange={(event) => run.setTitle(event.target.value)} />
+            <textarea
+              aria-label="文章概述"
+              placeholder="在此输入文章概述..."
+              value={state.description}
+              disabled={locked}
+              onChange={(event) => run.setDescription(event.target.value)}
+            />
+          </div>
+        </header>
+        <div className="article-editor-rewrite">
+          <button type="button" aria-expanded={rewriteOpen} disabled={locked} onClick={() => setRewriteOpen(!rewriteOpen)}>
+            <Wand2 size={14} aria-hidden />
+            改写
+          </button>
+        </div>
+        {rewriteOpen && (
+          <InstructionOverlay
+            title="魔法改写整篇文章"
+            placeholder="告诉 AI 整篇怎么改，例如：整体更像公众号爆文、减少 AI 味、标题更有点击感、保留结构但更口语..."
+            submitLabel="改写整篇"
+            busyLabel="改写中..."
+            busy={locked}
+            onCancel={() => setRewriteOpen(false)}
+            onSubmit={(instruction) => void rewrite(instruction)}
+          />
+        )}
+        {locked && <p className="article-editor-busy">{rewriting ? 'AI正在改写整篇文章...' : 'AI正在重新撰写文章正文...'}</p>}
+        <ArticleBlockEditor run={run} state={state} outline={outline} now={now} disabled={locked} />
+      </section>
+      <ArticlePreview title={state.title} text={published} busy={rewriting ? 'rewrite' : state.copyRunning ? 'copywriting' : null} />
+    </div>
+  );
+}

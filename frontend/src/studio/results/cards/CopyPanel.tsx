@@ -1,0 +1,71 @@
+import { Loader2, RefreshCw } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { codePoints, IMAGE_BODY_LIMIT, IMAGE_TITLE_LIMIT } from '../copy_text';
+import type { ResultsRun, ResultsState } from '../results_run';
+
+interface CopyPanelProps {
+  type: string;
+  state: ResultsState;
+  run: ResultsRun;
+  preview?: ReactNode;
+}
+
+// Grows the text area with its text.
+function fitHeight(element: HTMLTextAreaElement | null) {
+  if (!element) return;
+  element.style.height = 'auto';
+  element.style.height = `${element.scrollHeight}px`;
+}
+
+export function CopyPanel({ type, state, run, preview }: CopyPanelProps) {
+  const image = type === 'image';
+  return (
+    <aside className="copy-panel">
+      <header className="copy-panel-head">
+        <h2>预览</h2>
+        <button type="button" title="重新生成文案" onClick={() => void run.startCopywriting()}>
+          <RefreshCw size={15} aria-hidden />
+        </button>
+      </header>
+      {preview}
+      <div className="copy-editors">
+        {state.copyRunning && (
+          <div className="copy-overlay">
+            <Loader2 size={20} className="spin" aria-hidden />
+            AI正在重新撰写配文...
+          </div>
+        )}
+        {state.copyError && (
+          <p className="copy-error" role="alert">
+            {state.copyError}
+          </p>
+        )}
+        <input
+          className="copy-title"
+          aria-label="标题"
+          placeholder="在此输入标题..."
+          value={state.title}
+          maxLength={image ? IMAGE_TITLE_LIMIT : undefined}
+          onChange={(event) => run.setTitle(event.target.value)}
+        />
+        <textarea
+          className="copy-content"
+          aria-label="正文"
+          placeholder="在此编辑内容..."
+          style={{ minHeight: image ? 500 : 150 }}
+          ref={fitHeight}
+          value={state.content}
+          onChange={(event) => {
+            run.setContent(event.target.value);
+            fitHeight(event.target);
+          }}
+        />
+        {image && (
+          <p className="copy-counter">
+            {codePoints(state.content)}/{IMAGE_BODY_LIMIT}
+          </p>
+        )}
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,125 @@
+import { Download, Image as ImageIcon, Loader2, MessageSquare, Pencil, RefreshCw, Square } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { formatElapsed, SLOW_ITEM_MS, type ResultItem } from '../run_items';
+
+interface ItemCardProps {
+  item: ResultItem;
+  type: string;
+  // The card's title and the alternative text of its media.
+  heading: ReactNode;
+  label: string;
+  loaded: boolean;
+  now: number;
+  editLocked: boolean;
+  onRegenerate(): void;
+  onStop(): void;
+  onDownload(): void;
+  onLoaded(): void;
+  onLoadFailed(message: string): void;
+  onEditPage?(): void;
+  onAiModify?(): void;
+  overlay?: ReactNode;
+}
+
+function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<ItemCardProps, 'item' | 'type' | 'label' | 'loaded' | 'onLoaded' | 'onLoadFailed'>) {
+  if (!item.url || (item.status !== 'completed' && item.status !== 'generating')) return null;
+  const hidden = item.status === 'completed' && !loaded;
+  const className = `result-media${hidden ? ' result-media-hidden' : ''}`;
+  if (type === 'image') {
+    return <img className={className} src={item.url} alt={label} onLoad={onLoaded} onError={() => onLoadFailed('图片加载失败，请重新生成')} />;
+  }
+  return (
+    <video
+      className={className}
+      src={item.url}
+      aria-label={label}
+      controls
+      autoPlay
+      loop
+      muted
+      playsInline
+      onLoadedData={onLoaded}
+      onError={() => onLoadFailed('视频加载失败，请重新生成')}
+    />
+  );
+}
+
+function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'item' | 'type' | 'loaded' | 'now' | 'onStop'>) {
+  if (item.status === 'pending') {
+    return (
+      <div className="result-state">
+        <ImageIcon size={28} aria-hidden />
+        <span>等待生成...</span>
+      </div>
+    );
+  }
+  if (item.status === 'failed') {
+    return (
+      <div className="result-state result-failed" role="alert">
+        <strong>内容生成失败</strong>
+        <span>{item.error || '请点击上方刷新按钮重试'}</span>
+      </div>
+    );
+  }
+  if (item.status === 'completed' && loaded) return null;
+  const elapsed = Math.max(0, now - (item.startedAt ?? now));
+  const slowImage = item.status === 'generating' && type === 'image' && elapsed > SLOW_ITEM_MS;
+  return (
+    <div className="result-state result-busy">
+      <Loader2 size={28} className="spin" aria-hidden />
+      <span>{item.status === 'completed' ? '正在加载成片...' : 'AI 努力绘制中...'}</span>
+      {item.status === 'generating' && (
+        <span className={slowImage ? 'result-slow' : ''}>
+          已运行 {formatElapsed(elapsed)}
+          {slowImage && '，可停止此张'}
+        </span>
+      )}
+      {slowImage && (
+        <button type="button" onClick={onStop}>
+          停止此张
+        </button>
+      )}
+    </div>
+  );
+}
+
+export function ItemCard(props: ItemCardProps) {
+  const { item, now, editLocked } = props;
+  const busy = item.status === 'pending' || item.status === 'generating';
+  const slow = item.status === 'generating' && now - (item.startedAt ?? now) > SLOW_ITEM_MS;
+  return (
+    <li className="result-card" data-testid={`result-${item.id}`} data-status={item.status}>
+      <header className="result-card-head">
+        <span className="result-card-title">{props.heading}</span>
+        <span className="result-card-tools">
+          {props.onAiModify && (
+            <button type="button" title="AI 对话修改" disabled={editLocked} onClick={props.onAiModify}>
+              <MessageSquare size={15} aria-hidden />
+            </button>
+          )}
+          {props.onEditPage && (
+            <button type="button" title="编辑当前卡片大纲" disabled={editLocked} onClick={props.onEditPage}>
+              <Pencil size={15} aria-hidden />
+            </button>
+          )}
+          {slow && (
+            <button type="button" title="停止当前生成任务" onClick={props.onStop}>
+              <Square size={15} aria-hidden />
+            </button>
+          )}
+          <button type="button" title="重新生成此内容" disabled={busy} onClick={props.onRegenerate}>
+            <RefreshCw size={15} aria-hidden />
+          </button>
+          <button type="button" title="下载内容" disabled={!(item.status === 'completed' && item.url)} onClick={props.onDownload}>
+            <Download size={15} aria-hidden />
+          </button>
+        </span>
+      </header>
+      <div className="result-body">
+        <ItemMedia {...props} />
+        <ItemState {...props} />
+        {props.overlay}
+      </div>
+    </li>
+  );
+}

@@ -1,0 +1,101 @@
+import { getLocalActiveHistoryId } from '../../library/history';
+import type { OutlineData } from '../../shared/workflow_snapshot';
+import { useWorkflowStore } from './store';
+
+// Work that awaits (a skill call, an image, an article fetch) may finish
+// after the user cancelled it or opened another creation; a skill running
+// through the native command cannot even be aborted. Such work holds a claim
+// on the workspace and writes its answer only while the claim holds, so a
+// late answer never lands in another creation.
+export interface WorkspaceClaim {
+  // The workspace still holds the creation this work started in: no other
+  // creation was opened, the outline is still the one it last put there,
+  // and the active record is still the one it last saved (each checked once
+  // claimed).
+  holds(): boolean;
+  claimOutline(outline: OutlineData): void;
+  claimRecord(id: string): void;
+}
+
+export function claimWorkspace(): WorkspaceClaim {
+  const epoch = useWorkflowStore.getState().workspaceEpoch;
+  let record: string | undefined;
+  let outline: OutlineData | undefined;
+  return {
+    holds() {
+      const state = useWorkflowStore.getState();
+      if (state.workspaceEpoch !== epoch) return false;
+      if (outline !== undefined && state.outlineData !== outline) return false;
+      return record === undefined || getLocalActiveHistoryId() === record;
+    },
+    claimOutline(claimed) {
+      outline = claimed;
+    },
+    claimRecord(id) {
+      record = id;
+    },
+  };
+}
+
+export function abortError(): DOMException {
+  return new DOMException('The generation was stopped.', 'AbortError');
+}
+
+export function isAbortError(error: unknown): boolean {
+  return error instanceof DOMException && error.name === 'AbortError';
+}
+
+// A cancellable generation: its cancel function is registered with the
+// store, so the frame stops it before switching creations.
+export interface StudioRun extends WorkspaceClaim {
+  readonly signal: AbortSignal;
+  // Not cancelled, and the claim holds.
+  isCurrent(): boolean;
+  // Throws an AbortError unless the run is current.
+  ensureCurrent(): void;
+  // Waits for the promise, or only until the run is cancelled: a native call
+  // cannot be aborted, and its late answer is then ignored. Once it settled,
+  // a run that is no longer current throws an AbortError instead of the
+  // answer or the failure.
+  settle<T>(promise: Promise<T>): Promise<T>;
+  // Unregisters the cancel function, when the store still holds this run's.
+  end(): void;
+}
+
+export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
+  const controller = new AbortController();
+  const claim = claimWorkspace();
+  const cancel = () => {
+    controller.abort(abortError());
+    onCancel();
+  };
+  useWorkflowStore.getState().setActiveGenerationCancel(cancel);
+  const isCurrent = () => !controller.signal.aborted && claim.holds();
+  const ensureCurrent = () => {
+    if (!isCurrent()) throw abortError();
+  };
+  const cancelled = new Promise<never>((_resolve, reject) => {
+    controller.signal.addEventListener('abort', () => reject(abortError()), { once: true });
+  });
+  // Nobody may be waiting when the run is cancelled.
+  cancelled.catch(() => {});
+  return {
+    ...claim,
+    signal: controller.signal,
+    isCurrent,
+    ensureCurrent,
+    async settle(promise) {
+      // A late failure of an answer nobody waits for any more is not reported.
+      promise.catch(() => {});
+      try {
+        return await Promise.race([promise, cancelled]);
+      } finally {
+        ensureCurrent();
+      }
+    },
+    end() {
+      const store = useWorkflowStore.getState();
+      if (store.activeGenerationCancel === cancel) store.setActiveGenerationCancel(null);
+    },
+  };
+}

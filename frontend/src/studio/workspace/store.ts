@@ -1,0 +1,156 @@
+import { create } from 'zustand';
+import { loadModelOverrides, saveModelOverrides } from '../../generation/model_overrides';
+import {
+  blankSnapshot,
+  SNAPSHOT_FIELDS,
+  type FinalContent,
+  type InputFile,
+  type ModelOverrides,
+  type OutlineData,
+  type WorkflowSnapshot,
+} from '../../shared/workflow_snapshot';
+import {
+  addItem,
+  moveItem,
+  removeItem,
+  updateItem,
+  updateWorldEntry,
+  type OutlineListKind,
+  type OutlineUpdateKind,
+} from './outline_items';
+
+export interface WorkflowState extends WorkflowSnapshot {
+  activeGenerationCancel: (() => void) | null;
+  // Moves on every replacement of the whole creation (another record, a new
+  // creation, a hand-off, a new input), so that work started for one
+  // creation can tell that the workspace now holds another.
+  workspaceEpoch: number;
+  setCurrentStep(step: number): void;
+  setShortDramaSubStep(subStep: number): void;
+  setActiveGenerationCancel(cancel: (() => void) | null): void;
+  cancelActiveGeneration(): void;
+  setContentType(contentType: string): void;
+  setModelOverrides(overrides: ModelOverrides): void;
+  setInputData(content: string, contentType: string, images?: string[], audios?: string[], files?: InputFile[]): void;
+  setInputFiles(files: InputFile[]): void;
+  setOutlineData(outline: OutlineData | null): void;
+  updateOutlineItem(index: number, patch: Record<string, unknown>, kind?: OutlineUpdateKind): void;
+  updateCharacterItem(index: number, patch: Record<string, unknown>): void;
+  updateEnvironmentItem(index: number, patch: Record<string, unknown>): void;
+  removeOutlineItem(index: number, kind?: OutlineListKind): void;
+  moveOutlineItem(from: number, to: number, kind?: OutlineListKind): void;
+  addOutlineItem(kind: OutlineListKind): void;
+  setFinalContent(content: FinalContent | null): void;
+  setPosterAspectRatio(ratio: string): void;
+  setContentVideoAspectRatio(ratio: string): void;
+  setContentVideoAudioRole(role: string): void;
+  setContentVideoGenerationMode(mode: string): void;
+  restoreWorkflow(snapshot: Partial<WorkflowSnapshot> | null | undefined): void;
+}
+
+function legacyFiles(kind: 'image' | 'audio', urls: string[]): InputFile[] {
+  return urls.map((url, position) => ({ id: `legacy-${kind}-${position}-${url}`, kind, url, source: 'url' }));
+}
+
+export function urlsOfKind(files: InputFile[], kind: string): string[] {
+  return files.filter((file) => file.kind === kind).map((file) => file.url);
+}
+
+function textOr(value: unknown, fallback: string): string {
+  return typeof value === 'string' && value !== '' ? value : fallback;
+}
+
+function numberOr(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) && value !== 0 ? value : fallback;
+}
+
+function listOr<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
+function restoredFields(snapshot: Partial<WorkflowSnapshot>): WorkflowSnapshot {
+  const defaults = blankSnapshot('image', {});
+  return {
+    currentStep: numberOr(snapshot.currentStep, defaults.currentStep),
+    shortDramaSubStep: numberOr(snapshot.shortDramaSubStep, defaults.shortDramaSubStep),
+    inputContent: typeof snapshot.inputContent === 'string' ? snapshot.inputContent : '',
+    contentType: textOr(snapshot.contentType, defaults.contentType),
+    inputFiles: listOr<InputFile>(snapshot.inputFiles),
+    inputImages: listOr<string>(snapshot.inputImages),
+    inputAudios: listOr<string>(snapshot.inputAudios),
+    posterAspectRatio: textOr(snapshot.posterAspectRatio, defaults.posterAspectRatio),
+    contentVideoAspectRatio: textOr(snapshot.contentVideoAspectRatio, defaults.contentVideoAspectRatio),
+    contentVideoAudioRole: textOr(snapshot.contentVideoAudioRole, defaults.contentVideoAudioRole),
+    contentVideoGenerationMode: textOr(snapshot.contentVideoGenerationMode, defaults.contentVideoGenerationMode),
+    modelOverrides: saveModelOverrides(snapshot.modelOverrides ?? {}),
+    outlineData: snapshot.outlineData ?? null,
+    finalContent: snapshot.finalContent ?? null,
+  };
+}
+
+export const useWorkflowStore = create<WorkflowState>()((set, get) => {
+  // Outline actions do nothing without an outline, and otherwise store the
+  // new outline object they were given.
+  const changeOutline = (change: (outline: OutlineData) => OutlineData) => {
+    const outline = get().outlineData;
+    if (!outline) return;
+    const changed = change(outline);
+    if (changed !== outline) set({ outlineData: changed });
+  };
+  const nextEpoch = () => get().workspaceEpoch + 1;
+
+  return {
+    ...blankSnapshot('image', loadModelOverrides()),
+    activeGenerationCancel: null,
+    workspaceEpoch: 0,
+    setCurrentStep: (currentStep) => set({ currentStep }),
+    setShortDramaSubStep: (shortDramaSubStep) => set({ shortDramaSubStep }),
+    setActiveGenerationCancel: (activeGenerationCancel) => set({ activeGenerationCancel }),
+    cancelActiveGeneration: () => {
+      const cancel = get().activeGenerationCancel;
+      if (!cancel) return;
+      cancel();
+      set({ activeGenerationCancel: null });
+    },
+    setContentType: (contentType) =>
+      set({ contentType, shortDramaSubStep: 1, outlineData: null, finalContent: null, workspaceEpoch: nextEpoch() }),
+    setModelOverrides: (overrides) => set({ modelOverrides: saveModelOverrides(overrides) }),
+    setInputData: (inputContent, contentType, images, audios, files) => {
+      const inputFiles = files ?? [...legacyFiles('image', images ?? []), ...legacyFiles('audio', audios ?? [])];
+      set({
+        inputContent,
+        contentType,
+        inputFiles,
+        inputImages: images ?? urlsOfKind(inputFiles, 'image'),
+        inputAudios: audios ?? urlsOfKind(inputFiles, 'audio'),
+        outlineData: null,
+        finalContent: null,
+        workspaceEpoch: nextEpoch(),
+      });
+    },
+    setInputFiles: (inputFiles) =>
+      set({ inputFiles, inputImages: urlsOfKind(inputFiles, 'image'), inputAudios: urlsOfKind(inputFiles, 'audio') }),
+    setOutlineData: (outlineData) => set({ outlineData }),
+    updateOutlineItem: (index, patch, kind) => changeOutline((outline) => updateItem(outline, index, patch, kind)),
+    updateCharacterItem: (index, patch) =>
+      changeOutline((outline) => updateWorldEntry(outline, 'character', index, patch)),
+    updateEnvironmentItem: (index, patch) =>
+      changeOutline((outline) => updateWorldEntry(outline, 'environment', index, patch)),
+    removeOutlineItem: (index, kind) => changeOutline((outline) => removeItem(outline, index, kind)),
+    moveOutlineItem: (from, to, kind) => changeOutline((outline) => moveItem(outline, from, to, kind)),
+    addOutlineItem: (kind) => changeOutline((outline) => addItem(outline, kind)),
+    setFinalContent: (finalContent) => set({ finalContent }),
+    setPosterAspectRatio: (posterAspectRatio) => set({ posterAspectRatio }),
+    setContentVideoAspectRatio: (contentVideoAspectRatio) => set({ contentVideoAspectRatio }),
+    setContentVideoAudioRole: (contentVideoAudioRole) => set({ contentVideoAudioRole }),
+    setContentVideoGenerationMode: (contentVideoGenerationMode) => set({ contentVideoGenerationMode }),
+    restoreWorkflow: (snapshot) =>
+      set({ ...restoredFields(snapshot ?? {}), activeGenerationCancel: null, workspaceEpoch: nextEpoch() }),
+  };
+});
+
+export function snapshotWorkflow(state: WorkflowSnapshot): WorkflowSnapshot {
+  const snapshot = {} as Record<string, unknown>;
+  for (const field of SNAPSHOT_FIELDS) snapshot[field] = state[field];
+  return snapshot as unknown as WorkflowSnapshot;
+}
