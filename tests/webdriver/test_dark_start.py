@@ -45,9 +45,12 @@ class DarkStart(unittest.TestCase):
             window.close()
 
         # The root window shows Xvfb's black; the program opens over it.
-        program = subprocess.Popen([PROGRAM], env=self.home.env(), stderr=subprocess.DEVNULL)
+        program = subprocess.Popen([PROGRAM], env=self.home.env(), stderr=open(OUT / "dark-start-restarted.log", "w"))
         try:
-            frames = frame_brightness(6)
+            frames = frame_brightness(12)
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x860",
+                            "-i", os.environ["DISPLAY"], "-frames:v", "1", str(OUT / "dark-start-restarted.png")],
+                           check=True)
         finally:
             program.terminate()
             program.wait()
