@@ -84,8 +84,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     remove_update_leftovers(program_folder());
     Updater updater(installed_program_updater());
     TaskPool tasks;
-    std::string const settings(compiled_settings_text());
-    CommandContext context { paths, opener, clock, tasks, settings };
+    CommandContext context { paths, opener, clock, tasks, options.settings_text, options.trend_config_text };
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
     ShellServices services { opener, process };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
@@ -110,6 +109,9 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .bridge_script = std::string(embedded::bridge_world_script),
         .icon_png = embedded::window_icon_png,
         .storage_name = std::string(app_config::web_storage_name),
+        .light_background = app_config::light_background,
+        .dark_background = app_config::dark_background,
+        .automation = options.automation,
     };
     platform::WebviewHandlers handlers {
         .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },
