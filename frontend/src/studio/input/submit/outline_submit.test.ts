@@ -213,12 +213,13 @@ describe('submitting step 1 inside the desktop shell', () => {
     expect([store().outlineData, taskRows.length, skillCalls.length, store().inputContent]).toEqual([null, 0, 0, '霸总短剧']);
   });
 
-  it('a poster goes straight to step 2 with its input stored, and runs nothing', async () => {
+  it('a poster goes straight to step 2 with its input stored and its first send asked for, and runs nothing', async () => {
     const view = fakeView();
     await submitInput({ text: '夏日海报', files: [{ id: 'l', kind: 'link', url: 'https://a.example', source: 'url' }], contentType: 'poster' }, view);
-    expect([store().currentStep, store().inputContent, skillCalls.length, store().activeGenerationCancel]).toEqual([
+    expect([store().currentStep, store().inputContent, store().posterSendPending, skillCalls.length, store().activeGenerationCancel]).toEqual([
       2,
       '夏日海报\n\n参考链接：\n@Link1 https://a.example',
+      true,
       0,
       null,
     ]);

@@ -160,6 +160,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
   view.showText(finalText);
   store().setInputData(finalText, type, images, audios, files);
   if (type === 'poster') {
+    store().setPosterSendPending(true);
     store().setCurrentStep(2);
     view.setBusy(false);
     return;
