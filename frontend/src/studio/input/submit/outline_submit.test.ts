@@ -241,6 +241,19 @@ describe('submitting step 1 inside the desktop shell', () => {
     });
     expect(store().inputAudios).toEqual(['https://a.example/v.mp3']);
   });
+
+  // The submit claimed the provisional outline object, so any touch of it
+  // dropped the answer as a cancel and left step 2 generating for good.
+  it('an outline touched while it generates still takes the answer', async () => {
+    const done = submitInput({ text: '口播', files: [], contentType: 'content_video' }, fakeView());
+    await settle();
+    store().updateOutlineItem(0, { duration: 6 }, 'scene');
+    skillCalls[0]({ result: { choices: [{ message: { content: '{"scenes": [{"dialogue": "大家好", "duration": "7"}]}' } }] } });
+    await done;
+    expect(store().outlineData).toMatchObject({ outline_status: 'completed', scenes: [{ duration: 7, content: '台词字幕：大家好' }] });
+    expect(taskRows.map((row) => row.status)).toEqual(['running', 'completed']);
+    expect(loadLocalHistory()[0].snapshot.outlineData?.outline_status).toBe('completed');
+  });
 });
 
 describe('submitting outside the desktop shell', () => {
