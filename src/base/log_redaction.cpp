@@ -13,23 +13,44 @@ bool ends_url(char c)
     return static_cast<unsigned char>(c) <= 0x20 || std::string_view("\"'<>`\\").find(c) != std::string_view::npos;
 }
 
-// The next "://" of a URL, also as JSON text writes it with escaped slashes.
-std::pair<std::size_t, std::size_t> next_scheme_separator(std::string_view text, std::size_t from)
-{
-    auto plain = text.find("://", from);
-    auto escaped = text.find(R"(:\/\/)", from);
-    if (escaped < plain)
-        return { escaped, 5 };
-    return { plain, 3 };
-}
+// Finds the "://" of each URL in turn, also as JSON text writes it with
+// escaped slashes. Each form is searched again only once passed, so a text
+// full of one form is not searched for the other over and over.
+class SchemeSeparators {
+public:
+    explicit SchemeSeparators(std::string_view text)
+        : m_text(text)
+        , m_plain(text.find("://"))
+        , m_escaped(text.find(R"(:\/\/)"))
+    {
+    }
+
+    // Where the next one at or after `from` starts, and its length.
+    std::pair<std::size_t, std::size_t> next(std::size_t from)
+    {
+        if (m_plain != std::string_view::npos && m_plain < from)
+            m_plain = m_text.find("://", from);
+        if (m_escaped != std::string_view::npos && m_escaped < from)
+            m_escaped = m_text.find(R"(:\/\/)", from);
+        if (m_escaped < m_plain)
+            return { m_escaped, 5 };
+        return { m_plain, 3 };
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_plain;
+    std::size_t m_escaped;
+};
 
 // Cuts the query and fragment of every URL ("scheme://…") in free text.
 std::string redact_urls_in_text(std::string_view text)
 {
     std::string redacted;
     std::size_t position = 0;
+    SchemeSeparators separators(text);
     while (true) {
-        auto [scheme_end, separator] = next_scheme_separator(text, position);
+        auto [scheme_end, separator] = separators.next(position);
         if (scheme_end == std::string_view::npos)
             break;
         auto end = scheme_end + separator;
