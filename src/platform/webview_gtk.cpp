@@ -1,9 +1,11 @@
 #include "platform/webview.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -55,14 +57,36 @@ bool has_scheme(std::string_view uri, std::string_view scheme)
     return uri.size() > scheme.size() && uri.starts_with(scheme) && uri[scheme.size()] == ':';
 }
 
-void finish(WebKitURISchemeRequest* request, HttpResponse response)
+// The body as a stream the loader reads; a file body is read from its own
+// descriptor in blocks. Answers nothing when the descriptor cannot be copied.
+GInputStream* body_stream(HttpResponse& response, gint64& size)
 {
+    if (response.file_body) {
+        int fd = ::fcntl(response.file_body->file->get(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+        size = static_cast<gint64>(response.file_body->length);
+        return g_unix_input_stream_new(fd, TRUE);
+    }
     auto* body = new std::string(std::move(response.body));
-    auto size = static_cast<gint64>(body->size());
+    size = static_cast<gint64>(body->size());
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
         [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
+    return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, HttpResponse response)
+{
+    gint64 size = 0;
+    GInputStream* stream = body_stream(response, size);
+    if (!stream) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read the file");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
