@@ -45,6 +45,18 @@ export function isAbortError(error: unknown): boolean {
   return error instanceof DOMException && error.name === 'AbortError';
 }
 
+// Waits for the promise, or only until the signal aborts: a native command
+// cannot be interrupted, and its late answer is then dropped (a late failure
+// nobody waits for any more is not reported).
+export function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  promise.catch(() => {});
+  if (signal.aborted) return Promise.reject(abortError());
+  return Promise.race([
+    promise,
+    new Promise<never>((_resolve, reject) => signal.addEventListener('abort', () => reject(abortError()), { once: true })),
+  ]);
+}
+
 // A cancellable generation: its cancel function is registered with the
 // store, so the frame stops it before switching creations.
 export interface StudioRun extends WorkspaceClaim {
@@ -74,21 +86,14 @@ export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
   const ensureCurrent = () => {
     if (!isCurrent()) throw abortError();
   };
-  const cancelled = new Promise<never>((_resolve, reject) => {
-    controller.signal.addEventListener('abort', () => reject(abortError()), { once: true });
-  });
-  // Nobody may be waiting when the run is cancelled.
-  cancelled.catch(() => {});
   return {
     ...claim,
     signal: controller.signal,
     isCurrent,
     ensureCurrent,
     async settle(promise) {
-      // A late failure of an answer nobody waits for any more is not reported.
-      promise.catch(() => {});
       try {
-        return await Promise.race([promise, cancelled]);
+        return await untilAborted(promise, controller.signal);
       } finally {
         ensureCurrent();
       }

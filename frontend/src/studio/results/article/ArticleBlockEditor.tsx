@@ -4,7 +4,7 @@ import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem, downloadSource, itemFileName } from '../downloads';
-import type { ResultsRun, ResultsState } from '../results_run';
+import { useResultItems, useResults, useResultsRun } from '../results_store';
 import type { AiComponentType } from './ai_design';
 import { findIllustration, savedPrompt } from './article_illustrations';
 import { modifyIllustrationPrompt, rewriteBlock, rewriteTarget, type RewriteTarget } from './article_rewrites';
@@ -43,15 +43,17 @@ function insertionPoints(blocks: EditorBlock[]): Position[] {
 }
 
 interface ArticleBlockEditorProps {
-  run: ResultsRun;
-  state: ResultsState;
   outline: OutlineData;
   now: number;
   disabled: boolean;
 }
 
-export function ArticleBlockEditor({ run, state, outline, now, disabled }: ArticleBlockEditorProps) {
-  const text = state.content;
+export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEditorProps) {
+  const run = useResultsRun();
+  const items = useResultItems();
+  const text = useResults((state) => state.content);
+  const title = useResults((state) => state.title);
+  const description = useResults((state) => state.description);
   const blocks = articleBlocks(text);
   const points = insertionPoints(blocks);
   const [selection, setSelection] = useState<EditorSelection | null>(null);
@@ -63,7 +65,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
   const [modifyingPromptOf, setModifyingPromptOf] = useState<number | null>(null);
   const [modifying, setModifying] = useState(false);
   const closeMenu = useCallback(() => setMenuAt(null), []);
-  const article = { title: state.title, description: state.description, text };
+  const article = { title, description, text };
   // An AI answer replaces a range of the text it was asked about: the text
   // stays as it is until the answer is in.
   const locked = disabled || rewriting || modifying || designing !== null;
@@ -170,7 +172,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       );
     }
     const number = block.number;
-    const item = state.items.find((candidate) => candidate.id === number);
+    const item = items.find((candidate) => candidate.id === number);
     const saved = savedPrompt(findIllustration(outline, number));
     const prompt = edited[number] ?? saved;
     return (
