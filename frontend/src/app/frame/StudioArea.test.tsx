@@ -60,7 +60,7 @@ describe('StudioArea', () => {
     act(leave);
     await act(async () => summaryAnswered());
     expect(invoke).not.toHaveBeenCalledWith('generate_poster', expect.anything());
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(0);
   });
 
   it('step 4 of an article shows the publish step', async () => {

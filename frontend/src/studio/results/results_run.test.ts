@@ -100,7 +100,7 @@ describe('the desktop batch of an image post', () => {
     expect(run.getState().items[0]).toMatchObject({ url: 'asset://localhost/%2Fcache%2Fp1.png', path: '/cache/p1.png' });
     expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
     expect(store().finalContent).toMatchObject({ articleTitle: '秋日穿搭', articleContent: '三件基础款' });
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
   });
 
   it('starts from a confirmed current cover preview and sends it as the reference', async () => {
@@ -147,7 +147,7 @@ describe('stopping and regenerating', () => {
     await settle();
     run.stopAll();
     expect(statuses(run)).toEqual(['completed', 'failed', 'failed', 'failed']);
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
     images[1].answer('late.png');
     await settle();
     expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });

@@ -153,9 +153,9 @@ export class ResultsRun {
   // The frame may end the work before it opens another creation.
   private syncStoreCancel() {
     const active = this.batch !== null || this.requests.size > 0 || this.copy !== null;
-    const current = store().activeGenerationCancel;
-    if (active && current !== this.cancelAll) store().setActiveGenerationCancel(this.cancelAll);
-    if (!active && current === this.cancelAll) store().setActiveGenerationCancel(null);
+    const registered = store().generationCancels.has(this.cancelAll);
+    if (active && !registered) store().addGenerationCancel(this.cancelAll);
+    if (!active && registered) store().removeGenerationCancel(this.cancelAll);
   }
 
   private requestOutline(given?: OutlineData | null): OutlineData | null {
@@ -408,7 +408,6 @@ export class ResultsRun {
 
   stopAll() {
     this.cancelEverything();
-    store().setActiveGenerationCancel(null);
     this.markFailed(STOPPED_TEXT);
   }
 

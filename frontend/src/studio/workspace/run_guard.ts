@@ -70,7 +70,7 @@ export interface StudioRun extends WorkspaceClaim {
   // a run that is no longer current throws an AbortError instead of the
   // answer or the failure.
   settle<T>(promise: Promise<T>): Promise<T>;
-  // Unregisters the cancel function, when the store still holds this run's.
+  // Unregisters this run's cancel function.
   end(): void;
 }
 
@@ -81,7 +81,7 @@ export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
     controller.abort(abortError());
     onCancel();
   };
-  useWorkflowStore.getState().setActiveGenerationCancel(cancel);
+  useWorkflowStore.getState().addGenerationCancel(cancel);
   const isCurrent = () => !controller.signal.aborted && claim.holds();
   const ensureCurrent = () => {
     if (!isCurrent()) throw abortError();
@@ -99,8 +99,7 @@ export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
       }
     },
     end() {
-      const store = useWorkflowStore.getState();
-      if (store.activeGenerationCancel === cancel) store.setActiveGenerationCancel(null);
+      useWorkflowStore.getState().removeGenerationCancel(cancel);
     },
   };
 }
