@@ -7,7 +7,7 @@ import { articlePublishText } from './article/publish_text';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from './downloads';
-import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS } from './item_labels';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
 import { modifyPageWithAi, withPageText } from './page_edits';
 import { normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
@@ -39,6 +39,13 @@ function useClock(ticking: boolean): number {
   return now;
 }
 
+const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
+  article: '文章可继续编辑，未生成的插图不会阻塞发布',
+  generating: 'AI 正在为您生成内容，请稍候...',
+  stopped: '已停止生成，可点击刷新重新生成未完成的内容',
+  failed: '部分内容生成失败，可点击刷新重试',
+};
+
 type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
 
 // Step 3 of the studio: the generated media and the copy.
@@ -58,6 +65,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const content = useResults((state) => state.content);
   const description = useResults((state) => state.description);
   const loaded = useResults((state) => state.loaded);
+  const copyError = useResults((state) => state.copyError);
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);
@@ -80,7 +88,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const mode = resolveGenerationMode(normalized);
   const video = type === 'content_video' || type === 'short_drama';
   const label = (item: ResultItem) => itemLabel(type, normalized, item, items.indexOf(item), mode);
-  const texts = { title, content };
+  const texts = { title, content, copyFailed: copyError !== '' };
   const subtitle = headerSubtitle(type, items);
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
@@ -181,13 +189,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
       <header className="results-head">
         <div className="results-head-text">
           <h1>创作完成</h1>
-          <p>
-            {subtitle.kind === 'success'
-              ? `恭喜！你的${typeWord}已生成完毕，共 ${subtitle.count} 个片段`
-              : subtitle.kind === 'article'
-                ? '文章可继续编辑，未生成的插图不会阻塞发布'
-                : 'AI 正在为您生成内容，请稍候...'}
-          </p>
+          <p className={subtitle.kind === 'failed' ? 'results-head-failed' : undefined}>{SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`}</p>
         </div>
         <div className="results-commands">
           {generating && (

@@ -9,9 +9,7 @@ import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_sig
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {
   COPY_FAILED_TEXT,
-  cutAtStreamError,
   generateCopywriting,
-  normalizeCopyText,
   normalizeCopyTitle,
   parseCopyAnswer,
   streamCopywriting,
@@ -53,7 +51,12 @@ export interface ResultsState {
   copyError: string;
   // Ids with a generation request outstanding.
   inFlight: ReadonlySet<number>;
+  // The AI edit of the article under way: one at a time, since each answer
+  // replaces text the others were asked about.
+  aiEdit: AiEditKind | null;
 }
+
+export type AiEditKind = 'rewrite' | 'block' | 'design' | 'prompt';
 
 interface Batch {
   controller: AbortController;
@@ -106,6 +109,8 @@ export class ResultsRun {
   // The creation the items belong to; nothing is saved into another one.
   private runClaim: WorkspaceClaim | null = null;
   private lastSaved = '';
+  // The screen is gone: every later call is ignored.
+  private disposed = false;
   private readonly cancelAll = () => this.cancelEverything();
 
   constructor() {
@@ -117,6 +122,7 @@ export class ResultsRun {
       copyRunning: false,
       copyError: '',
       inFlight: new Set(),
+      aiEdit: null,
     }));
   }
 
@@ -127,6 +133,7 @@ export class ResultsRun {
   }
 
   private update(patch: Partial<ResultsState>) {
+    if (this.disposed) return;
     this.store.setState({ ...patch, inFlight: new Set(this.requests.keys()) });
     this.syncStoreCancel();
     this.autoSave();
@@ -190,7 +197,7 @@ export class ResultsRun {
   // Each outline change, and the first showing of the step.
   async start() {
     const stored = store().outlineData;
-    if (!stored) return;
+    if (!stored || this.disposed) return;
     if (this.ownChange) {
       this.ownChange = false;
       return;
@@ -371,6 +378,7 @@ export class ResultsRun {
   // Generates one item again, alone. A running batch goes on with its
   // other items.
   async regenerateItem(id: number, outline?: OutlineData) {
+    if (this.disposed) return;
     this.unqueue(id);
     const cover = this.getState().items.find((item) => item.id === 0);
     const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
@@ -427,11 +435,29 @@ export class ResultsRun {
     this.cancelEverything();
   }
 
-  // The screen goes away: its requests end; the copy runs on until the
-  // frame or a stop ends it.
+  // The screen goes away: everything it started ends, and nothing it is
+  // asked afterwards (a late answer, a late click) changes anything.
   dispose() {
-    this.dropRequests();
-    this.syncStoreCancel();
+    this.cancelEverything();
+    this.disposed = true;
+  }
+
+  // An AI edit of the article: one at a time, and its answer is applied only
+  // while this screen and the creation it was asked for are still open. A
+  // failure of an edit nobody waits for any more is not reported.
+  async editWithAi<T>(kind: AiEditKind, ask: () => Promise<T>, apply: (answer: T) => void): Promise<void> {
+    if (this.disposed || this.getState().aiEdit !== null) return;
+    const claim = claimWorkspace();
+    const current = () => !this.disposed && claim.holds();
+    this.update({ aiEdit: kind });
+    try {
+      const answer = await ask();
+      if (current()) apply(answer);
+    } catch (error) {
+      if (current()) throw error;
+    } finally {
+      this.update({ aiEdit: null });
+    }
   }
 
   // An illustration the editor inserted: it waits for its prompt, and no
@@ -462,12 +488,14 @@ export class ResultsRun {
     this.update({ loaded, items });
   }
 
+  // What the user types is kept as typed; the copy is normalised when it is
+  // generated, saved for publishing or downloaded.
   setTitle(title: string) {
-    this.update({ title: normalizeCopyTitle(title, this.type) });
+    this.update({ title });
   }
 
   setContent(content: string) {
-    this.update({ content: this.type === 'image' ? normalizeCopyText(content, 'image') : content });
+    this.update({ content });
   }
 
   setDescription(description: string) {
@@ -476,21 +504,23 @@ export class ResultsRun {
 
   async startCopywriting() {
     const outline = this.requestOutline();
-    if (!outline) return;
+    if (!outline || this.disposed) return;
     const type = this.type;
     this.copy?.abort(abortError());
     const controller = new AbortController();
     this.copy = controller;
     const claim = claimWorkspace();
-    this.update({ copyRunning: true, copyError: '', title: '', content: '', ...(type === 'article' && { description: '' }) });
+    // The editors keep what they hold until an answer replaces it.
+    this.update({ copyRunning: true, copyError: '' });
     const current = () => this.copy === controller && claim.holds();
     const show = (text: string) => {
       if (!current()) return;
       const parts = parseCopyAnswer(text, type);
+      const given = (part: string | undefined) => part !== undefined && !blank(part);
       this.update({
-        ...(parts.title !== undefined && { title: parts.title }),
-        ...(parts.content !== undefined && { content: parts.content }),
-        ...(parts.description !== undefined && { description: parts.description }),
+        ...(given(parts.title) && { title: parts.title }),
+        ...(given(parts.content) && { content: parts.content }),
+        ...(given(parts.description) && { description: parts.description }),
       });
     };
     const overrides = outline.model_overrides ?? {};
@@ -505,10 +535,8 @@ export class ResultsRun {
     } catch (error) {
       if (isAbortError(error) || !current()) return;
       console.error(error);
-      const message = toUserMessage(error, COPY_FAILED_TEXT);
-      const content = this.getState().content;
-      const broken = blank(content) || cutAtStreamError(content).failed;
-      this.update({ copyError: message, ...(broken && { content: message }) });
+      // A failure is shown beside the editors, never written into them.
+      this.update({ copyError: toUserMessage(error, COPY_FAILED_TEXT) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;
@@ -529,7 +557,7 @@ export class ResultsRun {
       mediaItems: items,
       articleContent: articlePublishText(content, outline, asMediaItems(items), this.type),
       ...(article && { articleEditorContent: content }),
-      articleTitle: title,
+      articleTitle: normalizeCopyTitle(title, this.type),
       articleDescription: description,
       outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',
     };

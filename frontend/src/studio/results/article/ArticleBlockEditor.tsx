@@ -59,16 +59,17 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
   const [selection, setSelection] = useState<EditorSelection | null>(null);
   const [menuAt, setMenuAt] = useState<number | null>(null);
   const [edited, setEdited] = useState<Record<number, string>>({});
+  const aiEdit = useResults((state) => state.aiEdit);
   const [designing, setDesigning] = useState<AiComponentType | null>(null);
   const [rewrite, setRewrite] = useState<RewriteTarget | null>(null);
-  const [rewriting, setRewriting] = useState(false);
   const [modifyingPromptOf, setModifyingPromptOf] = useState<number | null>(null);
-  const [modifying, setModifying] = useState(false);
+  const rewriting = aiEdit === 'block';
+  const modifying = aiEdit === 'prompt';
   const closeMenu = useCallback(() => setMenuAt(null), []);
   const article = { title, description, text };
   // An AI answer replaces a range of the text it was asked about: the text
   // stays as it is until the answer is in.
-  const locked = disabled || rewriting || modifying || designing !== null;
+  const locked = disabled || aiEdit !== null;
 
   const select = (part: number, start: number, end = start) => setSelection({ part, start, end });
   const place = (html: string) => {
@@ -78,10 +79,10 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
     setMenuAt(null);
   };
   const design = async (type: AiComponentType) => {
-    if (designing) return;
+    if (locked) return;
     setDesigning(type);
     try {
-      place(await designComponent(type, outline, article));
+      await run.editWithAi('design', () => designComponent(type, outline, article), place);
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, 'AI 设计组件失败，请稍后重试'));
@@ -96,17 +97,15 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
     setMenuAt(null);
   };
   const submitRewrite = async (target: RewriteTarget, instruction: string) => {
-    setRewriting(true);
     try {
-      const result = await rewriteBlock(target, instruction, outline, article);
-      run.setContent(result.text);
-      setSelection(result.selection);
-      setRewrite(null);
+      await run.editWithAi('block', () => rewriteBlock(target, instruction, outline, article), (result) => {
+        run.setContent(result.text);
+        setSelection(result.selection);
+        setRewrite(null);
+      });
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, 'AI 局部修改失败，请稍后重试'));
-    } finally {
-      setRewriting(false);
     }
   };
   const rewriteOverlay = (key: string) =>
@@ -123,17 +122,19 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
     );
   const modifyPrompt = async (number: number, prompt: string, instruction: string) => {
     if (!prompt.trim()) return;
-    setModifying(true);
     try {
-      const modified = await modifyIllustrationPrompt(number, prompt, instruction, outline, findIllustration(outline, number));
-      setEdited((current) => ({ ...current, [number]: modified }));
-      setModifyingPromptOf(null);
-      await saveIllustrationPrompt(run, number, modified);
+      await run.editWithAi(
+        'prompt',
+        () => modifyIllustrationPrompt(number, prompt, instruction, outline, findIllustration(outline, number)),
+        (modified) => {
+          setEdited((current) => ({ ...current, [number]: modified }));
+          setModifyingPromptOf(null);
+          void saveIllustrationPrompt(run, number, modified);
+        },
+      );
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, 'AI 修改正文插图失败，请稍后重试'));
-    } finally {
-      setModifying(false);
     }
   };
   const canIllustrate = selection !== null && selection.part % 2 === 0 && selection.part < articleParts(text).length;

@@ -25,6 +25,15 @@ function Thumbnail() {
     <div className="article-thumbnail">
       {item?.status === 'pending' && <span>等待生成...</span>}
       {item?.status === 'generating' && <span>绘制中...</span>}
+      {item?.status === 'failed' && (
+        <span className="article-thumbnail-failed" role="alert">
+          {item.error || '生成失败'}
+          <button type="button" onClick={() => void run.regenerateItem(0)}>
+            <RefreshCw size={13} aria-hidden />
+            重新生成
+          </button>
+        </span>
+      )}
       {item?.status === 'completed' && item.url && (
         <>
           <img src={item.url} alt="封面图" />
@@ -53,23 +62,27 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
   const description = useResults((state) => state.description);
   const content = useResults((state) => state.content);
   const copyRunning = useResults((state) => state.copyRunning);
+  const copyError = useResults((state) => state.copyError);
+  const aiEdit = useResults((state) => state.aiEdit);
   const [rewriteOpen, setRewriteOpen] = useState(false);
-  const [rewriting, setRewriting] = useState(false);
-  const locked = copyRunning || rewriting;
+  const rewriting = aiEdit === 'rewrite';
+  const locked = copyRunning || aiEdit !== null;
   const rewrite = async (instruction: string) => {
     if (locked) return;
-    setRewriting(true);
     try {
-      const result = await rewriteArticle(instruction, outline, { title, description, text: content });
-      if (result.title !== undefined) run.setTitle(result.title);
-      if (result.description !== undefined) run.setDescription(result.description);
-      if (result.text !== undefined) run.setContent(result.text);
-      setRewriteOpen(false);
+      await run.editWithAi(
+        'rewrite',
+        () => rewriteArticle(instruction, outline, { title, description, text: content }),
+        (result) => {
+          if (result.title !== undefined) run.setTitle(result.title);
+          if (result.description !== undefined) run.setDescription(result.description);
+          if (result.text !== undefined) run.setContent(result.text);
+          setRewriteOpen(false);
+        },
+      );
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, 'AI 全局改写失败，请稍后重试'));
-    } finally {
-      setRewriting(false);
     }
   };
   const published = articlePublishText(content, outline, asMediaItems(items), 'article');
@@ -106,7 +119,16 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
             onSubmit={(instruction) => void rewrite(instruction)}
           />
         )}
-        {locked && <p className="article-editor-busy">{rewriting ? 'AI正在改写整篇文章...' : 'AI正在重新撰写文章正文...'}</p>}
+        {(rewriting || copyRunning) && <p className="article-editor-busy">{rewriting ? 'AI正在改写整篇文章...' : 'AI正在重新撰写文章正文...'}</p>}
+        {copyError && !copyRunning && (
+          <p className="copy-error" role="alert">
+            {copyError}
+            <button type="button" onClick={() => void run.startCopywriting()}>
+              <RefreshCw size={13} aria-hidden />
+              重试
+            </button>
+          </p>
+        )}
         <ArticleBlockEditor outline={outline} now={now} disabled={locked} />
       </section>
       <ArticlePreview title={title} text={published} busy={rewriting ? 'rewrite' : copyRunning ? 'copywriting' : null} />

@@ -38,9 +38,13 @@ export function CopyPanel({ type, preview }: CopyPanelProps) {
             AI正在重新撰写配文...
           </div>
         )}
-        {copyError && (
+        {copyError && !copyRunning && (
           <p className="copy-error" role="alert">
             {copyError}
+            <button type="button" onClick={() => void run.startCopywriting()}>
+              <RefreshCw size={13} aria-hidden />
+              重试
+            </button>
           </p>
         )}
         <input
