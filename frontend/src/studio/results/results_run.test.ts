@@ -211,7 +211,7 @@ describe('stopping and regenerating', () => {
   it('an AI edit is applied only while its creation is open, and one runs at a time', async () => {
     const run = begin(imagePost(1));
     await settle();
-    let answer = (_text: string) => {};
+    let answer: (text: string) => void = () => {};
     const applied: string[] = [];
     const first = run.editWithAi('block', () => new Promise<string>((resolve) => (answer = resolve)), (text) => applied.push(text));
     await run.editWithAi('rewrite', async () => '第二个', (text) => applied.push(text));
