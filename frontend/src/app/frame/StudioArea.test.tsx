@@ -7,9 +7,10 @@ import { StudioArea } from './StudioArea';
 
 beforeAll(async () => {
   await useEnglish();
-  // The screen is loaded lazily; loading it first keeps a busy machine's
+  // The screens are loaded lazily; loading them first keeps a busy machine's
   // first import out of the waits below.
   await import('../../studio/poster/PosterChat');
+  await import('../../studio/results/ResultsStep');
 });
 
 afterEach(() => {
