@@ -137,7 +137,7 @@ describe('navigation', () => {
   it('asks before stopping a running generation; declining changes nothing', async () => {
     await startApp();
     const cancel = vi.fn();
-    act(() => useWorkflowStore.getState().setActiveGenerationCancel(cancel));
+    act(() => useWorkflowStore.getState().addGenerationCancel(cancel));
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     fireEvent.click(screen.getByText('Poster'));
     expect([useWorkflowStore.getState().contentType, cancel.mock.calls.length]).toEqual(['image', 0]);

@@ -7,9 +7,10 @@ import { StudioArea } from './StudioArea';
 
 beforeAll(async () => {
   await useEnglish();
-  // The screen is loaded lazily; loading it first keeps a busy machine's
+  // The screens are loaded lazily; loading them first keeps a busy machine's
   // first import out of the waits below.
   await import('../../studio/poster/PosterChat');
+  await import('../../studio/results/ResultsStep');
 });
 
 afterEach(() => {
@@ -60,7 +61,21 @@ describe('StudioArea', () => {
     act(leave);
     await act(async () => summaryAnswered());
     expect(invoke).not.toHaveBeenCalledWith('generate_poster', expect.anything());
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(0);
+  });
+
+  // Fault: the results screen outlived a record switch and carried the
+  // previous record's unsaved text into the next one.
+  it('another creation at step 3 gets a fresh results screen', async () => {
+    installFakeShell((command) => (command === 'execute_skill' ? new Promise(() => {}) : null));
+    const record = (title: string) => ({ contentType: 'article', currentStep: 3, outlineData: { type: 'article' }, finalContent: { articleTitle: title } });
+    act(() => useWorkflowStore.getState().restoreWorkflow(record('甲的标题')));
+    render(<Area />);
+    const title = await screen.findByRole('textbox', { name: '文章标题' }, { timeout: 5000 });
+    act(() => useWorkflowStore.getState().cancelActiveGeneration());
+    fireEvent.change(title, { target: { value: '甲改过的标题' } });
+    act(() => useWorkflowStore.getState().restoreWorkflow(record('乙的标题')));
+    expect(((await screen.findByRole('textbox', { name: '文章标题' })) as HTMLInputElement).value).toBe('乙的标题');
   });
 
   it('step 4 of an article shows the publish step', async () => {

@@ -11,7 +11,7 @@ import type { HistoryRecord } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
 import { afterNextPaint, confirmDialog, promptDialog } from '../../shared/ui/dialogs';
 import { blankSnapshot } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../../studio/workspace/store';
+import { isGenerating, useWorkflowStore } from '../../studio/workspace/store';
 import type { FrameStore } from './frame_store';
 import { confirmLeaveGeneration } from './generation_guard';
 
@@ -46,7 +46,7 @@ export function goToFirstStep(frame: FrameStore): void {
     return;
   }
   const store = useWorkflowStore.getState();
-  if (store.currentStep === 1 && !store.activeGenerationCancel) return;
+  if (store.currentStep === 1 && !isGenerating(store)) return;
   if (!confirmLeaveGeneration()) return;
   store.cancelActiveGeneration();
   store.setCurrentStep(1);

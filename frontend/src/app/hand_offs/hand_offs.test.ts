@@ -77,7 +77,7 @@ describe('hand-offs into the studio', () => {
 
   it('a declined guard changes nothing; an accepted one stops the running generation', async () => {
     const cancel = vi.fn();
-    store().setActiveGenerationCancel(cancel);
+    store().addGenerationCancel(cancel);
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     await handOffTrendItem(frame, { title: '热点' }, '源');
     handOffParsedVideo(frame, { video: { title: 'v' }, sourceUrl: 'https://v.example', targetType: 'short_drama' });

@@ -9,7 +9,7 @@ import { linkAttachment } from './attachments';
 import { initialFiles, isVideoType } from './input_files';
 import { composerPieces } from './input_text';
 import { claimWorkspace } from '../workspace/run_guard';
-import { useWorkflowStore } from '../workspace/store';
+import { isGenerating, useWorkflowStore } from '../workspace/store';
 import { AttachmentButtons } from '../workspace/AttachmentButtons';
 import { Composer, type ComposerHandle } from './Composer';
 import { InputOptions } from './InputOptions';
@@ -36,7 +36,7 @@ export function InputStep() {
   const { t } = useTranslation();
   const contentType = useWorkflowStore((state) => state.contentType);
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
-  const running = useWorkflowStore((state) => state.activeGenerationCancel !== null);
+  const running = useWorkflowStore(isGenerating);
   const modelOverrides = useWorkflowStore((state) => state.modelOverrides);
   const setModelOverrides = useWorkflowStore((state) => state.setModelOverrides);
   const composer = useRef<ComposerHandle>(null);

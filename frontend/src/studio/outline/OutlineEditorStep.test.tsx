@@ -37,12 +37,12 @@ describe('step 2 header and cards', () => {
 
   it('an outline left generating by an ended program offers stop and a way back to submit again', () => {
     const stranded = provisionalOutline('content_video', { images: [], audios: [] }, video, {});
-    useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: stranded, activeGenerationCancel: () => {} });
+    useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: stranded, generationCancels: new Set([() => {}]) });
     render(<OutlineEditorStep />);
     expect(screen.queryByRole('button', { name: '停止生成' })).toBeNull();
     expect((screen.getByRole('button', { name: '添加视频分镜' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('button', { name: '加长' }) as HTMLButtonElement).disabled).toBe(true);
-    act(() => useWorkflowStore.setState({ activeGenerationCancel: null }));
+    act(() => useWorkflowStore.setState({ generationCancels: new Set() }));
     fireEvent.click(screen.getByRole('button', { name: '停止生成' }));
     expect(useWorkflowStore.getState().outlineData).toMatchObject({ outline_status: 'failed', outline_error: '已停止生成' });
     expect((screen.getByRole('button', { name: '添加视频分镜' }) as HTMLButtonElement).disabled).toBe(false);

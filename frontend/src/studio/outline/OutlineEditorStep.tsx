@@ -9,7 +9,7 @@ import type { ImageView } from './entry_images';
 import { followOutlineTask, generateStoryboards, isFollowedOutline } from './outline_tasks';
 import { outlineHeaderSubtitle, outlineHeaderTitle } from './outline_header';
 import { failedOutline } from '../workspace/outline_normalize';
-import { useWorkflowStore } from '../workspace/store';
+import { isGenerating, useWorkflowStore } from '../workspace/store';
 import { ArticleEditor } from './editors/ArticleEditor';
 import { ContentVideoEditor } from './editors/ContentVideoEditor';
 import { EditDialog, ImagePromptDialog } from './editors/EditDialogs';
@@ -64,7 +64,7 @@ export default function OutlineEditorStep() {
   const [showBrief, setShowBrief] = useState(false);
   const [storyboardBusy, setStoryboardBusy] = useState(false);
   useOutlineTaskFollower(outline?.outline_task_id, outline?.outline_status, outline?.type);
-  const generationRunning = useWorkflowStore((state) => state.activeGenerationCancel !== null);
+  const generationRunning = useWorkflowStore(isGenerating);
 
   const images = useMemo<ImageView>(() => ({ setGenerating, alert: alertDialog }), [setGenerating]);
   const drawCover = useCallback(() => {

@@ -98,7 +98,7 @@ export function followOutlineTask(taskId: string): () => void {
     );
   };
   function releaseCancel() {
-    if (store().activeGenerationCancel === cancel) store().setActiveGenerationCancel(null);
+    store().removeGenerationCancel(cancel);
   }
   function stop() {
     stopped = true;
@@ -121,7 +121,7 @@ export function followOutlineTask(taskId: string): () => void {
   }
   void poll();
   const timer = setInterval(() => void poll(), OUTLINE_POLL_MS);
-  store().setActiveGenerationCancel(cancel);
+  store().addGenerationCancel(cancel);
   return stop;
 }
 

@@ -201,7 +201,7 @@ describe('PosterChat conversation', () => {
     expect(screen.queryByRole('status')).toBeNull();
     await answer({ message: '迟到的回答' });
     expect(bubbles()).toEqual(['第一张']);
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(0);
   });
 
   // Fault: the end of a request set the store's cancel to null unconditionally.
@@ -209,11 +209,11 @@ describe('PosterChat conversation', () => {
     shell();
     render(<PosterChat />);
     await sendText('第一张');
-    expect(useWorkflowStore.getState().activeGenerationCancel).not.toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(1);
     const other = () => {};
-    useWorkflowStore.getState().setActiveGenerationCancel(other);
+    useWorkflowStore.getState().addGenerationCancel(other);
     await answer({ message: '方案' });
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBe(other);
+    expect([...useWorkflowStore.getState().generationCancels]).toEqual([other]);
   });
 
   it('a full task list refuses with a bubble, even for an empty composer, and the refusal joins the history', async () => {

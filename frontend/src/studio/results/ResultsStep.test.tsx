@@ -144,3 +144,29 @@ describe('an article', () => {
     vi.unstubAllGlobals();
   });
 });
+
+describe('a failed copy', () => {
+  // Fault: the error text became the article and "去发布" published it.
+  it('shows its message with a retry, keeps the editor empty and keeps publishing and downloading off', async () => {
+    let fail = true;
+    installFakeShell((command, args) => {
+      const skill = (args as { request?: { skillId?: string } }).request?.skillId;
+      if (command === 'generate_image_asset') return { url: 'https://cdn.test/t.png', path: '/cache/t.png', sourceUrl: '', image_prompt: '' };
+      if (skill !== 'tessellarium.copywriting') return { result: { choices: [{ message: { content: 'prompt' } }] } };
+      if (fail) throw new Error('network_error:error sending request for url (http://127.0.0.1:9/)');
+      return { result: { choices: [{ message: { content: '<title>题</title><article>正文</article>' } }] } };
+    });
+    reopened({ type: 'article' }, { articleTitle: '我的标题', mediaItems: [] });
+    render(<GenerationResultsStep />);
+    const alert = await screen.findByRole('alert');
+    expect(screen.getByDisplayValue('我的标题')).toBeTruthy();
+    expect(screen.queryByDisplayValue(/network_error/)).toBeNull();
+    for (const name of ['Publish', 'Download All']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    fail = false;
+    await act(async () => {
+      fireEvent.click(within(alert).getByRole('button', { name: '重试' }));
+    });
+    await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});

@@ -100,7 +100,7 @@ describe('the desktop batch of an image post', () => {
     expect(run.getState().items[0]).toMatchObject({ url: 'asset://localhost/%2Fcache%2Fp1.png', path: '/cache/p1.png' });
     expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
     expect(store().finalContent).toMatchObject({ articleTitle: '秋日穿搭', articleContent: '三件基础款' });
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
   });
 
   it('starts from a confirmed current cover preview and sends it as the reference', async () => {
@@ -147,7 +147,7 @@ describe('stopping and regenerating', () => {
     await settle();
     run.stopAll();
     expect(statuses(run)).toEqual(['completed', 'failed', 'failed', 'failed']);
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
     images[1].answer('late.png');
     await settle();
     expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });
@@ -190,13 +190,37 @@ describe('stopping and regenerating', () => {
     expect(savedItems().every((item) => item.status === 'completed')).toBe(true);
   });
 
-  it('an item no request will finish does not hold back saving an edit', async () => {
+  // Fault: a screen that was gone still took answers and clicks.
+  it('after dispose no late answer and no call changes anything or sends a request', async () => {
     const run = begin(imagePost(3));
     await settle();
     run.dispose();
-    expect(statuses(run)).toEqual(['generating', 'pending', 'pending']);
-    run.setTitle('手写的标题');
-    expect(store().finalContent?.articleTitle).toBe('手写的标题');
+    const before = run.getState();
+    images[0].answer('late.png');
+    run.setTitle('迟到的标题');
+    void run.regenerateItem(1);
+    void run.startCopywriting();
+    await settle();
+    expect(run.getState()).toBe(before);
+    expect(images).toHaveLength(1);
+    expect(store().generationCancels.size).toBe(0);
+  });
+
+  // Fault: an AI edit answered after another record was opened was written
+  // into that record, and a second edit could overwrite the first.
+  it('an AI edit is applied only while its creation is open, and one runs at a time', async () => {
+    const run = begin(imagePost(1));
+    await settle();
+    let answer: (text: string) => void = () => {};
+    const applied: string[] = [];
+    const first = run.editWithAi('block', () => new Promise<string>((resolve) => (answer = resolve)), (text) => applied.push(text));
+    await run.editWithAi('rewrite', async () => '第二个', (text) => applied.push(text));
+    expect(run.getState().aiEdit).toBe('block');
+    store().restoreWorkflow({ contentType: 'image', outlineData: imagePost(1), currentStep: 3 });
+    answer('迟到的改写');
+    await first;
+    expect(applied).toEqual([]);
+    expect(run.getState().aiEdit).toBeNull();
   });
 
   it('an answer for a creation that is no longer open changes nothing', async () => {
@@ -220,13 +244,32 @@ describe('copywriting', () => {
     expect(run.getState().content).toBe('小标题\n#话题 重点');
   });
 
-  it('shows a failure in the banner and in an empty body', async () => {
+  // Fault: the failure's text became the body, and a new attempt wiped the title.
+  it('a failure is a state beside the editors: the body stays empty, a typed title stays, a retry fills them', async () => {
     copyAnswer = () => '';
     const run = begin(imagePost(1));
     await settle();
-    expect(run.getState().copyError).toBe('Flowyard 没有返回文案内容');
-    expect(run.getState().content).toBe('Flowyard 没有返回文案内容');
-    expect(run.getState().copyRunning).toBe(false);
+    expect([run.getState().copyError, run.getState().content, run.getState().copyRunning]).toEqual(['Flowyard 没有返回文案内容', '', false]);
+    run.setTitle('我的标题');
+    void run.startCopywriting();
+    await settle();
+    expect([run.getState().title, run.getState().content]).toEqual(['我的标题', '']);
+    copyAnswer = () => '<title>秋日穿搭</title><content>三件基础款</content>';
+    void run.startCopywriting();
+    await settle();
+    expect([run.getState().copyError, run.getState().title, run.getState().content]).toEqual(['', '秋日穿搭', '三件基础款']);
+  });
+
+  // Fault: every keystroke was normalised, joining paragraphs and words.
+  it('keeps typed copy as typed and normalises only what is saved for publishing', async () => {
+    const run = begin(imagePost(1));
+    await settle();
+    images[0].answer('p1.png');
+    run.setTitle('Fall outfit ');
+    run.setContent('第一段\n\n**第二段** ');
+    await settle();
+    expect([run.getState().title, run.getState().content]).toEqual(['Fall outfit ', '第一段\n\n**第二段** ']);
+    expect(store().finalContent).toMatchObject({ articleTitle: 'Fall outfit', articleContent: '第一段\n\n第二段' });
   });
 });
 

@@ -2,14 +2,14 @@ import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { articlePublishText } from './article/publish_text';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
-import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../workspace/run_guard';
+import { createStore, type StoreApi } from 'zustand';
+import { abortError, claimWorkspace, isAbortError, untilAborted, type WorkspaceClaim } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {
   COPY_FAILED_TEXT,
   generateCopywriting,
-  normalizeCopyText,
   normalizeCopyTitle,
   parseCopyAnswer,
   streamCopywriting,
@@ -51,7 +51,12 @@ export interface ResultsState {
   copyError: string;
   // Ids with a generation request outstanding.
   inFlight: ReadonlySet<number>;
+  // The AI edit of the article under way: one at a time, since each answer
+  // replaces text the others were asked about.
+  aiEdit: AiEditKind | null;
 }
+
+export type AiEditKind = 'rewrite' | 'block' | 'design' | 'prompt';
 
 interface Batch {
   controller: AbortController;
@@ -62,21 +67,15 @@ interface Batch {
 
 interface Request {
   controller: AbortController;
-  claim: WorkspaceClaim;
+  // Still the item's request, not stopped, and the workspace still holds
+  // the creation it was made for.
+  current(): boolean;
 }
+
+// A failure whose message is already the one to show.
+class ItemFailure extends Error {}
 
 const store = () => useWorkflowStore.getState();
-
-// Waits for the promise, or only until the signal aborts: a native command
-// cannot be interrupted, and its late answer is dropped.
-function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
-  promise.catch(() => {});
-  if (signal.aborted) return Promise.reject(abortError());
-  return Promise.race([
-    promise,
-    new Promise<never>((_resolve, reject) => signal.addEventListener('abort', () => reject(abortError()), { once: true })),
-  ]);
-}
 
 function blank(text: string): boolean {
   return text.trim() === '';
@@ -101,8 +100,8 @@ function initialTexts(): Pick<ResultsState, 'title' | 'content' | 'description'>
 // out for them, the copy editors, and when the results are saved. The screen
 // shows its state and calls its operations.
 export class ResultsRun {
-  private state: ResultsState;
-  private readonly listeners = new Set<() => void>();
+  // What the screen shows; its parts select from it.
+  readonly store: StoreApi<ResultsState>;
   private batch: Batch | null = null;
   private readonly requests = new Map<number, Request>();
   private copy: AbortController | null = null;
@@ -110,40 +109,38 @@ export class ResultsRun {
   // The creation the items belong to; nothing is saved into another one.
   private runClaim: WorkspaceClaim | null = null;
   private lastSaved = '';
+  // The screen is gone: every later call is ignored.
+  private disposed = false;
   private readonly cancelAll = () => this.cancelEverything();
 
   constructor() {
-    this.state = {
-      epoch: -1,
+    this.store = createStore<ResultsState>()(() => ({
+      epoch: store().workspaceEpoch,
       items: [],
       loaded: new Set(),
       ...initialTexts(),
       copyRunning: false,
       copyError: '',
       inFlight: new Set(),
-    };
+      aiEdit: null,
+    }));
   }
 
-  getState = (): ResultsState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  getState = (): ResultsState => this.store.getState();
 
   private get type(): string {
     return store().outlineData?.type ?? store().contentType;
   }
 
   private update(patch: Partial<ResultsState>) {
-    this.state = { ...this.state, ...patch, inFlight: new Set(this.requests.keys()) };
+    if (this.disposed) return;
+    this.store.setState({ ...patch, inFlight: new Set(this.requests.keys()) });
     this.syncStoreCancel();
     this.autoSave();
-    for (const listener of this.listeners) listener();
   }
 
   private patchItem(id: number, patch: Partial<ResultItem>) {
-    const items = this.state.items.map((item) => {
+    const items = this.getState().items.map((item) => {
       if (item.id !== id) return item;
       const merged = Object.entries({ ...item, ...patch }).filter(([, value]) => value !== undefined);
       return Object.fromEntries(merged) as unknown as ResultItem;
@@ -152,7 +149,7 @@ export class ResultsRun {
   }
 
   private markFailed(message: string, id?: number) {
-    const items = this.state.items.map((item) =>
+    const items = this.getState().items.map((item) =>
       item.status === 'completed' || (id !== undefined && item.id !== id)
         ? item
         : { ...item, status: 'failed' as const, error: message, startedAt: undefined },
@@ -163,9 +160,9 @@ export class ResultsRun {
   // The frame may end the work before it opens another creation.
   private syncStoreCancel() {
     const active = this.batch !== null || this.requests.size > 0 || this.copy !== null;
-    const current = store().activeGenerationCancel;
-    if (active && current !== this.cancelAll) store().setActiveGenerationCancel(this.cancelAll);
-    if (!active && current === this.cancelAll) store().setActiveGenerationCancel(null);
+    const registered = store().generationCancels.has(this.cancelAll);
+    if (active && !registered) store().addGenerationCancel(this.cancelAll);
+    if (!active && registered) store().removeGenerationCancel(this.cancelAll);
   }
 
   private requestOutline(given?: OutlineData | null): OutlineData | null {
@@ -200,7 +197,7 @@ export class ResultsRun {
   // Each outline change, and the first showing of the step.
   async start() {
     const stored = store().outlineData;
-    if (!stored) return;
+    if (!stored || this.disposed) return;
     if (this.ownChange) {
       this.ownChange = false;
       return;
@@ -256,7 +253,7 @@ export class ResultsRun {
       if (!alive() || batch.controller.signal.aborted) throw abortError();
       batch.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
       await followWebTask(taskId, batch.controller.signal, (task) => {
-        if (alive()) this.update({ items: itemsAfterStatus(this.state.items, ids, task, Date.now()) });
+        if (alive()) this.update({ items: itemsAfterStatus(this.getState().items, ids, task, Date.now()) });
       });
       batch.queue.length = 0;
       this.endBatch(batch);
@@ -280,119 +277,117 @@ export class ResultsRun {
     const alive = () => this.batch === batch && !batch.controller.signal.aborted && batch.claim.holds();
     if (type === 'image' && !batch.coverReference && batch.queue[0] === 0) {
       batch.queue.shift();
-      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT);
+      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(0));
       if (media) batch.coverReference = media.sourceUrl || media.url;
     }
     if (alive()) {
       await runWithConcurrency(batch.queue, ITEM_CONCURRENCY, async (id) => {
         if (!alive()) return;
-        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, batch.coverReference);
+        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(id, batch.coverReference));
       });
     }
     this.endBatch(batch);
   }
 
-  // One request for one item. Answers null when it failed, was stopped or
-  // was superseded; then only a failure is shown on the item.
+  // One request for one item: it replaces the item's previous request, and
+  // its answer or failure is written only while it is current. Answers null
+  // when it failed, was stopped or was superseded.
   private async produce(
     id: number,
     scope: AbortSignal | null,
     failText: string,
-    coverReferenceUrl?: string,
+    fetchMedia: (outline: OutlineData, request: Request) => Promise<ItemMedia>,
     outline?: OutlineData,
   ): Promise<ItemMedia | null> {
     if (scope?.aborted) return null;
-    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
-    scope?.addEventListener('abort', () => request.controller.abort(abortError()), { once: true });
+    const controller = new AbortController();
+    const claim = claimWorkspace();
+    const request: Request = {
+      controller,
+      current: () => this.requests.get(id) === request && !controller.signal.aborted && claim.holds(),
+    };
+    scope?.addEventListener('abort', () => controller.abort(abortError()), { once: true });
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.set(id, request);
-    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
     this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
     try {
       const requestOutline = this.requestOutline(outline);
       if (!requestOutline) throw abortError();
-      const pending = generateItemMedia(id, requestOutline, {
-        mode: resolveGenerationMode(requestOutline),
-        overrides: requestOutline.model_overrides ?? {},
+      const media = await fetchMedia(requestOutline, request);
+      if (!request.current()) return null;
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
+      return media;
+    } catch (error) {
+      if (isAbortError(error) || !request.current()) return null;
+      console.error(error);
+      this.requests.delete(id);
+      const message = error instanceof ItemFailure ? error.message : toUserMessage(error, failText);
+      this.patchItem(id, { status: 'failed', error: message, startedAt: undefined });
+      return null;
+    } finally {
+      if (this.requests.get(id) === request) {
+        this.requests.delete(id);
+        this.update({});
+      }
+    }
+  }
+
+  // The desktop: the native commands; a file that arrives after the request
+  // ended is deleted again.
+  private mediaOnDesktop(id: number, coverReferenceUrl?: string) {
+    return (outline: OutlineData, request: Request): Promise<ItemMedia> => {
+      const pending = generateItemMedia(id, outline, {
+        mode: resolveGenerationMode(outline),
+        overrides: outline.model_overrides ?? {},
         coverReferenceUrl,
         signal: request.controller.signal,
       });
       pending.then(
         (late) => {
-          if (!current()) void discardDroppedMedia(late.path);
+          if (!request.current()) void discardDroppedMedia(late.path);
         },
         () => {},
       );
-      const media = await untilAborted(pending, request.controller.signal);
-      if (!current()) return null;
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
-      return media;
-    } catch (error) {
-      if (isAbortError(error) || !current()) return null;
-      console.error(error);
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'failed', error: toUserMessage(error, failText), startedAt: undefined });
-      return null;
-    } finally {
-      if (this.requests.get(id) === request) {
-        this.requests.delete(id);
-        this.update({});
+      return untilAborted(pending, request.controller.signal);
+    };
+  }
+
+  // The browser deployment: one item through its own web-backend task.
+  private mediaOnWeb(id: number) {
+    return async (outline: OutlineData, request: Request): Promise<ItemMedia> => {
+      const { signal } = request.controller;
+      let taskId = '';
+      try {
+        taskId = await startWebTask(outline, [id], outline.model_overrides ?? {});
+        if (!request.current()) throw abortError();
+        signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+        let item: ResultItem = { id, status: 'generating' };
+        await followWebTask(taskId, signal, (task) => {
+          if (isTerminal(task.status)) [item] = itemsAfterStatus([item], [id], task, Date.now());
+        });
+        if (item.status === 'completed' && item.url) return { url: item.url };
+        throw new ItemFailure(item.error ?? SINGLE_FAILED_TEXT);
+      } catch (error) {
+        if (taskId && !request.current()) cancelWebTask(taskId);
+        throw error;
       }
-    }
+    };
   }
 
   // Generates one item again, alone. A running batch goes on with its
   // other items.
   async regenerateItem(id: number, outline?: OutlineData) {
+    if (this.disposed) return;
     this.unqueue(id);
-    const cover = this.state.items.find((item) => item.id === 0);
+    const cover = this.getState().items.find((item) => item.id === 0);
     const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
-    const loaded = new Set(this.state.loaded);
+    const loaded = new Set(this.getState().loaded);
     loaded.delete(id);
     this.update({ loaded });
-    const media = (await isDesktopRuntime())
-      ? await this.produce(id, null, SINGLE_FAILED_TEXT, reference, outline)
-      : await this.produceOnWeb(id, outline);
+    const fetchMedia = (await isDesktopRuntime()) ? this.mediaOnDesktop(id, reference) : this.mediaOnWeb(id);
+    const media = await this.produce(id, null, SINGLE_FAILED_TEXT, fetchMedia, outline);
     if (media && this.type === 'image' && id === 0) this.storeCoverInOutline(media);
-  }
-
-  // One item through its own web-backend task.
-  private async produceOnWeb(id: number, outline?: OutlineData): Promise<ItemMedia | null> {
-    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
-    this.requests.get(id)?.controller.abort(abortError());
-    this.requests.set(id, request);
-    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
-    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
-    let taskId = '';
-    try {
-      const requestOutline = this.requestOutline(outline);
-      if (!requestOutline) throw abortError();
-      taskId = await startWebTask(requestOutline, [id], requestOutline.model_overrides ?? {});
-      if (!current()) throw abortError();
-      request.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
-      let media: ItemMedia | null = null;
-      await followWebTask(taskId, request.controller.signal, (task) => {
-        if (!current() || !isTerminal(task.status)) return;
-        const [item] = itemsAfterStatus([{ id, status: 'generating' }], [id], task, Date.now());
-        this.requests.delete(id);
-        if (item.status === 'completed' && item.url) media = { url: item.url };
-        this.patchItem(id, { ...item, startedAt: undefined });
-      });
-      return media;
-    } catch (error) {
-      if (taskId && !current()) cancelWebTask(taskId);
-      if (isAbortError(error) || !current()) return null;
-      console.error(error);
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'failed', error: toUserMessage(error, SINGLE_FAILED_TEXT), startedAt: undefined });
-      return null;
-    } finally {
-      if (this.requests.get(id) === request) {
-        this.requests.delete(id);
-        this.update({});
-      }
-    }
   }
 
   private storeCoverInOutline(media: ItemMedia) {
@@ -421,7 +416,6 @@ export class ResultsRun {
 
   stopAll() {
     this.cancelEverything();
-    store().setActiveGenerationCancel(null);
     this.markFailed(STOPPED_TEXT);
   }
 
@@ -441,47 +435,67 @@ export class ResultsRun {
     this.cancelEverything();
   }
 
-  // The screen goes away: its requests end; the copy runs on until the
-  // frame or a stop ends it.
+  // The screen goes away: everything it started ends, and nothing it is
+  // asked afterwards (a late answer, a late click) changes anything.
   dispose() {
-    this.dropRequests();
-    this.syncStoreCancel();
+    this.cancelEverything();
+    this.disposed = true;
+  }
+
+  // An AI edit of the article: one at a time, and its answer is applied only
+  // while this screen and the creation it was asked for are still open. A
+  // failure of an edit nobody waits for any more is not reported.
+  async editWithAi<T>(kind: AiEditKind, ask: () => Promise<T>, apply: (answer: T) => void): Promise<void> {
+    if (this.disposed || this.getState().aiEdit !== null) return;
+    const claim = claimWorkspace();
+    const current = () => !this.disposed && claim.holds();
+    this.update({ aiEdit: kind });
+    try {
+      const answer = await ask();
+      if (current()) apply(answer);
+    } catch (error) {
+      if (current()) throw error;
+    } finally {
+      this.update({ aiEdit: null });
+    }
   }
 
   // An illustration the editor inserted: it waits for its prompt, and no
   // run will take it until then.
   addPendingItem(id: number) {
-    if (this.state.items.some((item) => item.id === id)) return;
-    this.update({ items: [...this.state.items, { id, status: 'pending' }] });
+    if (this.getState().items.some((item) => item.id === id)) return;
+    this.update({ items: [...this.getState().items, { id, status: 'pending' }] });
   }
 
   removeItem(id: number) {
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.delete(id);
     this.unqueue(id);
-    this.update({ items: this.state.items.filter((item) => item.id !== id) });
+    this.update({ items: this.getState().items.filter((item) => item.id !== id) });
   }
 
   markLoaded(id: number) {
-    if (this.state.loaded.has(id)) return;
-    this.update({ loaded: new Set(this.state.loaded).add(id) });
+    if (this.getState().loaded.has(id)) return;
+    this.update({ loaded: new Set(this.getState().loaded).add(id) });
   }
 
   markMediaFailed(id: number, message = '媒体加载失败，请重新生成') {
-    const loaded = new Set(this.state.loaded);
+    const loaded = new Set(this.getState().loaded);
     loaded.delete(id);
-    const items = this.state.items.map((item) =>
+    const items = this.getState().items.map((item) =>
       item.id === id ? { ...item, status: 'failed' as const, error: message, startedAt: undefined } : item,
     );
     this.update({ loaded, items });
   }
 
+  // What the user types is kept as typed; the copy is normalised when it is
+  // generated, saved for publishing or downloaded.
   setTitle(title: string) {
-    this.update({ title: normalizeCopyTitle(title, this.type) });
+    this.update({ title });
   }
 
   setContent(content: string) {
-    this.update({ content: this.type === 'image' ? normalizeCopyText(content, 'image') : content });
+    this.update({ content });
   }
 
   setDescription(description: string) {
@@ -490,21 +504,23 @@ export class ResultsRun {
 
   async startCopywriting() {
     const outline = this.requestOutline();
-    if (!outline) return;
+    if (!outline || this.disposed) return;
     const type = this.type;
     this.copy?.abort(abortError());
     const controller = new AbortController();
     this.copy = controller;
     const claim = claimWorkspace();
-    this.update({ copyRunning: true, copyError: '', title: '', content: '', ...(type === 'article' && { description: '' }) });
+    // The editors keep what they hold until an answer replaces it.
+    this.update({ copyRunning: true, copyError: '' });
     const current = () => this.copy === controller && claim.holds();
     const show = (text: string) => {
       if (!current()) return;
       const parts = parseCopyAnswer(text, type);
+      const given = (part: string | undefined) => part !== undefined && !blank(part);
       this.update({
-        ...(parts.title !== undefined && { title: parts.title }),
-        ...(parts.content !== undefined && { content: parts.content }),
-        ...(parts.description !== undefined && { description: parts.description }),
+        ...(given(parts.title) && { title: parts.title }),
+        ...(given(parts.content) && { content: parts.content }),
+        ...(given(parts.description) && { description: parts.description }),
       });
     };
     const overrides = outline.model_overrides ?? {};
@@ -519,10 +535,8 @@ export class ResultsRun {
     } catch (error) {
       if (isAbortError(error) || !current()) return;
       console.error(error);
-      const message = toUserMessage(error, COPY_FAILED_TEXT);
-      const content = this.state.content;
-      const broken = blank(content) || /RelayDock Stream Error:|Stream connection failed:/.test(content);
-      this.update({ copyError: message, ...(broken && { content: message }) });
+      // A failure is shown beside the editors, never written into them.
+      this.update({ copyError: toUserMessage(error, COPY_FAILED_TEXT) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;
@@ -533,7 +547,7 @@ export class ResultsRun {
 
   private finalContent(): FinalContent | null {
     const outline = store().outlineData;
-    const { items, title, content, description } = this.state;
+    const { items, title, content, description } = this.getState();
     const article = this.type === 'article';
     if (!items.some((item) => item.status === 'completed' && item.url) && [title, content, description].every(blank)) {
       return null;
@@ -543,7 +557,7 @@ export class ResultsRun {
       mediaItems: items,
       articleContent: articlePublishText(content, outline, asMediaItems(items), this.type),
       ...(article && { articleEditorContent: content }),
-      articleTitle: title,
+      articleTitle: normalizeCopyTitle(title, this.type),
       articleDescription: description,
       outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',
     };

@@ -57,6 +57,11 @@ export function asMediaItems(items: readonly ResultItem[]): MediaItem[] {
   return items.map((item) => ({ ...item, id: String(item.id) }));
 }
 
+// Stopped by the user: shown as stopped, not as a failure.
+export function isStopped(item: ResultItem): boolean {
+  return item.status === 'failed' && item.error === STOPPED_TEXT;
+}
+
 export function isDone(item: ResultItem): boolean {
   return item.status === 'completed' && Boolean(item.url);
 }

@@ -67,12 +67,12 @@ describe('workflow store', () => {
 
   it('restoreWorkflow of an empty snapshot gives the defaults and drops a running cancel uncalled', () => {
     const cancel = vi.fn();
-    useWorkflowStore.setState({ activeGenerationCancel: cancel, currentStep: 3, contentType: 'article' });
+    useWorkflowStore.setState({ generationCancels: new Set([cancel]), currentStep: 3, contentType: 'article' });
     store().restoreWorkflow({});
     const snapshot = snapshotWorkflow(store());
     expect(snapshot).toMatchObject({ currentStep: 1, contentType: 'image', posterAspectRatio: 'custom', modelOverrides: {} });
     expect(Object.keys(snapshot)).toHaveLength(14);
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
     expect(cancel).not.toHaveBeenCalled();
   });
 
@@ -115,12 +115,17 @@ describe('workflow store', () => {
     expect(store().workspaceEpoch).toBe(before + 1);
   });
 
-  it('cancelActiveGeneration calls the registered cancel once and clears it', () => {
-    const cancel = vi.fn();
-    store().setActiveGenerationCancel(cancel);
+  // Fault: one cancel slot served every run, so a second run's cancel hid
+  // the first's and the end of one run could clear another's.
+  it('cancelActiveGeneration calls every registered cancel once; removing one leaves the others', () => {
+    const [first, second, third] = [vi.fn(), vi.fn(), vi.fn()];
+    for (const cancel of [first, second, third]) store().addGenerationCancel(cancel);
+    store().removeGenerationCancel(second);
+    store().removeGenerationCancel(second);
     store().cancelActiveGeneration();
     store().cancelActiveGeneration();
-    expect([cancel.mock.calls.length, store().activeGenerationCancel]).toEqual([1, null]);
+    expect([first, second, third].map((cancel) => cancel.mock.calls.length)).toEqual([1, 0, 1]);
+    expect(store().generationCancels.size).toBe(0);
   });
 });
 

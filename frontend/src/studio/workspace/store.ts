@@ -20,7 +20,9 @@ import {
 } from './outline_items';
 
 export interface WorkflowState extends WorkflowSnapshot {
-  activeGenerationCancel: (() => void) | null;
+  // The cancels of the generations under way: the frame ends them all before
+  // it opens another creation, and a run that ends removes only its own.
+  generationCancels: ReadonlySet<() => void>;
   // Moves on every replacement of the whole creation (another record, a new
   // creation, a hand-off, a new input), so that work started for one
   // creation can tell that the workspace now holds another.
@@ -31,7 +33,8 @@ export interface WorkflowState extends WorkflowSnapshot {
   setPosterSendPending(pending: boolean): void;
   setCurrentStep(step: number): void;
   setShortDramaSubStep(subStep: number): void;
-  setActiveGenerationCancel(cancel: (() => void) | null): void;
+  addGenerationCancel(cancel: () => void): void;
+  removeGenerationCancel(cancel: () => void): void;
   cancelActiveGeneration(): void;
   setContentType(contentType: string): void;
   setModelOverrides(overrides: ModelOverrides): void;
@@ -105,18 +108,24 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
 
   return {
     ...blankSnapshot('image', loadModelOverrides()),
-    activeGenerationCancel: null,
+    generationCancels: new Set(),
     workspaceEpoch: 0,
     posterSendPending: false,
     setPosterSendPending: (posterSendPending) => set({ posterSendPending }),
     setCurrentStep: (currentStep) => set({ currentStep }),
     setShortDramaSubStep: (shortDramaSubStep) => set({ shortDramaSubStep }),
-    setActiveGenerationCancel: (activeGenerationCancel) => set({ activeGenerationCancel }),
+    addGenerationCancel: (cancel) => set({ generationCancels: new Set(get().generationCancels).add(cancel) }),
+    removeGenerationCancel: (cancel) => {
+      if (!get().generationCancels.has(cancel)) return;
+      const generationCancels = new Set(get().generationCancels);
+      generationCancels.delete(cancel);
+      set({ generationCancels });
+    },
     cancelActiveGeneration: () => {
-      const cancel = get().activeGenerationCancel;
-      if (!cancel) return;
-      cancel();
-      set({ activeGenerationCancel: null });
+      const cancels = get().generationCancels;
+      if (cancels.size === 0) return;
+      set({ generationCancels: new Set() });
+      for (const cancel of cancels) cancel();
     },
     setContentType: (contentType) =>
       set({ contentType, shortDramaSubStep: 1, outlineData: null, finalContent: null, workspaceEpoch: nextEpoch() }),
@@ -153,12 +162,16 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     restoreWorkflow: (snapshot) =>
       set({
         ...restoredFields(snapshot ?? {}),
-        activeGenerationCancel: null,
+        generationCancels: new Set(),
         posterSendPending: false,
         workspaceEpoch: nextEpoch(),
       }),
   };
 });
+
+export function isGenerating(state: WorkflowState): boolean {
+  return state.generationCancels.size > 0;
+}
 
 export function snapshotWorkflow(state: WorkflowSnapshot): WorkflowSnapshot {
   const snapshot = {} as Record<string, unknown>;

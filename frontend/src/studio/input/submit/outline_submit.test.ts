@@ -86,7 +86,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     ]);
     const [record] = loadLocalHistory();
     expect(taskRows.map((row) => [row.status, row.title, row.historyId])).toEqual([['running', '大纲生成中', record.id]]);
-    expect(store().activeGenerationCancel).not.toBeNull();
+    expect(store().generationCancels.size).toBe(1);
 
     skillCalls[0](imageAnswer);
     await done;
@@ -102,7 +102,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     ]);
     expect(taskRows[0].id).toMatch(/^outline-\d+-[0-9a-z]{6}$/);
     expect(selections).toEqual([record.id, record.id]);
-    expect([store().activeGenerationCancel, view.busy.at(-1), view.alerts]).toEqual([null, false, []]);
+    expect([store().generationCancels.size, view.busy.at(-1), view.alerts]).toEqual([0, false, []]);
   });
 
   // A native skill call cannot be aborted: its answer arrives after the user
@@ -216,12 +216,12 @@ describe('submitting step 1 inside the desktop shell', () => {
   it('a poster goes straight to step 2 with its input stored and its first send asked for, and runs nothing', async () => {
     const view = fakeView();
     await submitInput({ text: '夏日海报', files: [{ id: 'l', kind: 'link', url: 'https://a.example', source: 'url' }], contentType: 'poster' }, view);
-    expect([store().currentStep, store().inputContent, store().posterSendPending, skillCalls.length, store().activeGenerationCancel]).toEqual([
+    expect([store().currentStep, store().inputContent, store().posterSendPending, skillCalls.length, store().generationCancels.size]).toEqual([
       2,
       '夏日海报\n\n参考链接：\n@Link1 https://a.example',
       true,
       0,
-      null,
+      0,
     ]);
     expect(view.shown).toEqual(['夏日海报\n\n参考链接：\n@Link1 https://a.example']);
   });

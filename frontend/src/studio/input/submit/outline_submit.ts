@@ -12,7 +12,7 @@ import { finishedOutline, provisionalOutline } from './outline_drafts';
 import { generateOutline, outlineSkillIds, requestWebOutline, type OutlineInput } from './outline_generation';
 import { failedOutline, normalizeSkillOutline } from '../../workspace/outline_normalize';
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
-import { useWorkflowStore } from '../../workspace/store';
+import { isGenerating, useWorkflowStore } from '../../workspace/store';
 
 export const NO_DESKTOP_OUTLINE = '客户端没有可用的大纲生成结果，请检查 RelayDock / Flowyard 配置后重试';
 export const EMPTY_OUTLINE = '大纲生成成功但没有返回可用内容';
@@ -139,7 +139,7 @@ function finishFailed(run: StudioRun, rows: OutlineTaskRows, error: unknown, vie
 export async function submitInput(request: SubmitRequest, view: SubmitView): Promise<void> {
   const { text, files, contentType: type } = request;
   if (text.trim() === '' && files.length === 0) return;
-  if (store().activeGenerationCancel) return;
+  if (isGenerating(store())) return;
   view.setBusy(true);
   const claim = claimWorkspace();
   try {
@@ -149,7 +149,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
     view.alert(toUserMessage(error, CAPACITY_FALLBACK));
     return;
   }
-  if (!claim.holds() || store().activeGenerationCancel) {
+  if (!claim.holds() || isGenerating(store())) {
     view.setBusy(false);
     return;
   }

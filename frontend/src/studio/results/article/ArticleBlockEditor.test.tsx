@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { useState, useSyncExternalStore } from 'react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { ResultsRun } from '../results_run';
+import { ResultsRunContext } from '../results_store';
 import { useWorkflowStore } from '../../workspace/store';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 
@@ -13,9 +14,12 @@ const OUTLINE: OutlineData = { type: 'article', illustrations: [{ index: 1, mark
 // The editor over a results run that starts nothing: the tests change the
 // text through the editor and read it back from the run.
 function Editor({ run }: { run: ResultsRun }) {
-  const state = useSyncExternalStore(run.subscribe, run.getState);
   const outline = useWorkflowStore((workflow) => workflow.outlineData) ?? OUTLINE;
-  return <ArticleBlockEditor run={run} state={state} outline={outline} now={0} disabled={false} />;
+  return (
+    <ResultsRunContext.Provider value={run}>
+      <ArticleBlockEditor outline={outline} now={0} disabled={false} />
+    </ResultsRunContext.Provider>
+  );
 }
 
 function mount(text: string): ResultsRun {
