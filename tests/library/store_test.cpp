@@ -354,17 +354,20 @@ TEST(HistoryRecords, ArgumentsAreDecodedBeforeTheCommandRuns)
     }
 }
 
-TEST(Store, ShortWriteLockDelaysACommand)
+TEST(Store, WriteLockShorterThanTheBusyTimeoutDelaysACommand)
 {
     TestContext test;
     ASSERT_TRUE(test.invoke("db_list_history"));
+    // Longer than any run, so that how soon the lock goes plays no part.
+    CommandContext context = test.context();
+    context.store_busy_timeout = std::chrono::hours(1);
     RawStore holder(test.data_dir());
     ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         holder.execute("COMMIT");
     });
-    auto saved = test.invoke("db_upsert_history", record("waited"));
+    auto saved = testing::invoke_command(context, "db_upsert_history", record("waited"));
     release.join();
     EXPECT_TRUE(saved) << saved.error();
 }
@@ -373,15 +376,17 @@ TEST(Store, WriteLockLongerThanTheBusyTimeoutFails)
 {
     TestContext test;
     ASSERT_TRUE(test.invoke("db_list_history"));
+    CommandContext context = test.context();
+    context.store_busy_timeout = std::chrono::milliseconds(200);
     RawStore holder(test.data_dir());
     ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
     auto started = std::chrono::steady_clock::now();
-    auto saved = test.invoke("db_upsert_history", record("late"));
+    auto saved = testing::invoke_command(context, "db_upsert_history", record("late"));
     auto waited = std::chrono::steady_clock::now() - started;
     holder.execute("ROLLBACK");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "io_error:database is locked");
-    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_GE(waited, context.store_busy_timeout);
 }
 
 }

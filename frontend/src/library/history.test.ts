@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell, type CommandHandler } from '../test_support/fake_shell';
 import { recordWith, snapshotWith } from '../test_support/snapshots';

@@ -151,7 +151,7 @@ describe('navigation', () => {
     await startApp();
     fireEvent.click(screen.getByText('More'));
     // Views are loaded when first opened; a cold load of the module can be slow.
-    expect(await screen.findByText('History', {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText('History', {})).toBeTruthy();
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });

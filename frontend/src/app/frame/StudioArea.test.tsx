@@ -33,7 +33,7 @@ describe('StudioArea', () => {
     );
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     await screen.findByText('第一张的方案');
@@ -55,7 +55,7 @@ describe('StudioArea', () => {
     });
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     act(leave);
@@ -81,7 +81,7 @@ describe('StudioArea', () => {
   it('step 4 of an article shows the publish step', async () => {
     useWorkflowStore.setState({ contentType: 'article', currentStep: 4, finalContent: { articleContent: '正文' } });
     render(<Area />);
-    await screen.findByRole('heading', { name: '一键分发与发布' }, { timeout: 5000 });
+    await screen.findByRole('heading', { name: '一键分发与发布' });
     expect(screen.getByRole('radiogroup', { name: '投放目标平台' })).toBeTruthy();
   });
 });

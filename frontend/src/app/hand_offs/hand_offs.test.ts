@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setActiveHistoryId } from '../../library/history';
 import { useWorkflowStore } from '../../studio/workspace/store';

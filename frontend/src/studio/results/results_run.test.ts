@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';

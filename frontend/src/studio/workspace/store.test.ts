@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData, WorkflowSnapshot } from '../../shared/workflow_snapshot';
 import { snapshotWorkflow, useWorkflowStore } from './store';

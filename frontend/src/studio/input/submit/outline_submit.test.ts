@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadLocalHistory, setActiveHistoryId } from '../../../library/history';
 import type { GenerationTask } from '../../../library/task_guard';
