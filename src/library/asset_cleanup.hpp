@@ -56,7 +56,8 @@ struct KeptSnapshots {
 // What a clean-up did: the files it removed, or why it removed none although
 // the deleted snapshot may name some. A snapshot nested too deep to read
 // (too_deep_value(), or a stored text of that depth) may name any file, so
-// none is removed on a guess; the files stay for a later clean-up.
+// none is removed on a guess; the files stay for a later clean-up
+// (decisions.md: deep-snapshot-cleanup).
 struct CleanupOutcome {
     std::size_t removed { 0 };
     std::string_view skipped_because; // empty unless skipped

@@ -14,7 +14,8 @@ namespace {
 
 // `names` holds each name between slashes ("/a.png/b.mp4/"), which no name
 // contains, so one instr() finds a name whole; or any_name for a snapshot
-// whose strings could not all be read, which every delete must then see.
+// whose strings could not all be read, which every delete must then see
+// (decisions.md: deep-snapshot-cleanup).
 constexpr std::string_view any_name = "*";
 
 constexpr std::string_view index_schema = R"sql(

@@ -70,6 +70,7 @@ Result<void> delete_record(CommandContext const& context, Record const& request)
     KeptSnapshots kept;
     // Asked for after the row is gone: every stored snapshot is then a kept one.
     kept.texts_naming = [&](std::span<std::string const> names) { return stored_snapshots_naming(database, names); };
+    // A marker in place of the list (too_deep_value()) is one kept snapshot.
     for (auto const& snapshot : request.json("remainingSnapshots"))
         kept.values.push_back(snapshot);
     TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));

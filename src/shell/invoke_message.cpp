@@ -118,7 +118,8 @@ bool ArgumentReader::at_upload_bytes() const
 // A delete's snapshots only guide the clean-up of its files: one nested too
 // deep to read must not stop the delete. Such a `snapshot` or
 // `remainingSnapshots` of db_delete_history's request object is read as
-// too_deep_value(), and the clean-up then leaves the files alone.
+// too_deep_value(), and the clean-up then leaves the files alone
+// (decisions.md: deep-snapshot-cleanup).
 bool ArgumentReader::cuts_too_deep_fields() const
 {
     auto const level = args_level();
