@@ -113,14 +113,16 @@ describe('the desktop batch of an image post', () => {
     expect(images.map((image) => image.request.referenceImageUrl)).toEqual(['https://cdn.test/cover.png']);
   });
 
-  it('reopens saved results without generating, and shows items saved mid-run as stopped', async () => {
-    const outline = imagePost(3);
+  // Fault: items saved mid-run came back as stopped and nothing generated them.
+  it('reopens saved results, keeping what was finished and generating only what a record kept unfinished', async () => {
+    const outline = imagePost(4);
     const signature = buildOutlineSignature(normalizeResultsOutline(outline), 'split');
     const saved: FinalContent = {
       mediaItems: [
-        { id: 0, status: 'completed', url: 'https://cdn.test/a.png' },
+        { id: 0, status: 'completed', url: 'https://cdn.test/a.png', sourceUrl: 'https://src.test/a.png' },
         { id: 1, status: 'generating', startedAt: 5 },
         { id: 2, status: 'pending' },
+        { id: 3, status: 'failed', error: '上游失败' },
       ],
       articleTitle: '标题',
       articleContent: '正文',
@@ -128,14 +130,38 @@ describe('the desktop batch of an image post', () => {
     };
     const run = begin(outline, saved);
     await settle();
-    expect(images).toEqual([]);
-    expect(run.getState().items).toEqual([
-      { id: 0, status: 'completed', url: 'https://cdn.test/a.png' },
-      { id: 1, status: 'failed', error: STOPPED_TEXT },
-      { id: 2, status: 'failed', error: STOPPED_TEXT },
+    expect(images.map((image) => [image.request.prompt, image.request.referenceImageUrl])).toEqual([
+      ['画 "第2页"', 'https://src.test/a.png'],
+      ['画 "第3页"', 'https://src.test/a.png'],
     ]);
+    expect(statuses(run)).toEqual(['completed', 'generating', 'generating', 'failed']);
+    expect(run.getState().items[3]).toEqual({ id: 3, status: 'failed', error: '上游失败' });
     expect([run.getState().title, run.getState().content]).toEqual(['标题', '正文']);
-    expect(savedItems().map((item) => item.status)).toEqual(['completed', 'failed', 'failed']);
+    for (const image of images) image.answer('x.png');
+    await settle();
+    expect(savedItems().map((item) => item.status)).toEqual(['completed', 'completed', 'completed', 'failed']);
+  });
+
+  // Fault: leaving saved the items still generating or queued; they came back
+  // as stopped, and the record showed a run that never ended.
+  it('leaving mid-run saves only what was finished, and coming back generates the rest', async () => {
+    const run = begin(imagePost(5));
+    await settle();
+    images[0].answer('p1.png');
+    await settle();
+    images[2].answer('p3.png');
+    await settle();
+    expect(statuses(run)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
+    run.leave();
+    run.dispose();
+    expect(savedItems().map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [2, 'completed']]);
+    expect(store().generationCancels.size).toBe(0);
+    const back = new ResultsRun();
+    void back.start();
+    await settle();
+    expect(images.slice(5).map((image) => image.request.prompt)).toEqual(['画 "第2页"', '画 "第4页"', '画 "第5页"']);
+    expect(statuses(back)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
+    expect(back.getState().content).toBe('三件基础款');
   });
 });
 
@@ -316,6 +342,12 @@ describe('an article', () => {
     expect(images).toHaveLength(2);
     expect(store().finalContent).toMatchObject({ articleEditorContent: '改过的正文\n\n{{TS_IMG_2}}', articleContent: '改过的正文\n\n' });
     expect(savedItems().map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [1, 'completed'], [2, 'pending']]);
+    const reopened = new ResultsRun();
+    void reopened.start();
+    await settle();
+    expect(reopened.getState().items.map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [1, 'completed'], [2, 'pending']]);
+    expect(images).toHaveLength(2);
+    reopened.dispose();
     void run.regenerateItem(2, withSecond);
     await settle();
     expect(images).toHaveLength(3);

@@ -111,7 +111,7 @@ export class ResultsRun {
   private lastSaved = '';
   // The screen is gone: every later call is ignored.
   private disposed = false;
-  private readonly cancelAll = () => this.cancelEverything();
+  private readonly cancelAll = () => this.abandon();
 
   constructor() {
     this.store = createStore<ResultsState>()(() => ({
@@ -213,29 +213,29 @@ export class ResultsRun {
     const reusable = saved && isSignatureCurrent(saved.outlineSignature, signatureOutline, mode) ? saved : null;
     const cover = type === 'image' && isCoverPreviewCurrent(signatureOutline) ? signatureOutline.pages?.[0] : undefined;
     batch.coverReference = cover?.image_url;
-    let items: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
+    const targets: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
       target.index === 0 && cover?.image_url
         ? { id: 0, status: 'completed', url: cover.image_url, ...(cover.image_path && { path: cover.image_path }) }
         : { id: target.index, status: 'pending' },
     );
-    const restored = restoredItems(reusable?.mediaItems);
-    if (restored.length > 0) {
-      items = restored;
-      this.batch = null;
-    }
-    batch.queue = items.filter((item) => item.status === 'pending').map((item) => item.id);
+    // What a run for the same outline finished is kept; the rest is generated.
+    const restored = restoredItems(reusable?.mediaItems, type);
+    const kept = new Map(restored.map((item) => [item.id, item]));
+    const items = [...targets.map((item) => kept.get(item.id) ?? item), ...restored.filter((item) => !targets.some((target) => target.id === item.id))];
+    batch.queue = items.filter((item) => item.status === 'pending' && !kept.has(item.id)).map((item) => item.id);
+    const keptCover = kept.get(0);
+    if (type === 'image' && keptCover?.status === 'completed') batch.coverReference = keptCover.sourceUrl || keptCover.url;
     this.update({
       epoch: store().workspaceEpoch,
       items,
       loaded: new Set(),
-      ...(restored.length > 0 && {
+      ...(reusable && {
         ...(reusable?.articleTitle && { title: reusable.articleTitle }),
         ...(savedText(reusable) && { content: savedText(reusable) }),
         ...(reusable?.articleDescription && { description: reusable.articleDescription }),
       }),
     });
     if (!savedText(reusable)) void this.startCopywriting();
-    if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
     if (await isDesktopRuntime()) await this.runBatch(batch, type);
     else await this.runWebBatch(batch, [...batch.queue]);
@@ -430,15 +430,27 @@ export class ResultsRun {
     this.markFailed(STOPPED_TEXT, id);
   }
 
-  // Back to the outline: everything ends, the items stay as they are.
+  // Back to the outline: everything ends, and nothing unfinished is saved.
+  // The items the run had not finished are left out, so that coming back
+  // to the same outline generates just those.
   leave() {
-    this.cancelEverything();
+    this.abandon();
+  }
+
+  private abandon() {
+    const unfinished = new Set([...(this.batch?.queue ?? []), ...this.requests.keys()]);
+    this.dropRequests();
+    this.copy?.abort(abortError());
+    this.copy = null;
+    // A web task's items finish while their ids are still queued.
+    const dropped = (item: ResultItem) => unfinished.has(item.id) && (item.status === 'pending' || item.status === 'generating');
+    this.update({ copyRunning: false, items: this.getState().items.filter((item) => !dropped(item)) });
   }
 
   // The screen goes away: everything it started ends, and nothing it is
   // asked afterwards (a late answer, a late click) changes anything.
   dispose() {
-    this.cancelEverything();
+    this.abandon();
     this.disposed = true;
   }
 
