@@ -15,6 +15,7 @@ import {
   streamCopywriting,
 } from './copy_text';
 import { discardDroppedMedia } from './dropped_media';
+import { ItemSlots } from './item_slots';
 import { generateItemMedia, type ItemMedia } from './media_requests';
 import {
   buildOutlineSignature,
@@ -67,6 +68,8 @@ interface Batch {
 
 interface Request {
   controller: AbortController;
+  // The batch's signal when the batch sent it.
+  scope: AbortSignal | null;
   // Still the item's request, not stopped, and the workspace still holds
   // the creation it was made for.
   current(): boolean;
@@ -104,6 +107,8 @@ export class ResultsRun {
   readonly store: StoreApi<ResultsState>;
   private batch: Batch | null = null;
   private readonly requests = new Map<number, Request>();
+  // At most three items generate at once, the batch's and single ones together.
+  private readonly slots = new ItemSlots(ITEM_CONCURRENCY);
   private copy: AbortController | null = null;
   private ownChange = false;
   // The creation the items belong to; nothing is saved into another one.
@@ -304,13 +309,18 @@ export class ResultsRun {
     const claim = claimWorkspace();
     const request: Request = {
       controller,
+      scope,
       current: () => this.requests.get(id) === request && !controller.signal.aborted && claim.holds(),
     };
     scope?.addEventListener('abort', () => controller.abort(abortError()), { once: true });
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.set(id, request);
-    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    this.patchItem(id, { status: 'pending', error: undefined, startedAt: undefined });
+    let release: (() => void) | null = null;
     try {
+      release = await this.slots.take(controller.signal);
+      if (!request.current()) return null;
+      this.patchItem(id, { status: 'generating', startedAt: Date.now() });
       const requestOutline = this.requestOutline(outline);
       if (!requestOutline) throw abortError();
       const media = await fetchMedia(requestOutline, request);
@@ -326,6 +336,7 @@ export class ResultsRun {
       this.patchItem(id, { status: 'failed', error: message, startedAt: undefined });
       return null;
     } finally {
+      release?.();
       if (this.requests.get(id) === request) {
         this.requests.delete(id);
         this.update({});
@@ -375,11 +386,10 @@ export class ResultsRun {
     };
   }
 
-  // Generates one item again, alone. A running batch goes on with its
-  // other items.
+  // Generates one item again, alone: a running batch ends first.
   async regenerateItem(id: number, outline?: OutlineData) {
     if (this.disposed) return;
-    this.unqueue(id);
+    this.stopBatch();
     const cover = this.getState().items.find((item) => item.id === 0);
     const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
     const loaded = new Set(this.getState().loaded);
@@ -405,6 +415,25 @@ export class ResultsRun {
       cover_preview_confirmed: true,
       cover_preview_updated_at: new Date().toISOString(),
     });
+  }
+
+  // The batch takes no more items and its requests end; the items it had
+  // not finished show as stopped, to be generated again one by one.
+  private stopBatch() {
+    const batch = this.batch;
+    if (!batch) return;
+    const ended = new Set(batch.queue);
+    for (const [id, request] of this.requests) {
+      if (request.scope !== batch.controller.signal) continue;
+      ended.add(id);
+      this.requests.delete(id);
+    }
+    batch.controller.abort(abortError());
+    this.batch = null;
+    const items = this.getState().items.map((item) =>
+      ended.has(item.id) && item.status !== 'completed' ? { ...item, status: 'failed' as const, error: STOPPED_TEXT, startedAt: undefined } : item,
+    );
+    this.update({ items });
   }
 
   // The workers share the queue, so the id is taken out of it in place.
