@@ -274,6 +274,19 @@ describe('stopping and regenerating', () => {
     expect(run.getState().aiEdit).toBeNull();
   });
 
+  // Fault: a screen about to be replaced ran again for the creation opened
+  // meanwhile and saved its own texts into it.
+  it('starts nothing for a creation opened after the screen was made', async () => {
+    const run = begin(imagePost(1));
+    await settle();
+    run.setTitle('甲的标题');
+    store().restoreWorkflow({ contentType: 'image', outlineData: imagePost(2), currentStep: 3, finalContent: { articleTitle: '乙的标题' } });
+    void run.start();
+    await settle();
+    expect(images).toHaveLength(1);
+    expect(store().finalContent).toEqual({ articleTitle: '乙的标题' });
+  });
+
   it('an answer for a creation that is no longer open changes nothing', async () => {
     const run = begin(imagePost(2));
     await settle();

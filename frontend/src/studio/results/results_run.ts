@@ -116,6 +116,8 @@ export class ResultsRun {
   private lastSaved = '';
   // The screen is gone: every later call is ignored.
   private disposed = false;
+  // The creation the screen was made for: another one gets another screen.
+  private readonly workspace = store().workspaceEpoch;
   private readonly cancelAll = () => this.abandon();
 
   constructor() {
@@ -202,7 +204,7 @@ export class ResultsRun {
   // Each outline change, and the first showing of the step.
   async start() {
     const stored = store().outlineData;
-    if (!stored || this.disposed) return;
+    if (!stored || this.disposed || store().workspaceEpoch !== this.workspace) return;
     if (this.ownChange) {
       this.ownChange = false;
       return;
