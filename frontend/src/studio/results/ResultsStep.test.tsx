@@ -130,6 +130,7 @@ describe('an article', () => {
       articleTitle: '题',
       articleEditorContent: '甲\n\n{{TS_IMG_1}}\n\n乙\n\n{{TS_IMG_2}}',
       mediaItems: [
+        { id: 0, status: 'completed', url: 'https://cdn.test/0.png' },
         { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
         { id: 2, status: 'failed', error: '坏了' },
       ],

@@ -15,6 +15,7 @@ import {
   streamCopywriting,
 } from './copy_text';
 import { discardDroppedMedia } from './dropped_media';
+import { ItemSlots } from './item_slots';
 import { generateItemMedia, type ItemMedia } from './media_requests';
 import {
   buildOutlineSignature,
@@ -67,6 +68,8 @@ interface Batch {
 
 interface Request {
   controller: AbortController;
+  // The batch's signal when the batch sent it.
+  scope: AbortSignal | null;
   // Still the item's request, not stopped, and the workspace still holds
   // the creation it was made for.
   current(): boolean;
@@ -104,6 +107,8 @@ export class ResultsRun {
   readonly store: StoreApi<ResultsState>;
   private batch: Batch | null = null;
   private readonly requests = new Map<number, Request>();
+  // At most three items generate at once, the batch's and single ones together.
+  private readonly slots = new ItemSlots(ITEM_CONCURRENCY);
   private copy: AbortController | null = null;
   private ownChange = false;
   // The creation the items belong to; nothing is saved into another one.
@@ -111,7 +116,9 @@ export class ResultsRun {
   private lastSaved = '';
   // The screen is gone: every later call is ignored.
   private disposed = false;
-  private readonly cancelAll = () => this.cancelEverything();
+  // The creation the screen was made for: another one gets another screen.
+  private readonly workspace = store().workspaceEpoch;
+  private readonly cancelAll = () => this.abandon();
 
   constructor() {
     this.store = createStore<ResultsState>()(() => ({
@@ -197,7 +204,7 @@ export class ResultsRun {
   // Each outline change, and the first showing of the step.
   async start() {
     const stored = store().outlineData;
-    if (!stored || this.disposed) return;
+    if (!stored || this.disposed || store().workspaceEpoch !== this.workspace) return;
     if (this.ownChange) {
       this.ownChange = false;
       return;
@@ -213,29 +220,29 @@ export class ResultsRun {
     const reusable = saved && isSignatureCurrent(saved.outlineSignature, signatureOutline, mode) ? saved : null;
     const cover = type === 'image' && isCoverPreviewCurrent(signatureOutline) ? signatureOutline.pages?.[0] : undefined;
     batch.coverReference = cover?.image_url;
-    let items: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
+    const targets: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
       target.index === 0 && cover?.image_url
         ? { id: 0, status: 'completed', url: cover.image_url, ...(cover.image_path && { path: cover.image_path }) }
         : { id: target.index, status: 'pending' },
     );
-    const restored = restoredItems(reusable?.mediaItems);
-    if (restored.length > 0) {
-      items = restored;
-      this.batch = null;
-    }
-    batch.queue = items.filter((item) => item.status === 'pending').map((item) => item.id);
+    // What a run for the same outline finished is kept; the rest is generated.
+    const restored = restoredItems(reusable?.mediaItems, type);
+    const kept = new Map(restored.map((item) => [item.id, item]));
+    const items = [...targets.map((item) => kept.get(item.id) ?? item), ...restored.filter((item) => !targets.some((target) => target.id === item.id))];
+    batch.queue = items.filter((item) => item.status === 'pending' && !kept.has(item.id)).map((item) => item.id);
+    const keptCover = kept.get(0);
+    if (type === 'image' && keptCover?.status === 'completed') batch.coverReference = keptCover.sourceUrl || keptCover.url;
     this.update({
       epoch: store().workspaceEpoch,
       items,
       loaded: new Set(),
-      ...(restored.length > 0 && {
+      ...(reusable && {
         ...(reusable?.articleTitle && { title: reusable.articleTitle }),
         ...(savedText(reusable) && { content: savedText(reusable) }),
         ...(reusable?.articleDescription && { description: reusable.articleDescription }),
       }),
     });
     if (!savedText(reusable)) void this.startCopywriting();
-    if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
     if (await isDesktopRuntime()) await this.runBatch(batch, type);
     else await this.runWebBatch(batch, [...batch.queue]);
@@ -304,13 +311,18 @@ export class ResultsRun {
     const claim = claimWorkspace();
     const request: Request = {
       controller,
+      scope,
       current: () => this.requests.get(id) === request && !controller.signal.aborted && claim.holds(),
     };
     scope?.addEventListener('abort', () => controller.abort(abortError()), { once: true });
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.set(id, request);
-    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    this.patchItem(id, { status: 'pending', error: undefined, startedAt: undefined });
+    let release: (() => void) | null = null;
     try {
+      release = await this.slots.take(controller.signal);
+      if (!request.current()) return null;
+      this.patchItem(id, { status: 'generating', startedAt: Date.now() });
       const requestOutline = this.requestOutline(outline);
       if (!requestOutline) throw abortError();
       const media = await fetchMedia(requestOutline, request);
@@ -326,6 +338,7 @@ export class ResultsRun {
       this.patchItem(id, { status: 'failed', error: message, startedAt: undefined });
       return null;
     } finally {
+      release?.();
       if (this.requests.get(id) === request) {
         this.requests.delete(id);
         this.update({});
@@ -375,11 +388,10 @@ export class ResultsRun {
     };
   }
 
-  // Generates one item again, alone. A running batch goes on with its
-  // other items.
+  // Generates one item again, alone: a running batch ends first.
   async regenerateItem(id: number, outline?: OutlineData) {
     if (this.disposed) return;
-    this.unqueue(id);
+    this.stopBatch();
     const cover = this.getState().items.find((item) => item.id === 0);
     const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
     const loaded = new Set(this.getState().loaded);
@@ -407,6 +419,25 @@ export class ResultsRun {
     });
   }
 
+  // The batch takes no more items and its requests end; the items it had
+  // not finished show as stopped, to be generated again one by one.
+  private stopBatch() {
+    const batch = this.batch;
+    if (!batch) return;
+    const ended = new Set(batch.queue);
+    for (const [id, request] of this.requests) {
+      if (request.scope !== batch.controller.signal) continue;
+      ended.add(id);
+      this.requests.delete(id);
+    }
+    batch.controller.abort(abortError());
+    this.batch = null;
+    const items = this.getState().items.map((item) =>
+      ended.has(item.id) && item.status !== 'completed' ? { ...item, status: 'failed' as const, error: STOPPED_TEXT, startedAt: undefined } : item,
+    );
+    this.update({ items });
+  }
+
   // The workers share the queue, so the id is taken out of it in place.
   private unqueue(id: number) {
     const queue = this.batch?.queue ?? [];
@@ -430,15 +461,27 @@ export class ResultsRun {
     this.markFailed(STOPPED_TEXT, id);
   }
 
-  // Back to the outline: everything ends, the items stay as they are.
+  // Back to the outline: everything ends, and nothing unfinished is saved.
+  // The items the run had not finished are left out, so that coming back
+  // to the same outline generates just those.
   leave() {
-    this.cancelEverything();
+    this.abandon();
+  }
+
+  private abandon() {
+    const unfinished = new Set([...(this.batch?.queue ?? []), ...this.requests.keys()]);
+    this.dropRequests();
+    this.copy?.abort(abortError());
+    this.copy = null;
+    // A web task's items finish while their ids are still queued.
+    const dropped = (item: ResultItem) => unfinished.has(item.id) && (item.status === 'pending' || item.status === 'generating');
+    this.update({ copyRunning: false, items: this.getState().items.filter((item) => !dropped(item)) });
   }
 
   // The screen goes away: everything it started ends, and nothing it is
   // asked afterwards (a late answer, a late click) changes anything.
   dispose() {
-    this.cancelEverything();
+    this.abandon();
     this.disposed = true;
   }
 

@@ -10,7 +10,16 @@ import { findIllustration, savedPrompt } from './article_illustrations';
 import { modifyIllustrationPrompt, rewriteBlock, rewriteTarget, type RewriteTarget } from './article_rewrites';
 import { designComponent } from './component_design';
 import { ComponentBlockEditor } from './ComponentBlockEditor';
-import { articleBlocks, articleParts, deleteRange, insertHtml, replaceRange, type EditorBlock, type EditorSelection } from './editor_blocks';
+import {
+  articleBlocks,
+  articleParts,
+  deleteRange,
+  insertHtml,
+  replaceRange,
+  type EditorBlock,
+  type EditorSelection,
+  type HeldBlock,
+} from './editor_blocks';
 import { IllustrationCard } from './IllustrationCard';
 import { deleteIllustration, insertIllustration, saveIllustrationPrompt } from './illustration_actions';
 import { InsertMenu } from './InsertMenu';
@@ -54,7 +63,9 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
   const text = useResults((state) => state.content);
   const title = useResults((state) => state.title);
   const description = useResults((state) => state.description);
-  const blocks = articleBlocks(text);
+  // The text block being typed in keeps what was typed until it is left.
+  const [held, setHeld] = useState<HeldBlock | null>(null);
+  const blocks = articleBlocks(text, held);
   const points = insertionPoints(blocks);
   const [selection, setSelection] = useState<EditorSelection | null>(null);
   const [menuAt, setMenuAt] = useState<number | null>(null);
@@ -152,6 +163,11 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
           block={block}
           disabled={locked}
           onChange={(value) => run.setContent(replaceRange(text, block.part, block.start, block.end, value))}
+          onType={(value) => {
+            setHeld({ part: block.part, start: block.start, end: block.start + value.length, content: value });
+            run.setContent(replaceRange(text, block.part, block.start, block.end, value));
+          }}
+          onLeave={() => setHeld(null)}
           onSelect={(start, end) => select(block.part, block.start + start, block.start + end)}
           onDelete={() => deleteBlock(block)}
           onRewrite={() => setRewrite(rewriteTarget(block, selection))}
