@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   yt-dlp ffmpeg xdg-utils sqlite3
   xvfb xauth x11-utils xdotool xclip jq chromium curl desktop-file-utils
+  webkit2gtk-driver python3-selenium
   fonts-noto-cjk
 )
 

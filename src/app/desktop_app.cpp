@@ -12,11 +12,9 @@
 #include "shell/app_config.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/invoke_message.hpp"
+#include "shell/invoke_router.hpp"
 #include "shell/page_origin.hpp"
-#include "shell/permissions.hpp"
 #include "shell/program_folder.hpp"
-#include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/updater.hpp"
 #include "shell/updater_settings.hpp"
@@ -30,13 +28,6 @@ extern std::string_view const window_icon_png;
 namespace tess {
 
 namespace {
-
-std::string answer_text(CommandAnswer const& answer)
-{
-    if (answer)
-        return dump_json({ { "ok", true }, { "value", *answer } });
-    return dump_json({ { "ok", false }, { "error", answer.error() } });
-}
 
 std::string with_media_base(std::string_view script, std::string const& base)
 {
@@ -84,10 +75,10 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     remove_update_leftovers(program_folder());
     Updater updater(installed_program_updater());
     TaskPool tasks;
-    std::string const settings(compiled_settings_text());
-    CommandContext context { paths, opener, clock, tasks, settings };
+    CommandContext context { paths, opener, clock, tasks, options.settings_text, options.trend_config_text };
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
     ShellServices services { opener, process };
+    InvokeRoutes const routes { dispatcher, updater, services, tasks, send_to_channel, platform::post_to_main_thread };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
     std::string const origin(page_origin());
 
@@ -110,6 +101,9 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .bridge_script = std::string(embedded::bridge_world_script),
         .icon_png = embedded::window_icon_png,
         .storage_name = std::string(app_config::web_storage_name),
+        .light_background = app_config::light_background,
+        .dark_background = app_config::dark_background,
+        .automation = options.automation,
     };
     platform::WebviewHandlers handlers {
         .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },
@@ -120,33 +114,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
             return serve_asset(scope, path, range, origin);
         },
         .invoke = [&](std::string payload, bool from_app_page, std::function<void(std::string)> reply) {
-            auto call = read_invoke_message(payload);
-            // An upload's text is several times its bytes; it goes before the command runs.
-            std::string().swap(payload);
-            if (!call) {
-                reply(answer_text(std::unexpected(std::move(call.error()))));
-                return;
-            }
-            auto const& name = call->command();
-            // Only the app's own page reaches commands, never a page it navigated to.
-            if (!from_app_page) {
-                reply(answer_text(std::unexpected(name + " not allowed")));
-                return;
-            }
-            Caller const caller { std::string(app_config::window_label), true };
-            // The updater's work blocks on the network, so it runs as a task.
-            if (is_updater_operation(name) && is_operation_allowed(caller, name, call->payload())) {
-                tasks.spawn([&updater, name, args = call->payload(), reply = std::move(reply)] {
-                    auto answer = run_updater_operation(updater, name, args, send_to_channel);
-                    platform::post_to_main_thread([answer = std::move(answer), reply] { reply(answer_text(answer)); });
-                });
-                return;
-            }
-            if (is_shell_operation(name)) {
-                reply(answer_text(run_shell_operation(caller, name, call->payload(), services)));
-                return;
-            }
-            dispatcher.invoke(std::move(*call), [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });
+            route_invoke(routes, std::move(payload), from_app_page, std::move(reply));
         },
         .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
         .ready = [&] { run_startup_hook(paths); },

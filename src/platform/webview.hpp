@@ -26,6 +26,11 @@ struct WebviewWindow {
     // The folder of the web view's own storage (local storage, IndexedDB,
     // its cache) in the user's data and cache directories; kept owner-only.
     std::string storage_name;
+    // The page's background in each theme, shown before the page draws.
+    std::string_view light_background;
+    std::string_view dark_background;
+    // Lets a WebDriver session drive the window (the test program only).
+    bool automation { false };
 };
 
 struct WebviewHandlers {

@@ -1,8 +1,11 @@
 #include "platform/webview.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -32,6 +35,11 @@ struct Shell {
     bool english { false };
     bool close_asked { false };
     guint close_source { 0 };
+    bool dark { false };
+    // Where the page's last reported theme is kept for the next start.
+    std::filesystem::path theme_file {};
+    // The last web page the user asked for; see on_decide_policy.
+    std::string gesture_uri {};
 };
 
 // The one window's web view, for messages the shell sends on its own.
@@ -55,14 +63,36 @@ bool has_scheme(std::string_view uri, std::string_view scheme)
     return uri.size() > scheme.size() && uri.starts_with(scheme) && uri[scheme.size()] == ':';
 }
 
-void finish(WebKitURISchemeRequest* request, HttpResponse response)
+// The body as a stream the loader reads; a file body is read from its own
+// descriptor in blocks. Answers nothing when the descriptor cannot be copied.
+GInputStream* body_stream(HttpResponse& response, gint64& size)
 {
+    if (response.file_body) {
+        int fd = ::fcntl(response.file_body->file->get(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+        size = static_cast<gint64>(response.file_body->length);
+        return g_unix_input_stream_new(fd, TRUE);
+    }
     auto* body = new std::string(std::move(response.body));
-    auto size = static_cast<gint64>(body->size());
+    size = static_cast<gint64>(body->size());
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
         [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
+    return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, HttpResponse response)
+{
+    gint64 size = 0;
+    GInputStream* stream = body_stream(response, size);
+    if (!stream) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read the file");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -126,35 +156,64 @@ bool is_web(std::string_view uri)
     return has_scheme(uri, "http") || has_scheme(uri, "https");
 }
 
+bool is_external(std::string_view uri)
+{
+    return is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
+}
+
+// The window's page is replaced only by the page's own documents; a web page
+// the user asked for in its place opens in the system browser.
+gboolean decide_response(Shell& shell, WebKitResponsePolicyDecision* response)
+{
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+        return FALSE;
+    std::string const uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (is_own_page(shell, uri))
+        return FALSE;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+    if (!shell.gesture_uri.empty() && shell.gesture_uri == uri)
+        shell.handlers.open_external(uri);
+    shell.gesture_uri.clear();
+    return TRUE;
+}
+
 // The window stays on the page's own origin, so no other site can reach the
-// bridge; other links the user follows open in the system's programs. Frames
-// may load web pages by themselves (the trends preview), but the decision
-// cannot tell a frame from the window, so a web page is stopped at its
-// response when it would replace the window's page.
+// bridge; other links the user follows open in the system's programs. A
+// frame's navigation is the frame's own, whatever started it (the trends
+// preview is made during a click), but the decision cannot tell a frame from
+// the window: every web page passes here and one that would replace the
+// window's page is stopped at its response, remembered here if the user
+// asked for it. The preview's sandbox keeps it from navigating the window.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-            return FALSE;
-        if (is_own_page(shell, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
-            return FALSE;
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return decide_response(shell, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     bool const gesture = webkit_navigation_action_is_user_gesture(navigation);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(shell, uri) || (is_web(uri) && !gesture))) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(shell, uri) || is_web(uri))) {
+        if (is_web(uri) && gesture)
+            shell.gesture_uri = uri;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    bool external = is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
-    if (external && gesture)
+    if (is_external(uri) && gesture)
         shell.handlers.open_external(std::string(uri));
     return TRUE;
+}
+
+// window.open never makes a second window: a web page goes to the system
+// browser and the page gets no window object back. WebKit asks only for an
+// opening it lets through its pop-up blocking, that is one the user started.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* navigation, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    std::string const uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+    if (is_external(uri))
+        shell.handlers.open_external(uri);
+    return nullptr;
 }
 
 // What the page saves (a blob behind a link with a download name) goes into
@@ -240,7 +299,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* request, gpointer 
 {
     auto& shell = *static_cast<Shell*>(data);
     auto const kind = webkit_script_dialog_get_dialog_type(request);
-    if (kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    // A WebDriver session answers the dialogs itself, through WebKit's own.
+    if (kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM || webkit_web_view_is_controlled_by_automation(shell.view))
         return FALSE;
     auto const buttons = dialog_buttons(shell.english);
     GtkWidget* dialog = gtk_message_dialog_new(shell.toplevel, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -286,7 +346,12 @@ void on_appearance(WebKitUserContentManager*, WebKitJavascriptResult* message, g
     if (!jsc_value_is_object(report))
         return;
     shell.english = object_flag(report, "english");
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", object_flag(report, "dark") ? TRUE : FALSE, nullptr);
+    bool const dark = object_flag(report, "dark");
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    if (dark != shell.dark) {
+        shell.dark = dark;
+        std::ofstream(shell.theme_file, std::ios::trunc) << (dark ? "dark" : "light");
+    }
 }
 
 void close_window(Shell& shell)
@@ -337,6 +402,28 @@ void add_user_script(WebKitUserContentManager* content, std::string const& sourc
     webkit_user_script_unref(script);
 }
 
+bool stored_dark(std::filesystem::path const& theme_file)
+{
+    std::string theme;
+    std::ifstream(theme_file) >> theme;
+    return theme == "dark";
+}
+
+// The window starts in the theme the page last reported: the web view's
+// background, GTK's variant for the dialogs, and the page's root class set
+// before its style sheet applies, so the dark theme shows no light frame.
+void apply_stored_theme(Shell& shell, WebKitUserContentManager* content)
+{
+    shell.dark = stored_dark(shell.theme_file);
+    GdkRGBA background {};
+    if (gdk_rgba_parse(&background, std::string(shell.dark ? shell.window.dark_background : shell.window.light_background).c_str()))
+        webkit_web_view_set_background_color(shell.view, &background);
+    if (!shell.dark)
+        return;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    add_user_script(content, "document.documentElement.classList.add('dark');", nullptr);
+}
+
 void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKitURISchemeRequestCallback callback, Shell& shell)
 {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -348,9 +435,14 @@ void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKi
 // The web view's storage holds what the page keeps (platform
 // cookies among it), so its directories are owner-only, also when an older
 // run left them open to others (see decisions.md: owner-only-files).
+std::filesystem::path web_data_dir(std::string const& storage_name)
+{
+    return std::filesystem::path(g_get_user_data_dir()) / storage_name;
+}
+
 std::expected<WebKitWebContext*, std::string> private_web_context(std::string const& storage_name)
 {
-    auto data_dir = std::filesystem::path(g_get_user_data_dir()) / storage_name;
+    auto data_dir = web_data_dir(storage_name);
     auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / storage_name;
     for (auto const& dir : { data_dir, cache_dir }) {
         if (auto made = create_private_dir(dir); !made)
@@ -387,6 +479,22 @@ gboolean set_window_icon_when_idle(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data)
+{
+    return static_cast<Shell*>(data)->view;
+}
+
+// A WebDriver session drives the program's own window; it asks for no other.
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell.window.title.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+}
+
 }
 
 std::expected<void, std::string> run_webview(WebviewWindow const& window, WebviewHandlers const& handlers)
@@ -394,6 +502,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("GtkInit { reason: \"cannot open display\" }"));
     Shell shell { window, handlers };
+    shell.theme_file = web_data_dir(window.storage_name) / "window-theme";
 
     auto private_context = private_web_context(window.storage_name);
     if (!private_context)
@@ -403,6 +512,10 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     register_scheme(context, window.app_scheme, serve_app_scheme, shell);
     register_scheme(context, window.asset_scheme, serve_asset_scheme, shell);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &shell);
+    if (window.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))
@@ -417,11 +530,14 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
-    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+        "is-controlled-by-automation", window.automation ? TRUE : FALSE, nullptr));
+    apply_stored_theme(shell, content);
     g_object_unref(content);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+    g_signal_connect(shell.view, "create", G_CALLBACK(on_create), &shell);
     g_view = shell.view;
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -47,7 +47,7 @@ install_version 0.1.2 "$work/new"
 install_version 0.1.1 "$work/installed"
 
 tar -czf "$work/tessellarium-0.1.2.tar.gz" -C "$work/new/lib/tessellarium" .
-minisign -S -s "$work/release.key" -m "$work/tessellarium-0.1.2.tar.gz" -t "tessellarium 0.1.2" >/dev/null
+minisign -S -s "$work/release.key" -m "$work/tessellarium-0.1.2.tar.gz" -t "tessellarium 0.1.2 linux-x86_64" >/dev/null
 cat >"$work/latest.json" <<JSON
 {"version": "0.1.2", "notes": "端到端测试的更新。", "pub_date": "2026-12-01T00:00:00Z",
  "platforms": {"linux-x86_64": {"url": "https://127.0.0.1:$port/tessellarium-0.1.2.tar.gz",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "platform/child_process.hpp"
 #include "support/test_context.hpp"
 #include "tool_fixture.hpp"
 #include "video/tool_runner.hpp"
@@ -129,6 +130,25 @@ TEST(ToolRunner, ConcurrentRunsDoNotHoldEachOthersPipes)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     for (auto& run : slow_runs)
         EXPECT_EQ(run.get(), std::string());
+}
+
+TEST(ToolRunner, OutputPastTheCapEndsTheToolAndFails)
+{
+    // Regression: a tool's whole output was kept, however large.
+    struct Case {
+        char const* name;
+        char const* redirect;
+    };
+    Case const cases[] = { { "standard output", "" }, { "standard error", " >&2" } };
+    TestContext test;
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto script = "head -c " + std::to_string(platform::max_child_output_bytes + 1) + " /dev/zero" + row.redirect
+            + "\n";
+        auto tool = install_script_tool(test, "tool", script);
+        EXPECT_EQ(run_tool(test.context(), tool, {}),
+            std::unexpected(DesktopToolError::io_error("tool output is larger than 67108864 bytes")));
+    }
 }
 
 }

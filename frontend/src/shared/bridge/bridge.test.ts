@@ -43,7 +43,7 @@ describe('the three ways of calling a command', () => {
 
   it('leaves undefined arguments out of the JSON', async () => {
     const invoke = installFakeShell(() => ({ title: 't' }));
-    await desktopBridge.parseVideo('https://v.example/1', undefined);
+    await invokeIfDesktop('parse_video', { url: 'https://v.example/1', cookie: undefined });
     expect(invoke).toHaveBeenCalledWith('parse_video', { url: 'https://v.example/1' });
   });
 });

@@ -1,8 +1,7 @@
 import { ApiError, ensureOk } from '../errors/user_message';
-import { invokeIfDesktop, invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
-import { assetUrlToPath, convertLocalPath, isWebUrl, toWebviewSrc } from './file_sources';
-import { apiFetch, jsonRequestHeaders, requestHeaders } from './request_helpers';
-import { normalizeDownloadResult, normalizeVideoTask, type DownloadResult, type VideoTask } from './video_tasks';
+import { invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
+import { assetUrlToPath, convertLocalPath, isWebUrl } from './file_sources';
+import { apiFetch, requestHeaders } from './request_helpers';
 
 type Loose = Record<string, unknown>;
 
@@ -14,42 +13,6 @@ function localTarget(pathOrUrl: string): string {
 
 async function openWithSystem(pathOrUrl: string): Promise<boolean> {
   return Boolean(await invokeLocalOnly('open_file', { path: localTarget(pathOrUrl) }));
-}
-
-async function parseVideo(url: string, cookie?: string): Promise<Loose> {
-  const local = await invokeIfDesktop('parse_video', { url, cookie });
-  if (local.available) {
-    return { ...local.result, thumbnail: toWebviewSrc(local.result.thumbnail) };
-  }
-  const response = await apiFetch('/api/tools/video/parse', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ url, cookie }),
-  });
-  await ensureOk(response, 'Failed to parse video');
-  return (await response.json()) as Loose;
-}
-
-async function startVideoDownload(url: string, cookie?: string, format?: string): Promise<DownloadResult> {
-  const local = await invokeIfDesktop('download_video', { url, cookie, format });
-  if (local.available) return normalizeDownloadResult(local.result);
-  const response = await apiFetch('/api/tools/video/download', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ url, cookie, format }),
-  });
-  await ensureOk(response, 'Failed to download video');
-  return normalizeDownloadResult(await response.json());
-}
-
-async function getVideoDownloadTask(taskId: string): Promise<VideoTask | null> {
-  const local = await invokeLocalOnly('get_video_task', { taskId });
-  if (local !== null) return normalizeVideoTask(local);
-  const response = await apiFetch(`/api/tools/video/tasks/${encodeURIComponent(taskId)}`, {
-    headers: requestHeaders(),
-  });
-  await ensureOk(response, 'Failed to fetch video task');
-  return normalizeVideoTask(await response.json());
 }
 
 const DOWNLOAD_FAILED_TEXT = 'Failed to download file';
@@ -102,9 +65,6 @@ export const desktopBridge = {
   invokeLocalOnly,
   invokeLocalRequired,
   isDesktopRuntime,
-  parseVideo,
-  startVideoDownload,
-  getVideoDownloadTask,
   downloadFile,
   openLocalFile,
   mergeVideos,

@@ -67,10 +67,25 @@ describe('InputStep', () => {
     render(<InputStep />);
     typeText('my own draft');
     act(() => store().setInputData('热点来源：微博\n热点标题：秋天', 'image', [], [], [{ id: 'trend-link-1', kind: 'link', url: 'https://w.example/1', name: '秋天', source: 'url' }]));
-    expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天');
+    expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天↗@Link1\u00a0');
     act(() => store().restoreWorkflow({ inputContent: '', contentType: 'article' }));
     expect(area().textContent).toBe('');
     expect(screen.getByText('Enter the article topic, audience, point of view, and the main message you want to express')).toBeTruthy();
+  });
+
+  it('a stored creation opens with its attachment chips and without the sections its submit appended', async () => {
+    const files = [
+      { id: 'i', kind: 'image', url: 'https://i.example/a.png', source: 'url' },
+      { id: 'l', kind: 'link', url: 'https://l.example', source: 'url' },
+    ];
+    store().restoreWorkflow({ inputContent: '看@Image1\u00a0这张\n\n参考链接：\n@Link1 https://l.example', inputFiles: files, contentType: 'image' });
+    render(<InputStep />);
+    const chips = () => Array.from(area().querySelectorAll('.mention-chip')).map((chip) => [chip.getAttribute('data-kind'), chip.textContent]);
+    expect(chips()).toEqual([['image', '@Image1'], ['link', '↗@Link1']]);
+    expect(area().textContent).toBe('看@Image1\u00a0这张↗@Link1\u00a0');
+    // A record opened while the step shows is rebuilt the same way.
+    act(() => store().restoreWorkflow({ inputContent: '参考链接：\n@Link1 https://l.example', inputFiles: [files[1]], contentType: 'image' }));
+    expect(chips()).toEqual([['link', '↗@Link1']]);
   });
 
   it('a link is added as a chip built as text, http and https only', async () => {

@@ -7,6 +7,7 @@ import { alertDialog } from '../../shared/ui/dialogs';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { linkAttachment } from './attachments';
 import { initialFiles, isVideoType } from './input_files';
+import { composerPieces } from './input_text';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { AttachmentButtons } from '../workspace/AttachmentButtons';
@@ -43,6 +44,11 @@ export function InputStep() {
   // Uploads finish one after another; each adds to the files of that moment.
   const filesNow = useRef(files);
   const [text, setText] = useState(() => useWorkflowStore.getState().inputContent);
+  // Text and chips of a stored prompt, as the composer shows them.
+  const piecesOf = (stored: string, list: InputFile[]) =>
+    composerPieces(stored, list, useWorkflowStore.getState().contentType, (key) => t(key));
+  const showInput = (stored: string) => composer.current?.show(piecesOf(stored, filesNow.current), filesNow.current);
+  const [initialPieces] = useState(() => piecesOf(text, files));
   const [busy, setBusy] = useState(false);
   // Set from the click until the submit path has rendered the step busy.
   const submitting = useRef(false);
@@ -55,10 +61,11 @@ export function InputStep() {
   useEffect(() => {
     if (shownEpoch.current === epoch) return;
     shownEpoch.current = epoch;
-    const state = useWorkflowStore.getState();
-    composer.current?.showText(state.inputContent);
     filesNow.current = storedFiles();
     setFiles(filesNow.current);
+    showInput(useWorkflowStore.getState().inputContent);
+    // Only when the workspace was replaced.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [epoch]);
 
   const addFile = (file: InputFile) => {
@@ -94,7 +101,7 @@ export function InputStep() {
     if (working || submitting.current) return;
     submitting.current = true;
     const request = { text: (composer.current?.text() ?? '') || useWorkflowStore.getState().inputContent, files, contentType };
-    const view = { showText: (final: string) => composer.current?.showText(final), setBusy, alert: alertDialog };
+    const view = { showText: showInput, setBusy, alert: alertDialog };
     void loadSubmitPath()
       // Rendered at once, as in the click itself: a second click finds the step busy.
       .then(({ submitInput }) => flushSync(() => void submitInput(request, view)))
@@ -117,7 +124,7 @@ export function InputStep() {
           ref={composer}
           files={files}
           placeholder={t(placeholderKey)}
-          initialText={text}
+          initial={initialPieces}
           onTextChange={(typed) => {
             setText(typed);
             void loadSubmitPath();

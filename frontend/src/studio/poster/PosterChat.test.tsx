@@ -92,9 +92,10 @@ async function fourBubbles() {
 describe('PosterChat conversation', () => {
   it('the first message comes from step 1, and the answer shows its poster and its chips', async () => {
     shell();
-    useWorkflowStore.setState({ inputContent: '冰淇淋促销', inputImages: ['https://ref.example/1.png'] });
+    useWorkflowStore.setState({ inputContent: '冰淇淋促销', inputImages: ['https://ref.example/1.png'], posterSendPending: true });
     render(<PosterChat />);
     await settle();
+    expect(useWorkflowStore.getState().posterSendPending).toBe(false);
     expect(pending.map((call) => [call.request.message, call.request.images, call.request.history])).toEqual([
       ['冰淇淋促销', ['https://ref.example/1.png'], []],
     ]);
@@ -276,6 +277,36 @@ describe('PosterChat conversation', () => {
     expect(document.querySelector('.poster-chat img[src="x"]')).toBeNull();
   });
 
+  it.each([
+    {
+      label: 'New Chat',
+      replace: async () => {
+        fireEvent.click(screen.getByRole('button', { name: 'New Chat' }));
+        await sendText('重来');
+        await answer({ message: '方案甲', image_url: 'https://img.example/c.png' });
+      },
+      kept: ['重来', '方案甲'],
+    },
+    {
+      label: 'a regeneration of an earlier answer',
+      replace: async () => {
+        fireEvent.click(within(document.querySelectorAll('.poster-bubble')[1] as HTMLElement).getByRole('button', { name: 'Regenerate' }));
+        await settle();
+        await answer({ message: '方案一之二', image_url: 'https://img.example/c.png' });
+      },
+      kept: ['夏日海报', '方案一之二'],
+    },
+  ])('an edit left open ends with its bubble after $label', async ({ replace, kept }) => {
+    shell();
+    await fourBubbles();
+    fireEvent.click(within(document.querySelectorAll('.poster-bubble')[2] as HTMLElement).getByRole('button', { name: 'Edit' }));
+    await replace();
+    await sendText('新的想法');
+    expect(screen.queryByRole('textbox', { name: 'Edit' })).toBeNull();
+    expect(bubbles()).toEqual([...kept, '新的想法']);
+    expect(pending.at(-1)!.request.message).toBe('新的想法');
+  });
+
   it('New Chat empties the conversation and drops a running answer', async () => {
     shell();
     render(<PosterChat />);
@@ -286,6 +317,47 @@ describe('PosterChat conversation', () => {
     expect(bubbles()).toEqual([]);
     await sendText('第二张');
     expect(pending[1].request.sessionId).not.toBe(pending[0].request.sessionId);
+  });
+});
+
+describe('PosterChat in a reopened creation', () => {
+  it('shows the saved idea and last poster without a request, and goes on from that poster', async () => {
+    shell();
+    useWorkflowStore.setState({ inputContent: '冰淇淋促销', posterSendPending: true });
+    render(<PosterChat />);
+    await settle();
+    await answer({ message: '这是方案', image_url: 'https://img.example/a.png', image_prompt: 'ice cream', poster_meta: { style: '极简' } });
+    const saved = useWorkflowStore.getState().finalContent;
+    cleanup();
+
+    useWorkflowStore.getState().restoreWorkflow({ contentType: 'poster', currentStep: 2, inputContent: '冰淇淋促销', finalContent: saved });
+    render(<PosterChat />);
+    await settle();
+    expect(pending).toHaveLength(1);
+    expect(bubbles()).toEqual(['冰淇淋促销', '这是方案']);
+    expect((screen.getByAltText('Generated poster') as HTMLImageElement).src).toBe('https://img.example/a.png');
+    expect(Array.from(document.querySelectorAll('.poster-chip')).map((chip) => chip.textContent)).toEqual(['极简', '3:4 XHS']);
+    expect((composer() as HTMLTextAreaElement).value).toBe('');
+
+    await sendText('换成蓝色');
+    expect(pending[1].request.images).toEqual(['https://img.example/a.png']);
+    expect(pending[1].request.history).toEqual([
+      { role: 'user', content: '冰淇淋促销' },
+      { role: 'assistant', content: '这是方案', imagePrompt: 'ice cream' },
+    ]);
+  });
+
+  it.each([
+    { label: 'no poster', finalContent: null },
+    { label: 'a damaged poster entry', finalContent: { posterTurn: { idea: 7, answer: 'x' } } },
+  ])('with $label it puts the idea into the composer and sends nothing', async ({ finalContent }) => {
+    shell();
+    useWorkflowStore.getState().restoreWorkflow({ contentType: 'poster', currentStep: 2, inputContent: '冰淇淋促销', finalContent });
+    render(<PosterChat />);
+    await settle();
+    expect(commands).not.toContain('generate_poster');
+    expect(bubbles()).toEqual([]);
+    expect((composer() as HTMLTextAreaElement).value).toBe('冰淇淋促销');
   });
 });
 

@@ -25,6 +25,10 @@ export interface WorkflowState extends WorkflowSnapshot {
   // creation, a hand-off, a new input), so that work started for one
   // creation can tell that the workspace now holds another.
   workspaceEpoch: number;
+  // Set by the submit of step 1 for the poster chat it opens: only that
+  // fresh idea is sent on its own, never the idea of a reopened creation.
+  posterSendPending: boolean;
+  setPosterSendPending(pending: boolean): void;
   setCurrentStep(step: number): void;
   setShortDramaSubStep(subStep: number): void;
   setActiveGenerationCancel(cancel: (() => void) | null): void;
@@ -103,6 +107,8 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     ...blankSnapshot('image', loadModelOverrides()),
     activeGenerationCancel: null,
     workspaceEpoch: 0,
+    posterSendPending: false,
+    setPosterSendPending: (posterSendPending) => set({ posterSendPending }),
     setCurrentStep: (currentStep) => set({ currentStep }),
     setShortDramaSubStep: (shortDramaSubStep) => set({ shortDramaSubStep }),
     setActiveGenerationCancel: (activeGenerationCancel) => set({ activeGenerationCancel }),
@@ -145,7 +151,12 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     setContentVideoAudioRole: (contentVideoAudioRole) => set({ contentVideoAudioRole }),
     setContentVideoGenerationMode: (contentVideoGenerationMode) => set({ contentVideoGenerationMode }),
     restoreWorkflow: (snapshot) =>
-      set({ ...restoredFields(snapshot ?? {}), activeGenerationCancel: null, workspaceEpoch: nextEpoch() }),
+      set({
+        ...restoredFields(snapshot ?? {}),
+        activeGenerationCancel: null,
+        posterSendPending: false,
+        workspaceEpoch: nextEpoch(),
+      }),
   };
 });
 

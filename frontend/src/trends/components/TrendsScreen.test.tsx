@@ -166,21 +166,25 @@ describe('TrendsScreen', () => {
     expect(document.body.style.overflow).toBe('auto');
   });
 
-  it('hands an item on with its web link only, busy until the hand-off ends', async () => {
+  it('hands an item on with its web link only, each item busy until its own hand-off ends', async () => {
     const shell = holdCommands();
-    const handOff = deferred<undefined>();
-    const onUseItem = vi.fn(() => handOff.promise);
+    const handOffs = [deferred<undefined>(), deferred<undefined>()];
+    const onUseItem = vi.fn(() => handOffs[onUseItem.mock.calls.length - 1].promise);
     render(<TrendsScreen onUseItem={onUseItem} />);
     await settle();
     shell.of('get_trends')[0].reply.resolve(PUBLIC);
     await settle();
-    const zigUse = within(screen.getByText('Zig').closest('li')!).getByRole('button', { name: 'Use' });
-    fireEvent.click(zigUse);
+    const useButton = (title: string) => within(screen.getByText(title).closest('li')!).getByRole('button', { name: 'Use' }) as HTMLButtonElement;
+    fireEvent.click(useButton('Zig'));
     expect(onUseItem).toHaveBeenCalledWith(expect.objectContaining({ title: 'Zig', url: '' }), 'Hacker');
-    expect((zigUse as HTMLButtonElement).disabled).toBe(true);
-    handOff.resolve(undefined);
+    fireEvent.click(useButton('Rust ships'));
+    expect([useButton('Zig').disabled, useButton('Rust ships').disabled]).toEqual([true, true]);
+    handOffs[0].resolve(undefined);
     await settle();
-    expect((zigUse as HTMLButtonElement).disabled).toBe(false);
+    expect([useButton('Zig').disabled, useButton('Rust ships').disabled]).toEqual([false, true]);
+    handOffs[1].resolve(undefined);
+    await settle();
+    expect(useButton('Rust ships').disabled).toBe(false);
   });
 
   it('shows private failures and the unavailable public sources in amber boxes', async () => {

@@ -242,6 +242,20 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     expect(openButton()).toBeNull();
   });
 
+  it('downloads and hands off the video it parsed, not a link typed since', async () => {
+    const other = 'https://www.douyin.com/video/7000';
+    const invoke = shell({ parse_video: () => parsed({ webpageUrl: '' }), download_video: () => ({ ok: true, task: task() }) });
+    const onUseVideo = vi.fn();
+    render(<VideoToolScreen onUseVideo={onUseVideo} />);
+    await parse();
+    paste(other);
+    fireEvent.click(downloadButton()!);
+    await settle();
+    expect(invoke).toHaveBeenCalledWith('download_video', { url: LINK, cookie: '', format: 'bestvideo+bestaudio/best' });
+    fireEvent.click(screen.getByRole('button', { name: 'Send to Video' }));
+    expect(onUseVideo).toHaveBeenLastCalledWith(expect.objectContaining({ sourceUrl: LINK, downloadedUrl: '/data/video-tools/clip.mp4' }));
+  });
+
   it('sends the parsed video, with the downloaded file, to a new creation', async () => {
     shell({ parse_video: () => parsed({ webpageUrl: '' }), download_video: () => ({ ok: true, task: task() }) });
     const onUseVideo = vi.fn();

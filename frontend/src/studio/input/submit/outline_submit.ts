@@ -8,9 +8,9 @@ import type { InputFile, OutlineData } from '../../../shared/workflow_snapshot';
 import { requestHistorySelection, saveWorkflowToHistory } from '../../workspace/history_selection';
 import { isVideoType, newOutlineTaskId, urlsOf } from '../input_files';
 import { finalInputText, type TagKey } from '../input_text';
-import { failedOutline, finishedOutline, provisionalOutline } from './outline_drafts';
+import { finishedOutline, provisionalOutline } from './outline_drafts';
 import { generateOutline, outlineSkillIds, requestWebOutline, type OutlineInput } from './outline_generation';
-import { normalizeSkillOutline } from '../../workspace/outline_normalize';
+import { failedOutline, normalizeSkillOutline } from '../../workspace/outline_normalize';
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
 import { useWorkflowStore } from '../../workspace/store';
 
@@ -79,8 +79,9 @@ async function outlineOfRun(run: StudioRun, request: SubmitRequest, input: Outli
     try {
       const media = { images: input.images ?? [], audios: input.audioUrls ?? [] };
       const provisional = provisionalOutline(type, media, store(), input.modelOverrides);
+      // The run claims the workspace, not this outline object: the outline
+      // step may touch it meanwhile, and the answer still replaces it.
       store().setOutlineData(provisional);
-      run.claimOutline(provisional);
       store().setCurrentStep(2);
       rows.written = true;
       const record = saveWorkflowToHistory(getLocalActiveHistoryId() || undefined);
@@ -160,6 +161,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
   view.showText(finalText);
   store().setInputData(finalText, type, images, audios, files);
   if (type === 'poster') {
+    store().setPosterSendPending(true);
     store().setCurrentStep(2);
     view.setBusy(false);
     return;
