@@ -567,6 +567,20 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     return {};
 }
 
+void present_window(std::string const& startup_id)
+{
+    if (!g_view)
+        return;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(g_view));
+    if (!gtk_widget_is_toplevel(toplevel))
+        return;
+    // The id carries the time of the user's launch, which lets the window
+    // manager give this window the focus.
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(GTK_WINDOW(toplevel), startup_id.c_str());
+    gtk_window_present(GTK_WINDOW(toplevel));
+}
+
 void post_page_message(std::string message_json)
 {
     post_to_main_thread([message_json = std::move(message_json)] {
