@@ -14,7 +14,7 @@ set -u
 program=$1 work=$2
 data="$work/data/app.tessellarium.desktop"
 tessellarium_windows() { xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1 }'; }
-# The root's children from the bottom of the stack to its top.
+# The root's children from the top of the stack down.
 stacking() { xwininfo -root -children | awk '/^ +0x/ { print $1 }'; }
 
 XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$program" 2>"$work/first.err" &
@@ -72,9 +72,9 @@ window=$(cat "$work/window")
 cover=$(cat "$work/cover")
 # The window was below the cover, and is above it after the second start.
 position() { grep -n -x "$2" "$1" | cut -d: -f1; }
-(($(position "$work/stack-before.txt" "$window") < $(position "$work/stack-before.txt" "$cover"))) ||
+(($(position "$work/stack-before.txt" "$window") > $(position "$work/stack-before.txt" "$cover"))) ||
   fail "the cover was not above the window: $(cat "$work/stack-before.txt")"
-(($(position "$work/stack-after.txt" "$window") > $(position "$work/stack-after.txt" "$cover"))) ||
+(($(position "$work/stack-after.txt" "$window") < $(position "$work/stack-after.txt" "$cover"))) ||
   fail "the window is still below the cover: $(cat "$work/stack-after.txt")"
 [[ $(cat "$work/focus") == "$window" ]] || fail "the focus is on $(cat "$work/focus"), not the window $window"
 [[ $(cat "$work/windows-two-folders") == 2 ]] || fail "another data folder: $(cat "$work/windows-two-folders") windows; stderr: $(cat "$work/other.err")"
