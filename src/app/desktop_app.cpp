@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/directories.hpp"
 #include "base/text.hpp"
+#include "base/try.hpp"
 #include "platform/clock.hpp"
 #include "platform/media_route.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/process_control.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/webview.hpp"
 #include "shell/app_config.hpp"
 #include "shell/asset_protocol.hpp"
@@ -53,6 +56,27 @@ UpdaterConfig installed_program_updater()
     };
 }
 
+// Answers null when another program runs on the data folder.
+Result<std::unique_ptr<platform::SingleInstance>> claim_data_folder(platform::PathResolver const& paths)
+{
+    auto folder = TRY(paths.app_data_dir());
+    TRY(create_private_dir(folder));
+    return platform::SingleInstance::claim(folder, platform::present_window);
+}
+
+// Passes on the launcher's startup-notification id, which lets the running
+// window take the focus.
+void show_running_window(platform::PathResolver const& paths)
+{
+    char const* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+    auto folder = paths.app_data_dir();
+    auto shown = folder ? platform::ask_to_show(*folder, startup_id ? startup_id : "") : Result<void>(std::unexpected(folder.error()));
+    if (shown)
+        std::fputs("Tessellarium already runs on this data folder: its window is brought to the front\n", stderr);
+    else
+        std::fprintf(stderr, "Tessellarium already runs on this data folder and cannot be reached: %s\n", shown.error().text().c_str());
+}
+
 void send_to_channel(std::int64_t channel, nlohmann::json const& message)
 {
     platform::post_page_message(dump_json({ { "channel", channel }, { "payload", message } }));
@@ -66,12 +90,24 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     if (folder.empty())
         return std::unexpected("ProgramFolder { reason: \"/proc/self/exe names no executable\" }");
     platform::SystemPathResolver paths(platform::application_identifier, folder / "resources");
+    // One program per data folder: a second one would overwrite the first
+    // one's records with its own (see decisions.md: one-program-per-folder).
+    auto instance = claim_data_folder(paths);
+    if (!instance)
+        std::fprintf(stderr, "Tessellarium cannot lock its data folder: %s\n", instance.error().text().c_str());
+    else if (!*instance) {
+        show_running_window(paths);
+        return {};
+    }
     platform::SystemOpener system_opener;
     platform::Opener const& opener = options.opener ? *options.opener : system_opener;
     platform::SystemClock clock;
     // Taken before anything can move the program's files: an update swaps
     // the folder while this process runs.
-    platform::SystemProcessControl process(program_executable());
+    platform::SystemProcessControl process(program_executable(), [&instance] {
+        if (instance && *instance)
+            (*instance)->release();
+    });
     remove_update_leftovers(program_folder());
     Updater updater(installed_program_updater());
     TaskPool tasks;

@@ -55,6 +55,10 @@ std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandle
 // Runs `job` on the thread of the window's event loop.
 void post_to_main_thread(std::function<void()> job);
 
+// Brings the window to the front, on the main thread: a later start of the
+// program asked for it, with its startup-notification id (empty when none).
+void present_window(std::string const& startup_id);
+
 // Sends a JSON message to the page, from any thread; the page's API hands it
 // to the channel it names. Dropped when no window stands.
 void post_page_message(std::string message_json);

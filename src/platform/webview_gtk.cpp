@@ -21,6 +21,10 @@ constexpr char const* bridge_channel = "tessellarium";
 constexpr char const* bridge_world = "tessellarium-bridge";
 // The page's language and theme, reported from the bridge's world.
 constexpr char const* appearance_channel = "appearance";
+// The page's word that it has saved what it must before the window closes.
+constexpr char const* closing_channel = "closing";
+// How long a closing window waits for that word.
+constexpr guint close_wait_ms = 3000;
 
 struct Shell {
     WebviewWindow const& window;
@@ -29,6 +33,8 @@ struct Shell {
     GtkWindow* toplevel { nullptr };
     guint icon_source { 0 };
     bool english { false };
+    bool close_asked { false };
+    guint close_source { 0 };
     bool dark { false };
     // Where the page's last reported theme is kept for the next start.
     std::filesystem::path theme_file {};
@@ -348,6 +354,43 @@ void on_appearance(WebKitUserContentManager*, WebKitJavascriptResult* message, g
     }
 }
 
+void close_window(Shell& shell)
+{
+    if (shell.toplevel) {
+        // Destroying it ends the main loop; nothing may touch it after.
+        auto* toplevel = GTK_WIDGET(shell.toplevel);
+        shell.toplevel = nullptr;
+        gtk_widget_destroy(toplevel);
+    }
+}
+
+// The user's close first asks the page to save what is pending; the window
+// closes when the page says it is done, after the wait at the latest, or at
+// once on a second close.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (shell.close_asked)
+        return FALSE;
+    shell.close_asked = true;
+    webkit_web_view_evaluate_javascript(shell.view, "window.postMessage({ tessellarium: 'close-request' }, '*');", -1,
+        bridge_world, nullptr, nullptr, nullptr, nullptr);
+    shell.close_source = g_timeout_add(close_wait_ms, [](gpointer waiting) -> gboolean {
+        auto& closing = *static_cast<Shell*>(waiting);
+        closing.close_source = 0;
+        close_window(closing);
+        return G_SOURCE_REMOVE;
+    }, &shell);
+    return TRUE;
+}
+
+void on_closing(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (shell.close_asked)
+        close_window(shell);
+}
+
 void add_user_script(WebKitUserContentManager* content, std::string const& source, char const* world)
 {
     WebKitUserScript* script = world
@@ -481,6 +524,9 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content, appearance_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the appearance handler\" }"));
     g_signal_connect(content, "script-message-received::appearance", G_CALLBACK(on_appearance), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, closing_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the closing handler\" }"));
+    g_signal_connect(content, "script-message-received::closing", G_CALLBACK(on_closing), &shell);
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
@@ -504,6 +550,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     gtk_window_set_geometry_hints(GTK_WINDOW(toplevel), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(shell.view));
     g_signal_connect(toplevel, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(on_delete), &shell);
     gtk_widget_show_all(toplevel);
     webkit_web_view_load_uri(shell.view, window.start_url.c_str());
 
@@ -512,10 +559,26 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     // The hook runs before the loop dispatches any message of the page.
     handlers.ready();
     gtk_main();
-    if (shell.icon_source != 0)
-        g_source_remove(shell.icon_source);
+    for (guint source : { shell.icon_source, shell.close_source }) {
+        if (source != 0)
+            g_source_remove(source);
+    }
     g_view = nullptr;
     return {};
+}
+
+void present_window(std::string const& startup_id)
+{
+    if (!g_view)
+        return;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(g_view));
+    if (!gtk_widget_is_toplevel(toplevel))
+        return;
+    // The id carries the time of the user's launch, which lets the window
+    // manager give this window the focus.
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(GTK_WINDOW(toplevel), startup_id.c_str());
+    gtk_window_present(GTK_WINDOW(toplevel));
 }
 
 void post_page_message(std::string message_json)

@@ -11,6 +11,13 @@
       reply(JSON.stringify({ ok: false, error: String((error && error.message) || error) })));
   });
 
+  // The page has done what it must before the window closes.
+  const closing = window.webkit.messageHandlers.closing;
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source === window && data && data.tessellarium === 'close-ready') closing.postMessage('');
+  });
+
   // The shell shows the page's dialogs in its language and theme, which the
   // page states on its root element: lang, and the class "dark".
   const appearance = window.webkit.messageHandlers.appearance;

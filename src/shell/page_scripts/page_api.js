@@ -24,6 +24,20 @@
     return { id, close: () => channels.delete(id) };
   }
 
+  // The user closed the window: it closes once every handler has settled
+  // (the shell closes it anyway after a few seconds).
+  const closeHandlers = new Set();
+  function onCloseRequest(handler) {
+    closeHandlers.add(handler);
+    return () => closeHandlers.delete(handler);
+  }
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data || data.tessellarium !== 'close-request') return;
+    const running = [...closeHandlers].map((handler) => Promise.resolve().then(handler));
+    Promise.allSettled(running).then(() => window.postMessage({ tessellarium: 'close-ready' }, '*'));
+  });
+
   window.addEventListener('message', (event) => {
     const data = event.data;
     if (event.source !== window || !data || data.tessellarium !== 'reply') return;
@@ -91,7 +105,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel }),
+    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel, onCloseRequest }),
     enumerable: false,
   });
 })();

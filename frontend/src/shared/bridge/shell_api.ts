@@ -7,6 +7,9 @@ export interface ShellApi {
   // A channel for messages the shell sends while an operation runs (an
   // update's progress); its id goes into the operation's arguments.
   createChannel?(onMessage: (message: unknown) => void): ShellChannel;
+  // Work the window waits for when the user closes it (at most a few
+  // seconds); answers the function that takes the handler away.
+  onCloseRequest?(handler: () => Promise<void>): () => void;
 }
 
 export interface ShellChannel {
@@ -45,6 +48,11 @@ export function requireShellApi(): ShellApi {
   const api = shellApi();
   if (!api) throw new Error(SHELL_API_MISSING_TEXT);
   return api;
+}
+
+// Runs `handler` before the window closes; nothing outside the shell.
+export function onCloseRequest(handler: () => Promise<void>): () => void {
+  return shellApi()?.onCloseRequest?.(handler) ?? (() => {});
 }
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
