@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ struct WebviewHandlers {
 // Runs the window until it is closed; a failure to start comes back as the
 // error's debug form.
 std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandlers const&);
+
+// The user's download folder (XDG's DOWNLOAD directory, else ~/Downloads),
+// where everything the page saves goes.
+std::filesystem::path download_folder();
 
 // Runs `job` on the thread of the window's event loop.
 void post_to_main_thread(std::function<void()> job);

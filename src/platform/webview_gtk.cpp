@@ -10,8 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+
 #include "base/directories.hpp"
 #include "base/text.hpp"
+#include "base/unique_fd.hpp"
+#include "base/write_all.hpp"
 
 namespace tess::platform {
 
@@ -25,6 +29,8 @@ constexpr char const* appearance_channel = "appearance";
 constexpr char const* closing_channel = "closing";
 // How long a closing window waits for that word.
 constexpr guint close_wait_ms = 3000;
+// A file the page saves into the download folder, answered once it is there.
+constexpr char const* save_channel = "save";
 
 struct Shell {
     WebviewWindow const& window;
@@ -216,14 +222,6 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* navigation, gpointe
     return nullptr;
 }
 
-// What the page saves (a blob behind a link with a download name) goes into
-// the user's download folder under a name no file there has yet.
-std::filesystem::path download_folder()
-{
-    char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return special ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
 std::filesystem::path unused_download_path(std::filesystem::path const& folder, std::string_view suggested)
 {
     auto name = std::filesystem::path(std::string(suggested)).filename();
@@ -238,12 +236,41 @@ std::filesystem::path unused_download_path(std::filesystem::path const& folder, 
     return path;
 }
 
+// The name the page gave a download it started, which stands before the
+// server's.
+constexpr char const* download_name_key = "tess-name";
+constexpr char const* download_failure_key = "tess-failure";
+constexpr char const* download_reply_key = "tess-reply";
+
+void set_failure(WebKitDownload* download, char const* text)
+{
+    // The first reason stands: a refused answer is cancelled, which fails again.
+    if (!g_object_get_data(G_OBJECT(download), download_failure_key))
+        g_object_set_data_full(G_OBJECT(download), download_failure_key, g_strdup(text), g_free);
+}
+
+bool is_refused_status(WebKitDownload* download)
+{
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    guint const status = response ? webkit_uri_response_get_status_code(response) : 0;
+    // A data URL has no status.
+    return status != 0 && (status < 200 || status >= 300);
+}
+
+// What the page saves goes into the user's download folder under a name no
+// file there has yet; an error page of the server is not saved as the file.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
 {
+    if (is_refused_status(download)) {
+        set_failure(download, "the server refused the file");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     auto folder = download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    auto path = unused_download_path(folder, suggested ? suggested : "");
+    auto const* own_name = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_name_key));
+    auto path = unused_download_path(folder, own_name ? own_name : suggested ? suggested : "");
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri)
         return FALSE;
@@ -256,14 +283,36 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_download_failed(WebKitDownload* download, GError* failure, gpointer)
 {
-    g_object_set_data_full(G_OBJECT(download), "tess-failure", g_strdup(failure ? failure->message : "failed"), g_free);
+    set_failure(download, failure ? failure->message : "failed");
 }
 
-// The page hears of every finished download through a window event.
+// The answer to a save the page asked for, kept with its download.
+struct SaveReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+void answer_save(WebKitDownload* download, nlohmann::json const& detail)
+{
+    auto* save = static_cast<SaveReply*>(g_object_get_data(G_OBJECT(download), download_reply_key));
+    if (!save)
+        return;
+    if (detail["ok"].get<bool>()) {
+        JSCValue* path = jsc_value_new_string(save->context, detail.value("path", "").c_str());
+        webkit_script_message_reply_return_value(save->reply, path);
+        g_object_unref(path);
+    } else {
+        webkit_script_message_reply_return_error_message(save->reply, detail["error"].get<std::string>().c_str());
+    }
+    g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
+}
+
+// The page hears of every finished download through a window event, and a
+// save it asked for through its answer.
 void on_download_finished(WebKitDownload* download, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), "tess-failure"));
+    auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_failure_key));
     nlohmann::json detail { { "ok", failure == nullptr } };
     if (failure)
         detail["error"] = to_valid_utf8(failure);
@@ -273,6 +322,7 @@ void on_download_finished(WebKitDownload* download, gpointer data)
             g_free(path);
         }
     }
+    answer_save(download, detail);
     auto script = "window.dispatchEvent(new CustomEvent('tessellarium:download-finished', { detail: " + detail.dump()
         + " }));";
     webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -283,6 +333,99 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
+}
+
+std::string object_text(JSCValue* object, char const* name)
+{
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+// The addresses a save may fetch: the web, the page's own data and the
+// shell's local files (the cache roots only, as the asset scheme serves them).
+bool is_savable(Shell const& shell, std::string_view uri)
+{
+    return is_web(uri) || has_scheme(uri, "data") || has_scheme(uri, shell.window.asset_scheme);
+}
+
+// WebKit downloads no custom scheme, so a cached file is copied here: the
+// bytes the asset scheme serves for it (its scope checks included) go into a
+// new file, created exclusively (see decisions.md: downloads-save).
+std::expected<std::filesystem::path, std::string> save_asset(Shell& shell, std::string const& uri, std::string const& name)
+{
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!parsed)
+        return std::unexpected(std::string("this address cannot be saved"));
+    std::string const encoded_path = g_uri_get_path(parsed);
+    g_uri_unref(parsed);
+    auto const answer = shell.handlers.serve_asset(encoded_path, std::nullopt);
+    if (answer.status != 200)
+        return std::unexpected("the file cannot be read (" + std::to_string(answer.status) + ")");
+    auto const folder = download_folder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto path = unused_download_path(folder, name);
+        UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!file.is_open() && errno == EEXIST)
+            continue;
+        if (!file.is_open())
+            return std::unexpected("the file cannot be written: " + os_error_text(errno));
+        if (auto written = write_all(file.get(), answer.body); !written) {
+            std::filesystem::remove(path, error);
+            return std::unexpected("the file cannot be written: " + written.error().text());
+        }
+        return path;
+    }
+    return std::unexpected(std::string("no free name in the download folder"));
+}
+
+// The page's save of {url, name}: the shell downloads the address into the
+// download folder and answers the file's path, or fails with the reason.
+gboolean on_save_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    char const* page_uri = webkit_web_view_get_uri(shell.view);
+    if (!page_uri || !shell.handlers.is_page(page_uri) || !jsc_value_is_object(value)) {
+        webkit_script_message_reply_return_error_message(reply, "save not allowed");
+        return TRUE;
+    }
+    auto const uri = object_text(value, "url");
+    if (!is_savable(shell, uri)) {
+        webkit_script_message_reply_return_error_message(reply, "this address cannot be saved");
+        return TRUE;
+    }
+    if (has_scheme(uri, shell.window.asset_scheme)) {
+        auto saved = save_asset(shell, uri, object_text(value, "name"));
+        if (saved) {
+            JSCValue* path = jsc_value_new_string(jsc_value_get_context(value), to_valid_utf8(saved->native()).c_str());
+            webkit_script_message_reply_return_value(reply, path);
+            g_object_unref(path);
+        } else {
+            webkit_script_message_reply_return_error_message(reply, saved.error().c_str());
+        }
+        return TRUE;
+    }
+    WebKitDownload* download = webkit_web_view_download_uri(shell.view, uri.c_str());
+    g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(object_text(value, "name").c_str()), g_free);
+    auto* save = new SaveReply { webkit_script_message_reply_ref(reply),
+        static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))) };
+    g_object_set_data_full(G_OBJECT(download), download_reply_key, save, [](gpointer owner) {
+        auto* kept = static_cast<SaveReply*>(owner);
+        webkit_script_message_reply_unref(kept->reply);
+        g_object_unref(kept->context);
+        delete kept;
+    });
+    // The web context holds the download until it has finished.
+    g_object_unref(download);
+    return TRUE;
 }
 
 // A web page that failed to replace the window's page leaves it in place,
@@ -527,6 +670,9 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content, closing_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the closing handler\" }"));
     g_signal_connect(content, "script-message-received::closing", G_CALLBACK(on_closing), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, save_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the save handler\" }"));
+    g_signal_connect(content, "script-message-with-reply-received::save", G_CALLBACK(on_save_message), &shell);
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
@@ -579,6 +725,12 @@ void present_window(std::string const& startup_id)
     if (!startup_id.empty())
         gtk_window_set_startup_id(GTK_WINDOW(toplevel), startup_id.c_str());
     gtk_window_present(GTK_WINDOW(toplevel));
+}
+
+std::filesystem::path download_folder()
+{
+    char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return special ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
 void post_page_message(std::string message_json)

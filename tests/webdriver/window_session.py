@@ -112,10 +112,27 @@ class Window:
     def button(self, text, timeout=20.0):
         """The visible button whose text or title contains text."""
         xpath = f"//button[contains(normalize-space(.), '{text}') or contains(@title, '{text}')]"
-        return eventually(lambda: next(b for b in self.driver.find_elements(By.XPATH, xpath) if b.is_displayed()), timeout)
+        return eventually(lambda: next((b for b in self.driver.find_elements(By.XPATH, xpath) if b.is_displayed()), None),
+                          timeout)
 
     def text_shown(self, text, timeout=20.0):
         return eventually(lambda: text in self.driver.find_element(By.TAG_NAME, "body").text, timeout)
+
+    def seed_storage(self, items):
+        """Sets the page's local storage as an earlier run left it (None removes
+        a key), and reloads."""
+        self.driver.execute_script(
+            "for (const [key, value] of Object.entries(arguments[0]))"
+            " value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value);", items)
+        self.driver.refresh()
+        eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
+
+    def invoke(self, command, args):
+        """One call of the program's bridge, as the page makes it."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.__TESS__.invoke(arguments[0], arguments[1]).then(done, (error) => done({ failed: String(error) }));",
+            command, args)
 
     def shot(self, step):
         self.driver.save_screenshot(str(OUT / f"{self.name}-{step}.png"))

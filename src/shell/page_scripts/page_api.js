@@ -49,12 +49,22 @@
     else call.reject(answer.error);
   });
 
-  function invoke(cmd, args = {}) {
+  function call(message) {
     return new Promise((resolve, reject) => {
       const id = ++lastId;
       pending.set(id, { resolve, reject });
-      window.postMessage({ tessellarium: 'invoke', id, payload: JSON.stringify({ cmd, args }) }, '*');
+      window.postMessage({ ...message, id }, '*');
     });
+  }
+
+  function invoke(cmd, args = {}) {
+    return call({ tessellarium: 'invoke', payload: JSON.stringify({ cmd, args }) });
+  }
+
+  // Downloads a web, data or local-file address into the download folder
+  // under the name (or one beside it); resolves with the saved file's path.
+  function saveToDownloads(url, name) {
+    return call({ tessellarium: 'save', url: String(url), name: String(name) });
   }
 
   function convertFileSrc(path) {
@@ -105,7 +115,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel, onCloseRequest }),
+    value: Object.freeze({ invoke, saveToDownloads, convertFileSrc, mediaSrc, createChannel, onCloseRequest }),
     enumerable: false,
   });
 })();

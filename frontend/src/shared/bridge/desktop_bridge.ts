@@ -2,6 +2,8 @@ import { ApiError, ensureOk } from '../errors/user_message';
 import { invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
 import { assetUrlToPath, convertLocalPath, isWebUrl } from './file_sources';
 import { apiFetch, requestHeaders } from './request_helpers';
+import { saveToDownloads } from './saved_files';
+import { isDesktopShell } from './shell_api';
 
 type Loose = Record<string, unknown>;
 
@@ -23,11 +25,14 @@ function isPageDocument(response: Response): boolean {
   return (response.headers.get('content-type') ?? '').toLowerCase().startsWith('text/html');
 }
 
-async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void> {
-  if (await openWithSystem(pathOrUrl)) return;
+// Inside the shell the file is saved into the download folder and its path
+// answered (opening it is openLocalFile's part); in a browser the browser
+// saves it, and the answer is null.
+async function downloadFile(pathOrUrl: string, fileName?: string): Promise<string | null> {
+  if (isDesktopShell()) return saveToDownloads(pathOrUrl, fileName || 'download');
   if (isWebUrl(pathOrUrl)) {
     window.open(pathOrUrl, '_blank', 'noopener,noreferrer');
-    return;
+    return null;
   }
   const response = await apiFetch(pathOrUrl, { headers: requestHeaders() });
   await ensureOk(response, DOWNLOAD_FAILED_TEXT);
@@ -40,6 +45,7 @@ async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void>
   link.click();
   link.remove();
   URL.revokeObjectURL(objectUrl);
+  return null;
 }
 
 async function openLocalFile(pathOrUrl: string): Promise<boolean> {

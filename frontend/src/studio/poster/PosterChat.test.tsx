@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GeneratePosterRequest, PosterAnswer } from '../../shared/bridge/commands/generation';
 import { useWorkflowStore } from '../workspace/store';
-import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { useSavedNotice } from '../../shared/ui/saved_notice';
 import { useEnglish } from '../../test_support/translation';
 import PosterChat from './PosterChat';
 
@@ -382,14 +383,25 @@ describe('PosterChat saving', () => {
     return links;
   }
 
-  it('a data-URL poster is saved as "poster-<ms>.png" without a request, then shows Saved', async () => {
+  // Fault: inside the shell a remote poster went to window.open, which
+  // opened nothing, while the button said "Saved!"; a data URL went to a
+  // link that saved nowhere the user looks.
+  it.each([
+    { kind: 'a remote poster', url: 'https://img.example/a.png' },
+    { kind: 'a data-URL poster', url: 'data:image/png;base64,iVBORw0KGgo=' },
+  ])('inside the shell $kind is saved into the download folder as "poster-<ms>.png", and the page says where', async ({ url }) => {
     shell();
+    const save = installFakeSaves((_url, name) => `/home/u/下载/${name}`);
     const links = clickedLinks();
-    await posterWith('data:image/png;base64,iVBORw0KGgo=');
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    await posterWith(url);
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
-    expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
-    expect(fetchedUrls().filter((url) => !url.startsWith('/api/model-options'))).toEqual([]);
+    expect(save.mock.calls).toEqual([[url, 'poster-1700000000123.png']]);
+    expect(links).toEqual([]);
+    expect(opened).not.toHaveBeenCalled();
+    expect(fetchedUrls().filter((fetched) => !fetched.startsWith('/api/model-options'))).toEqual([]);
+    expect(useSavedNotice.getState().notice).toEqual({ paths: ['/home/u/下载/poster-1700000000123.png'] });
     expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
   });
 
@@ -399,7 +411,7 @@ describe('PosterChat saving', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
       shell();
-      clickedLinks();
+      installFakeSaves((_url, name) => `/home/u/下载/${name}`);
       await posterWith('data:image/png;base64,iVBORw0KGgo=');
       fireEvent.click(screen.getByRole('button', { name: 'Save' }));
       await settle();
@@ -411,27 +423,32 @@ describe('PosterChat saving', () => {
     }
   });
 
-  // Fault: inside the shell a remote poster went to the web backend's
-  // download path, which nothing answers, while the button said "Saved!".
-  it('inside the shell a remote poster goes through the shell\'s download handling', async () => {
-    shell();
-    const links = clickedLinks();
-    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
-    await posterWith('https://img.example/a.png');
-    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    await settle();
-    expect(links).toEqual([]);
-    expect(opened).toHaveBeenCalledWith('https://img.example/a.png', '_blank', 'noopener,noreferrer');
-    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
-  });
-
   it('a save that fails shows its message and never the saved mark', async () => {
     shell();
-    await posterWith('data:image/png;base64,%%%not base64');
+    installFakeSaves(() => {
+      throw 'the server refused the file';
+    });
+    await posterWith('https://img.example/gone.png');
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
     expect(alerts).toHaveLength(1);
     expect(screen.queryByRole('button', { name: 'Saved!' })).toBeNull();
+  });
+
+  it('outside the shell a data-URL poster is saved as "poster-<ms>.png" without a request', async () => {
+    const links = clickedLinks();
+    render(<PosterChat />);
+    fetchMock.mockImplementation(async (url: string) =>
+      url === '/api/poster/chat'
+        ? Response.json({ message: '方案', image_url: 'data:image/png;base64,iVBORw0KGgo=', session_id: 's' })
+        : new Response('', { status: 404 }),
+    );
+    await sendText('海报');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await settle();
+    expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
+    expect(fetchedUrls().filter((url) => url !== '/api/poster/chat' && !url.startsWith('/api/model-options'))).toEqual([]);
+    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
   });
 
   it('outside the shell a remote poster is fetched through the download path', async () => {

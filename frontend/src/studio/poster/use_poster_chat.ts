@@ -6,6 +6,7 @@ import { isDesktopShell } from '../../shared/bridge/shell_api';
 import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
+import { announceSaved } from '../../shared/ui/saved_notice';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';
@@ -307,7 +308,8 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   // The saved mark shows only after the save went through, for a moment.
   const save = async (url: string) => {
     try {
-      await savePosterImage(url);
+      const saved = await savePosterImage(url);
+      if (saved) announceSaved([saved]);
     } catch (error) {
       alertDialog(toUserMessage(error, SAVE_FAILED));
       return;
