@@ -1,9 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CAPACITY_FALLBACK, ensureTaskCapacity } from '../../library/task_guard';
-import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
-import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
@@ -20,6 +18,7 @@ import {
 import { selectedPosterRatio } from '../../generation/poster/poster_ratios';
 import { requestPoster } from '../../generation/poster/poster_request';
 import { savePosterImage } from '../../generation/poster/poster_save';
+import { showDebugLog, uploadReferenceImage } from './api';
 import { posterResult, restoredPosterTurn } from './poster_record';
 import { RequestSlot, type SlotTicket } from './request_slot';
 
@@ -290,8 +289,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const uploadFiles = async (files: File[]) => {
     for (const file of files) {
       try {
-        const prepared = await compressImageForUpload(file);
-        const uploaded = await uploadInputFile(prepared, `上传图片 ${file.name} 失败`);
+        const uploaded = await uploadReferenceImage(file, `上传图片 ${file.name} 失败`);
         attach(uploaded.url);
       } catch (error) {
         console.error('Upload failed:', error);
@@ -318,7 +316,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const openDebugLog = async () => {
     if (!isDesktopShell()) return;
     try {
-      await invokeLocalRequired('open_debug_log');
+      await showDebugLog();
     } catch (error) {
       console.error('Open debug log failed:', error);
     }
