@@ -9,6 +9,7 @@ import { useEnglish } from '../../test_support/translation';
 import { App } from './App';
 import { HISTORY_REQUEST_EVENT } from './navigation';
 import { beginStartUp } from './start_up';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -21,12 +22,6 @@ afterEach(() => {
   cleanup();
   localStorage.clear();
 });
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 async function startApp() {
   const view = render(<App />);

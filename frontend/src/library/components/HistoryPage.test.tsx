@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { recordWith } from '../../test_support/snapshots';
@@ -6,6 +6,7 @@ import { useEnglish } from '../../test_support/translation';
 import { historyRecordToWire } from '../history_record';
 import { saveLocalHistory } from '../history_mirror';
 import { HistoryPage } from './HistoryPage';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -19,12 +20,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 describe('HistoryPage', () => {

@@ -4,6 +4,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { useWorkflowStore } from '../workspace/store';
 import { InputStep } from './InputStep';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -26,14 +27,6 @@ afterEach(() => {
 
 const store = () => useWorkflowStore.getState();
 const area = () => screen.getByRole('textbox', { name: /Describe|Enter the article/ });
-
-async function settle() {
-  await act(async () => {
-    // Parts of the page load on first use.
-    await vi.dynamicImportSettled();
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 function typeText(text: string) {
   const target = area();

@@ -5,6 +5,7 @@ import { useWorkflowStore } from '../workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import PosterChat from './PosterChat';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -54,12 +55,6 @@ afterEach(() => {
   useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
   localStorage.clear();
 });
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 const composer = () => screen.getByRole('textbox', { name: /Describe your poster idea/ });
 const bubbles = () => Array.from(document.querySelectorAll('.poster-bubble .poster-text')).map((text) => text.textContent);
