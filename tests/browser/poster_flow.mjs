@@ -68,9 +68,9 @@ function startGateway() {
       } else if (request.method === 'POST' && request.url === '/v1/tessellarium/images/generations') {
         images.push(JSON.parse(body));
         send({ data: [{ url: `http://127.0.0.1:${server.address().port}/poster-${images.length}.png` }] });
-      } else if (request.method === 'GET' && /^\/poster-[12]\.png$/.test(request.url)) {
+      } else if (request.method === 'GET' && /^\/poster-\d+\.png$/.test(request.url)) {
         response.writeHead(200, { 'Content-Type': 'image/png' });
-        response.end(POSTERS[Number(request.url[8]) - 1]);
+        response.end(POSTERS[(Number(/\d+/.exec(request.url)[0]) - 1) % POSTERS.length]);
       } else {
         response.writeHead(404);
         response.end();
@@ -184,6 +184,7 @@ try {
     assert.equal(third.messages[1].content, '背景换成海蓝色');
     assert.match(third.messages[3].content, /^字再大一点\n\n/);
     assert.match(gateway.images[2].prompt, /\[POSTER REFERENCE \/ EDITING\]/);
+    await eventually(async () => assert.equal(await posterImages.last().evaluate((image) => image.naturalWidth), 300));
   });
 
   await step('the page reported no error', async () => {

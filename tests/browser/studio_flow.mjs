@@ -296,6 +296,7 @@ try {
     await page.getByRole('button', { name: '返回重新生成' }).click();
     await videoComposer.waitFor();
     assert.match(await videoComposer.evaluate((area) => area.innerText), /挂耳咖啡怎么冲/);
+    await videoComposer.click();
     await page.keyboard.press('Enter');
     await eventually(() => assert.equal(gateway.waiting(), 2));
     gateway.answer(videoOutlineAnswer(['无人等候的回答']));
