@@ -1,13 +1,12 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ParsedVideo } from '../shared/bridge/commands/video';
-import { desktopBridge } from '../shared/bridge/desktop_bridge';
 import { assetUrlToPath, isWebUrl } from '../shared/bridge/file_sources';
 import type { VideoTask } from '../shared/bridge/video_tasks';
 import type { TrendCookies } from '../shared/cookies/platform_cookies';
 import { toUserMessage } from '../shared/errors/user_message';
 import { announceSaved } from '../shared/ui/saved_notice';
-import { openDownloadedFile, parseVideo, startVideoDownload } from './api';
+import { openDownloadedFile, parseVideo, saveDownloadedFile, startVideoDownload } from './api';
 import { BEST_FORMAT } from './video_formats';
 import { videoErrorMessage } from './video_errors';
 import { cookieForVideoUrl, extractVideoLink } from './video_links';
@@ -121,7 +120,7 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     const target = task?.downloadUrl ?? '';
     setError('');
     try {
-      const saved = await desktopBridge.downloadFile(target, fileName(target));
+      const saved = await saveDownloadedFile(target, fileName(target));
       if (saved) announceSaved([saved]);
     } catch (failure) {
       setError(toUserMessage(failure, t('videoSaveFailed')));

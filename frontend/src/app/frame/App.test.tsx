@@ -12,6 +12,7 @@ import { App } from './App';
 import { HISTORY_REQUEST_EVENT } from './navigation';
 import { SAVE_PAUSE_MS } from './auto_save';
 import { beginStartUp } from './start_up';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -24,12 +25,6 @@ afterEach(() => {
   cleanup();
   localStorage.clear();
 });
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 async function startApp() {
   const view = render(<App />);

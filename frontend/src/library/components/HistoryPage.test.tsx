@@ -1,10 +1,11 @@
 import { lightRow, seedMirror } from '../../test_support/mirror';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { recordWith } from '../../test_support/snapshots';
 import { useEnglish } from '../../test_support/translation';
 import { historyRecordToWire } from '../history_record';
+import { settle } from '../../test_support/settle';
 import { HistoryPage, ROWS_PER_PAGE } from './HistoryPage';
 
 beforeAll(useEnglish);
@@ -19,12 +20,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 describe('HistoryPage', () => {

@@ -6,6 +6,7 @@ import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_
 import { useSavedNotice } from '../../shared/ui/saved_notice';
 import { useEnglish } from '../../test_support/translation';
 import PosterChat from './PosterChat';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -56,12 +57,6 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
-
 const composer = () => screen.getByRole('textbox', { name: /Describe your poster idea/ });
 const bubbles = () => Array.from(document.querySelectorAll('.poster-bubble .poster-text')).map((text) => text.textContent);
 const fetchedUrls = () => fetchMock.mock.calls.map(([url]) => String(url));
@@ -93,7 +88,11 @@ async function fourBubbles() {
 describe('PosterChat conversation', () => {
   it('the first message comes from step 1, and the answer shows its poster and its chips', async () => {
     shell();
-    useWorkflowStore.setState({ inputContent: '冰淇淋促销', inputImages: ['https://ref.example/1.png'], posterSendPending: true });
+    useWorkflowStore.setState({
+      inputContent: '冰淇淋促销',
+      inputFiles: [{ id: 'f1', kind: 'image', url: 'https://ref.example/1.png', source: 'upload' }],
+      posterSendPending: true,
+    });
     render(<PosterChat />);
     await settle();
     expect(useWorkflowStore.getState().posterSendPending).toBe(false);

@@ -1,14 +1,12 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CAPACITY_FALLBACK, ensureTaskCapacity } from '../../library/task_guard';
-import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
-import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { announceSaved } from '../../shared/ui/saved_notice';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
-import { useWorkflowStore } from '../workspace/store';
+import { urlsOfKind, useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';
 import {
   assistantBubble,
@@ -21,6 +19,7 @@ import {
 import { selectedPosterRatio } from '../../generation/poster/poster_ratios';
 import { requestPoster } from '../../generation/poster/poster_request';
 import { savePosterImage } from '../../generation/poster/poster_save';
+import { showDebugLog, uploadReferenceImage } from './api';
 import { posterResult, restoredPosterTurn } from './poster_record';
 import { RequestSlot, type SlotTicket } from './request_slot';
 
@@ -59,7 +58,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   // The idea is in the conversation already when its poster was restored.
   const [composerText, setComposerState] = useState(() => (restored.length > 0 ? '' : (store().inputContent ?? '')));
   const composerNow = useRef(composerText);
-  const [attachments, setAttachmentsState] = useState<string[]>(() => [...(store().inputImages ?? [])]);
+  const [attachments, setAttachmentsState] = useState<string[]>(() => urlsOfKind(store().inputFiles, 'image'));
   // Several uploads of one pick append in order, each to the list of its moment.
   const attachmentsNow = useRef(attachments);
   const [busy, setBusy] = useState(false);
@@ -291,8 +290,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const uploadFiles = async (files: File[]) => {
     for (const file of files) {
       try {
-        const prepared = await compressImageForUpload(file);
-        const uploaded = await uploadInputFile(prepared, `上传图片 ${file.name} 失败`);
+        const uploaded = await uploadReferenceImage(file, `上传图片 ${file.name} 失败`);
         attach(uploaded.url);
       } catch (error) {
         console.error('Upload failed:', error);
@@ -320,7 +318,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const openDebugLog = async () => {
     if (!isDesktopShell()) return;
     try {
-      await invokeLocalRequired('open_debug_log');
+      await showDebugLog();
     } catch (error) {
       console.error('Open debug log failed:', error);
     }

@@ -1,9 +1,9 @@
-import { invokeIfDesktop } from '../../shared/bridge/command_calls';
 import type { SkillExecuteRequest } from '../../shared/bridge/commands/studio';
 import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
+import { executeSkillInShell } from './api';
 
 export const SKILL_APP_ID = 'tessellarium';
 // The gateway's origin is a deployment value, like the native side's default.
@@ -87,7 +87,7 @@ export async function callSkill(skillId: string, params: unknown, options: Skill
   };
   let local;
   try {
-    local = await invokeIfDesktop('execute_skill', { request });
+    local = await executeSkillInShell(request);
   } catch (error) {
     throw new Error((error instanceof Error && error.message) || SKILL_FAILED_TEXT, { cause: error });
   }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { TrendCard, TrendItem, TrendsAnswer } from '../../shared/bridge/commands/trends';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -8,6 +8,7 @@ import { emptyTrendCookies, TREND_COOKIES_KEY } from '../../shared/cookies/platf
 import { trendCookieSignature } from '../trend_cookies';
 import { TREND_SETTINGS_KEY } from '../trend_settings';
 import { TrendsScreen } from './TrendsScreen';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -21,12 +22,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 function item(title: string, url = '', extra: Partial<TrendItem> = {}): TrendItem {

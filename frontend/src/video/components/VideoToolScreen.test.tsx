@@ -6,6 +6,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { POLL_INTERVAL_MS, POLL_ROUNDS } from '../video_task_poll';
 import { VideoToolScreen } from './VideoToolScreen';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -16,12 +17,6 @@ afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
