@@ -16,6 +16,8 @@
 #include "base/text.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
+#include "base/try.hpp"
+#include <unistd.h>
 
 namespace tess::platform {
 
@@ -355,6 +357,27 @@ bool is_savable(Shell const& shell, std::string_view uri)
     return is_web(uri) || has_scheme(uri, "data") || has_scheme(uri, shell.window.asset_scheme);
 }
 
+// The answer's bytes into `to`: its body, or its file in blocks (a cached
+// video is never held in memory whole).
+Result<void> write_answer(int to, HttpResponse const& answer)
+{
+    if (!answer.file_body)
+        return write_all(to, answer.body);
+    std::string block(1 << 20, '\0');
+    std::uint64_t offset = 0;
+    while (offset < answer.file_body->length) {
+        auto const wanted = std::min<std::uint64_t>(block.size(), answer.file_body->length - offset);
+        auto const got = ::pread(answer.file_body->file->get(), block.data(), wanted, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::unexpected(DesktopToolError::io_error_from_errno(got < 0 ? errno : EIO));
+        TRY(write_all(to, std::string_view(block.data(), static_cast<std::size_t>(got))));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
 // WebKit downloads no custom scheme, so a cached file is copied here: the
 // bytes the asset scheme serves for it (its scope checks included) go into a
 // new file, created exclusively (see decisions.md: downloads-save).
@@ -378,7 +401,7 @@ std::expected<std::filesystem::path, std::string> save_asset(Shell& shell, std::
             continue;
         if (!file.is_open())
             return std::unexpected("the file cannot be written: " + os_error_text(errno));
-        if (auto written = write_all(file.get(), answer.body); !written) {
+        if (auto written = write_answer(file.get(), answer); !written) {
             std::filesystem::remove(path, error);
             return std::unexpected("the file cannot be written: " + written.error().text());
         }
