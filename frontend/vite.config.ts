@@ -57,6 +57,7 @@ export default defineConfig(({ command }) => {
     test: {
       environment: 'jsdom',
       include: ['src/**/*.test.{ts,tsx}', 'lint/**/*.test.js'],
+      setupFiles: ['src/test_support/setup.ts'],
       restoreMocks: true,
       unstubGlobals: true,
     },

@@ -13,6 +13,7 @@ afterEach(() => {
 
 describe('GatewayKeyCard', () => {
   it('saves a key where the requests read it and tells only that one is saved', () => {
+    localStorage.removeItem(GATEWAY_KEY_STORAGE);
     const { container } = render(<GatewayKeyCard />);
     expect(screen.getByRole('status').textContent).toBe('No AI gateway key is saved.');
     expect(() => gatewayAccessKey()).toThrow('Enter your AI gateway key in Settings first');

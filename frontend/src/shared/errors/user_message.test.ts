@@ -62,6 +62,9 @@ describe('toUserMessage', () => {
     { label: 'a script error shows its message', failure: new TypeError('x is undefined'), want: 'x is undefined' },
     { label: 'a bare text', failure: 'disk full', want: 'disk full' },
     { label: 'an ApiError with status 502', failure: new ApiError('anything', 502, 'body'), want: BAD_GATEWAY_TEXT },
+    { label: "WebKit's fetch failure gives the fallback", failure: new TypeError('Load failed'), want: DEFAULT_FALLBACK },
+    { label: "Chromium's fetch failure gives the fallback", failure: new TypeError('Failed to fetch'), want: DEFAULT_FALLBACK },
+    { label: 'an empty 404 with no fallback of its own', failure: new ApiError('', 404, undefined), want: DEFAULT_FALLBACK },
   ])('$label', ({ failure, want }) => {
     expect(toUserMessage(failure)).toBe(want);
   });

@@ -176,9 +176,16 @@ function toolFailureText(failure: unknown, fallback: string, status: number | un
   return detail ? i18next.t('errorDetail', { message: fallback, detail }) : fallback;
 }
 
+// The browser engine's own words for a request that got no answer ("Load
+// failed", "Failed to fetch"): the caller's fallback says better what failed.
+function isFetchFailure(failure: unknown): boolean {
+  return failure instanceof TypeError && /^(load failed|failed to fetch|networkerror when attempting to fetch resource\.?)$/i.test(failure.message.trim());
+}
+
 // The one line a screen shows for a failure, in the UI's language for the
 // core's error kinds.
 export function toUserMessage(failure: unknown, fallback: string = DEFAULT_FALLBACK): string {
+  if (isFetchFailure(failure)) return fallback;
   const status = failure instanceof ApiError ? failure.status : undefined;
   const text = startText(failure).trim();
   return kindText(text) ?? toolFailureText(failure, fallback, status) ?? friendlyErrorText(failure, fallback, status);

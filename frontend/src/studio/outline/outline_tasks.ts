@@ -144,7 +144,7 @@ export async function generateStoryboards(): Promise<void> {
       ...(hasOverrides(overrides) && { model_overrides: overrides }),
     }),
   });
-  await ensureOk(response, 'Failed to generate storyboards');
+  await ensureOk(response, '');
   const answer = (await response.json()) as { scenes?: OutlineData['scenes']; model_overrides?: OutlineData['model_overrides'] };
   const current = store().outlineData;
   if (!claim.holds() || !current) return;

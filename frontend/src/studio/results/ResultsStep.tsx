@@ -118,7 +118,7 @@ export default function GenerationResultsStep() {
       setOverlay({ kind: 'text', position, text: modified });
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 修改失败，请稍后重试'));
+      alertDialog(toUserMessage(error, t('aiModifyFailed')));
     } finally {
       setPageBusy(false);
     }

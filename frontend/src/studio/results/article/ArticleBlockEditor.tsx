@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { Plus } from 'lucide-react';
 import { Fragment, useCallback, useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
@@ -82,7 +83,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       place(await designComponent(type, outline, article));
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 设计组件失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiComponentDesignFailed')));
     } finally {
       setDesigning(null);
     }
@@ -102,7 +103,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       setRewrite(null);
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 局部修改失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiBlockEditFailed')));
     } finally {
       setRewriting(false);
     }
@@ -129,7 +130,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       await saveIllustrationPrompt(run, number, modified);
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 修改正文插图失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiIllustrationEditFailed')));
     } finally {
       setModifying(false);
     }

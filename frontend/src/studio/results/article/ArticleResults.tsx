@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { Download, RefreshCw, Wand2 } from 'lucide-react';
 import { useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
@@ -62,7 +63,7 @@ export function ArticleResults({ run, state, outline, now }: ArticleResultsProps
       setRewriteOpen(false);
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 全局改写失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiRewriteFailed')));
     } finally {
       setRewriting(false);
     }
