@@ -112,7 +112,7 @@ try {
     assert.equal(await dialog.getByRole('button', { name: '稍后再说' }).isDisabled(), true);
     await dialog.getByText('正在安装更新并重启...').waitFor();
     await shot('installing');
-    await dialog.getByText('安装更新失败。').waitFor();
+    await dialog.getByText("安装更新失败。（the update package's signature does not verify）").waitFor();
     await shot('install-failed');
     assert.equal(await dialog.getByRole('button', { name: '立即更新' }).isDisabled(), false);
     const calls = await page.evaluate(() => window.__updateCalls.map(([cmd]) => cmd));

@@ -51,6 +51,9 @@ export const appEn: Record<keyof typeof appZh, string> = {
   updateDownloading: 'Downloading update...',
   updateInstalling: 'Installing update and restarting...',
   updateInstallFailed: 'Failed to install update.',
+  updateFolderNotWritable:
+    'The program folder {{folder}} cannot be written, so the update cannot be installed here. This copy was installed by another user or the system: update it the way it was installed (for example, run make install again as that user).',
+  updateServiceUnreachable: 'The update service cannot be reached. Check your network and try again.',
   updatePackageNotReady: 'The update package for this platform is not ready yet.',
   switchCreationConfirmWithCancel:
     'A generation is still running. Switching will stop it and discard current content. Continue?',

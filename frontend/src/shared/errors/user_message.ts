@@ -178,7 +178,7 @@ function toolFailureText(failure: unknown, fallback: string, status: number | un
 
 // The browser engine's own words for a request that got no answer ("Load
 // failed", "Failed to fetch"): the caller's fallback says better what failed.
-function isFetchFailure(failure: unknown): boolean {
+export function isFetchFailure(failure: unknown): boolean {
   return failure instanceof TypeError && /^(load failed|failed to fetch|networkerror when attempting to fetch resource\.?)$/i.test(failure.message.trim());
 }
 
