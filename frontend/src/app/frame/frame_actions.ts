@@ -103,7 +103,7 @@ function duplicateRecord(record: HistoryRecord): void {
 }
 
 function deleteRecord(frame: FrameStore, record: HistoryRecord): void {
-  if (!confirmDialog(i18next.t('historyDeleteConfirm'))) return;
+  if (!confirmDialog(i18next.t('historyDeleteConfirm', { title: record.title }))) return;
   void deleteHistoryRecord(record.id).then(() => {
     afterDelete(frame, record);
     historyChanged();

@@ -90,7 +90,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
   };
 
   const remove = (record: HistoryRecord) => {
-    if (!confirmDialog(t('historyDeleteConfirm'))) return;
+    if (!confirmDialog(t('historyDeleteConfirm', { title: record.title }))) return;
     void deleteHistoryRecord(record.id).then(() => {
       onDelete?.(record);
       refresh();

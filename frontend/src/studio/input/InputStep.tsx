@@ -87,6 +87,7 @@ export function InputStep() {
       return true;
     }
     if (outcome.refused === 'kind') alertDialog(t('imageOnlyUrlUnsupported'));
+    if (outcome.refused === 'scheme') alertDialog(t('linkNotWeb'));
     return false;
   };
 

@@ -48,6 +48,7 @@ export const studioEn: Record<keyof typeof studioZh, string> = {
   aiRewriteFailed: 'AI rewrite failed. Please try again later.',
   desktopOutlineEmpty: 'The client got no usable outline. Please try again later.',
   shortDramaDesktopUnavailable: 'Short drama generation is not available in the desktop app yet; try an image, article or video creation.',
+  linkNotWeb: 'Only web links starting with http:// or https:// can be added.',
   prevStep: 'Previous',
   nextStep: 'Next Step',
   generateStoryboard: 'Generate Storyboards',

@@ -42,6 +42,7 @@ export const studioZh = {
   aiRewriteFailed: 'AI 全局改写失败，请稍后重试',
   desktopOutlineEmpty: '客户端没有可用的大纲生成结果，请稍后重试',
   shortDramaDesktopUnavailable: '桌面客户端暂不支持短剧生成，可先使用图文、文章或视频创作',
+  linkNotWeb: '只能添加以 http:// 或 https:// 开头的网页链接。',
   prevStep: '上一步',
   nextStep: '下一步',
   generateStoryboard: '生成分镜',
