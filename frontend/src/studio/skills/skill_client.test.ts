@@ -72,7 +72,9 @@ describe('callSkill inside the desktop shell', () => {
 
   it('an empty native answer falls through to the configured gateway base, following no redirect', async () => {
     installFakeShell((command) => (command === 'get_gateway_base' ? 'http://127.0.0.1:9/v1/studio/' : null));
-    const fetch = vi.fn(async (_url: string, _init: RequestInit) => new Response('{"result": {"text": "direct"}}', { status: 200 }));
+    const fetch = vi.fn<(url: string, init: RequestInit) => Promise<Response>>(
+      async () => new Response('{"result": {"text": "direct"}}', { status: 200 }),
+    );
     vi.stubGlobal('fetch', fetch);
     await expect(callSkill('s', {})).resolves.toEqual({ result: { text: 'direct' } });
     expect(fetch).toHaveBeenCalledOnce();
