@@ -57,9 +57,10 @@ try {
   };
   runner.onFailure = () => shot('at-failure');
 
+  // From step 1's idea, or from the chat's composer once the first ask opened it.
   const askForPoster = async () => {
     await page.getByRole('button', { name: '海报创作' }).click();
-    const idea = page.getByRole('textbox', { name: /描述你的海报用途/ });
+    const idea = page.getByRole('textbox', { name: /描述你的海报用途/ }).or(page.getByRole('textbox', { name: /描述你想要的海报/ }));
     await idea.click();
     await page.keyboard.type('咖啡店开业海报');
     await page.keyboard.press('Enter');
@@ -97,8 +98,8 @@ try {
     assert.equal(image.authorization, `Bearer ${KEY}`);
   });
 
-  await step('the page reported no error', async () => {
-    assert.deepEqual(pageErrors, []);
+  await step('the page reported no error but the refused turn, which the chat logs', async () => {
+    assert.deepEqual(pageErrors.filter((text) => !text.startsWith('Poster chat error: Error: 请先在设置中填写 AI 网关密钥')), []);
   });
 } finally {
   await browser.close();
