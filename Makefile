@@ -10,9 +10,12 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run dev install test test-sanitized deps build clean
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-run: build
+.PHONY: run dev install test check page-check test-sanitized deps build program clean
+
+# Builds what running needs (the program and its resources), not the tests.
+run: program
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD_DIR)/tessellarium; \
 	else xvfb-run -a $(BUILD_DIR)/tessellarium; fi
 
@@ -29,10 +32,18 @@ dev: deps
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
-test: build
+# Everything, the quick checks first: a lint error shows in the first minute.
+test: page-check build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	cd frontend && npm run lint && npm test
 	$(MAKE) test-sanitized
+
+# The everyday loop: the page's checks and every native test except those
+# labelled slow (the two that build the program again); no sanitizer build.
+check: page-check build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude slow
+
+page-check: deps
+	cd frontend && npm run lint && npm test
 
 # The native tests again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the window, the page and their tests are left out.
@@ -45,8 +56,12 @@ deps:
 	scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+program: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tessellarium
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(DEV_DIR)

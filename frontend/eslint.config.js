@@ -63,6 +63,25 @@ const studioCommonZones = STUDIO_COMMON.map((name) => ({
 
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/test_support/**'];
 
+// What crosses the bridge (a native command, the web backend, an upload):
+// these folders make such calls only in their api.ts, so that each screen's
+// calls can be read, and faked, in one place. Checks and types from
+// shared/bridge stay free to use.
+const BRIDGE_CALLS = [
+  { module: 'command_calls', names: ['sendCommand', 'invokeLocalOnly', 'invokeLocalRequired', 'invokeIfDesktop'] },
+  { module: 'request_helpers', names: ['apiFetch'] },
+  { module: 'upload', names: ['uploadInputFile'] },
+  { module: 'desktop_bridge', names: ['desktopBridge'] },
+  { module: 'shell_api', names: ['shellApi', 'requireShellApi'] },
+].map(({ module, names }) => ({
+  group: [`**/shared/bridge/${module}`],
+  importNames: names,
+  message: 'a call across the bridge goes into the folder\'s api.ts.',
+}));
+const CALLS_THROUGH_API = ['src/studio/**', 'src/trends/**', 'src/video/**', 'src/app/hand_offs/**'];
+// The results and publish steps still call the bridge from several files.
+const CALLS_NOT_YET_THROUGH_API = ['src/studio/results/**', 'src/studio/publish/**'];
+
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/'] },
   js.configs.recommended,
@@ -99,6 +118,11 @@ export default tseslint.config(
         { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/`, composers: ['src/app'] },
       ],
     },
+  },
+  {
+    files: CALLS_THROUGH_API,
+    ignores: [...TESTS, '**/api.ts', ...CALLS_NOT_YET_THROUGH_API],
+    rules: { 'no-restricted-imports': ['error', { patterns: BRIDGE_CALLS }] },
   },
   {
     files: TESTS,

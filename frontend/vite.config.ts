@@ -55,11 +55,36 @@ export default defineConfig(({ command }) => {
       headers: { 'Content-Security-Policy': devContentSecurityPolicy(nonce) },
     },
     test: {
-      environment: 'jsdom',
-      include: ['src/**/*.test.{ts,tsx}', 'lint/**/*.test.js'],
-      setupFiles: ['src/test_support/setup.ts'],
       restoreMocks: true,
       unstubGlobals: true,
+      // Limits that only stop a test that hangs: on a busy machine a
+      // component test can take several seconds.
+      testTimeout: 60_000,
+      hookTimeout: 60_000,
+      // Components render into jsdom; logic runs in plain Node, which starts
+      // several times faster. A logic file that needs the DOM (storage, the
+      // document's attributes) says so in its first line:
+      // `// @vitest-environment jsdom`.
+      projects: [
+        {
+          extends: true,
+          test: {
+            name: 'logic',
+            environment: 'node',
+            include: ['src/**/*.test.ts', 'lint/**/*.test.js'],
+            setupFiles: ['src/test_support/setup.ts'],
+          },
+        },
+        {
+          extends: true,
+          test: {
+            name: 'components',
+            environment: 'jsdom',
+            include: ['src/**/*.test.tsx'],
+            setupFiles: ['src/test_support/setup.ts', 'src/test_support/setup_components.ts'],
+          },
+        },
+      ],
     },
   };
 });

@@ -38,3 +38,18 @@ describe('the folder rules', { timeout: 60_000 }, () => {
     expect(await folderRulesBroken(file, specifier)).toEqual([]);
   });
 });
+
+describe('calls across the bridge', { timeout: 60_000 }, () => {
+  const call = "import { apiFetch } from '../../shared/bridge/request_helpers';\nvoid apiFetch('/x');\n";
+  const check = "import { isDesktopRuntime } from '../../shared/bridge/command_calls';\nvoid isDesktopRuntime();\n";
+
+  it.each([
+    ['studio/outline/probe.ts', 'a call', call, ['no-restricted-imports']],
+    ['app/hand_offs/probe.ts', 'a call', call, ['no-restricted-imports']],
+    ['studio/outline/api.ts', 'a call', call, []],
+    ['studio/outline/probe.ts', 'a check of the shell', check, []],
+  ])('%s with %s', async (file, _label, source, rules) => {
+    const [result] = await eslint.lintText(source, { filePath: `${frontend}/src/${file}` });
+    expect(result.messages.map((message) => message.ruleId)).toEqual(rules);
+  });
+});

@@ -3,20 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/directories.hpp"
 #include "base/text.hpp"
+#include "base/try.hpp"
 #include "platform/clock.hpp"
 #include "platform/media_route.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/process_control.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/webview.hpp"
 #include "shell/app_config.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/invoke_message.hpp"
+#include "shell/invoke_router.hpp"
 #include "shell/page_origin.hpp"
-#include "shell/permissions.hpp"
 #include "shell/program_folder.hpp"
-#include "shell/shell_operations.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/updater.hpp"
 #include "shell/updater_settings.hpp"
@@ -30,13 +31,6 @@ extern std::string_view const window_icon_png;
 namespace tess {
 
 namespace {
-
-std::string answer_text(CommandAnswer const& answer)
-{
-    if (answer)
-        return dump_json({ { "ok", true }, { "value", *answer } });
-    return dump_json({ { "ok", false }, { "error", answer.error() } });
-}
 
 std::string with_media_base(std::string_view script, std::string const& base)
 {
@@ -62,6 +56,27 @@ UpdaterConfig installed_program_updater()
     };
 }
 
+// Answers null when another program runs on the data folder.
+Result<std::unique_ptr<platform::SingleInstance>> claim_data_folder(platform::PathResolver const& paths)
+{
+    auto folder = TRY(paths.app_data_dir());
+    TRY(create_private_dir(folder));
+    return platform::SingleInstance::claim(folder, platform::present_window);
+}
+
+// Passes on the launcher's startup-notification id, which lets the running
+// window take the focus.
+void show_running_window(platform::PathResolver const& paths)
+{
+    char const* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+    auto folder = paths.app_data_dir();
+    auto shown = folder ? platform::ask_to_show(*folder, startup_id ? startup_id : "") : Result<void>(std::unexpected(folder.error()));
+    if (shown)
+        std::fputs("Tessellarium already runs on this data folder: its window is brought to the front\n", stderr);
+    else
+        std::fprintf(stderr, "Tessellarium already runs on this data folder and cannot be reached: %s\n", shown.error().text().c_str());
+}
+
 void send_to_channel(std::int64_t channel, nlohmann::json const& message)
 {
     platform::post_page_message(dump_json({ { "channel", channel }, { "payload", message } }));
@@ -75,19 +90,31 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     if (folder.empty())
         return std::unexpected("ProgramFolder { reason: \"/proc/self/exe names no executable\" }");
     platform::SystemPathResolver paths(platform::application_identifier, folder / "resources");
+    // One program per data folder: a second one would overwrite the first
+    // one's records with its own (see decisions.md: one-program-per-folder).
+    auto instance = claim_data_folder(paths);
+    if (!instance)
+        std::fprintf(stderr, "Tessellarium cannot lock its data folder: %s\n", instance.error().text().c_str());
+    else if (!*instance) {
+        show_running_window(paths);
+        return {};
+    }
     platform::SystemOpener system_opener;
     platform::Opener const& opener = options.opener ? *options.opener : system_opener;
     platform::SystemClock clock;
     // Taken before anything can move the program's files: an update swaps
     // the folder while this process runs.
-    platform::SystemProcessControl process(program_executable());
+    platform::SystemProcessControl process(program_executable(), [&instance] {
+        if (instance && *instance)
+            (*instance)->release();
+    });
     remove_update_leftovers(program_folder());
     Updater updater(installed_program_updater());
     TaskPool tasks;
-    std::string const settings(compiled_settings_text());
-    CommandContext context { paths, opener, clock, tasks, settings };
+    CommandContext context { paths, opener, clock, tasks, options.settings_text, options.trend_config_text };
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
-    ShellServices services { opener, process };
+    ShellServices services { opener, process, platform::download_folder() };
+    InvokeRoutes const routes { dispatcher, updater, services, tasks, send_to_channel, platform::post_to_main_thread };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
     std::string const origin(page_origin());
 
@@ -110,6 +137,9 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .bridge_script = std::string(embedded::bridge_world_script),
         .icon_png = embedded::window_icon_png,
         .storage_name = std::string(app_config::web_storage_name),
+        .light_background = app_config::light_background,
+        .dark_background = app_config::dark_background,
+        .automation = options.automation,
     };
     platform::WebviewHandlers handlers {
         .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },
@@ -120,33 +150,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
             return serve_asset(scope, path, range, origin);
         },
         .invoke = [&](std::string payload, bool from_app_page, std::function<void(std::string)> reply) {
-            auto call = read_invoke_message(payload);
-            // An upload's text is several times its bytes; it goes before the command runs.
-            std::string().swap(payload);
-            if (!call) {
-                reply(answer_text(std::unexpected(std::move(call.error()))));
-                return;
-            }
-            auto const& name = call->command();
-            // Only the app's own page reaches commands, never a page it navigated to.
-            if (!from_app_page) {
-                reply(answer_text(std::unexpected(name + " not allowed")));
-                return;
-            }
-            Caller const caller { std::string(app_config::window_label), true };
-            // The updater's work blocks on the network, so it runs as a task.
-            if (is_updater_operation(name) && is_operation_allowed(caller, name, call->payload())) {
-                tasks.spawn([&updater, name, args = call->payload(), reply = std::move(reply)] {
-                    auto answer = run_updater_operation(updater, name, args, send_to_channel);
-                    platform::post_to_main_thread([answer = std::move(answer), reply] { reply(answer_text(answer)); });
-                });
-                return;
-            }
-            if (is_shell_operation(name)) {
-                reply(answer_text(run_shell_operation(caller, name, call->payload(), services)));
-                return;
-            }
-            dispatcher.invoke(std::move(*call), [reply = std::move(reply)](CommandAnswer answer) { reply(answer_text(answer)); });
+            route_invoke(routes, std::move(payload), from_app_page, std::move(reply));
         },
         .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
         .ready = [&] { run_startup_hook(paths); },

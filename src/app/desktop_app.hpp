@@ -13,6 +13,11 @@ struct DesktopOptions {
     CommandTable commands { all_commands() };
     // The system's opener unless given.
     platform::Opener const* opener { nullptr };
+    // The test program's: loopback stand-ins for the gateway and the feeds,
+    // and a window a WebDriver session may drive.
+    std::string settings_text { compiled_settings_text() };
+    std::string trend_config_text { compiled_trend_config_text() };
+    bool automation { false };
 };
 
 // Opens the window "main" on the embedded page and serves it until the

@@ -4,12 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace tess {
 
 // The credential never reaches the log or an error text, also where a
 // gateway answer echoes it (see decisions.md: credential-stays-home). Every
 // occurrence becomes "[redacted]".
 std::string without_credential(std::string_view text, std::string_view access_key);
+// The same for every text of an answer the page receives, object keys
+// included; its URLs stay whole, since the page loads them.
+void without_credential(nlohmann::json& value, std::string_view access_key);
 
 // The first `count` characters of the text, cut at a character boundary.
 std::string preview(std::string_view text, std::size_t count);

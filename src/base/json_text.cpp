@@ -10,6 +10,23 @@ std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text
     return builder.take_value();
 }
 
+namespace {
+
+// A subtype of its own, apart from the bare binary of upload bytes.
+constexpr std::uint8_t too_deep_subtype = 1;
+
+}
+
+nlohmann::json too_deep_value()
+{
+    return nlohmann::json::binary({}, too_deep_subtype);
+}
+
+bool is_too_deep_value(nlohmann::json const& value)
+{
+    return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == too_deep_subtype;
+}
+
 bool JsonTreeBuilder::key(std::string& key)
 {
     auto& open = m_open.back();
@@ -55,12 +72,18 @@ nlohmann::json* JsonTreeBuilder::place(nlohmann::json value)
 
 bool JsonTreeBuilder::open(nlohmann::json container)
 {
-    if (m_open.size() >= max_json_depth + m_outer_levels) {
+    if (at_depth_limit()) {
         m_refusal = "nesting deeper than " + std::to_string(max_json_depth) + " levels";
         return false;
     }
     m_open.push_back({ place(std::move(container)), {} });
     return true;
+}
+
+void JsonTreeBuilder::replace_open(std::size_t level, nlohmann::json value)
+{
+    *m_open[level].container = std::move(value);
+    m_open.resize(level);
 }
 
 bool JsonTreeBuilder::close()

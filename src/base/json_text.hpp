@@ -22,6 +22,11 @@ inline constexpr std::size_t max_json_depth = 512;
 // value, as nlohmann's own parse does.
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
 
+// Stands where a reader kept going past a value nested too deep to become a
+// tree: a binary value, which no JSON text makes.
+nlohmann::json too_deep_value();
+bool is_too_deep_value(nlohmann::json const&);
+
 enum class DuplicateKeys {
     keep_last,
     refuse, // "duplicate field `id`", the decoder's text
@@ -57,6 +62,12 @@ public:
 
     // Puts a whole value where the next one goes.
     bool add(nlohmann::json value);
+
+    // Whether the next container would be refused as too deep.
+    bool at_depth_limit() const { return m_open.size() >= max_json_depth + m_outer_levels; }
+    // Closes the container open at `level` and every one inside it, and
+    // puts `value` in its place.
+    void replace_open(std::size_t level, nlohmann::json value);
 
     // How many containers are open; the next value goes into the innermost.
     std::size_t depth() const { return m_open.size(); }

@@ -1,7 +1,6 @@
 #include "base/log_redaction.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "base/credential_masking.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 
@@ -11,21 +10,56 @@ namespace {
 
 bool ends_url(char c)
 {
-    return static_cast<unsigned char>(c) <= 0x20 || std::string_view("\"'<>`").find(c) != std::string_view::npos;
+    return static_cast<unsigned char>(c) <= 0x20 || std::string_view("\"'<>`\\").find(c) != std::string_view::npos;
 }
+
+// Finds the "://" of each URL in turn, also as JSON text writes it with
+// escaped slashes. Each form is searched again only once passed, so a text
+// full of one form is not searched for the other over and over.
+class SchemeSeparators {
+public:
+    explicit SchemeSeparators(std::string_view text)
+        : m_text(text)
+        , m_plain(text.find("://"))
+        , m_escaped(text.find(R"(:\/\/)"))
+    {
+    }
+
+    // Where the next one at or after `from` starts, and its length.
+    std::pair<std::size_t, std::size_t> next(std::size_t from)
+    {
+        if (m_plain != std::string_view::npos && m_plain < from)
+            m_plain = m_text.find("://", from);
+        if (m_escaped != std::string_view::npos && m_escaped < from)
+            m_escaped = m_text.find(R"(:\/\/)", from);
+        if (m_escaped < m_plain)
+            return { m_escaped, 5 };
+        return { m_plain, 3 };
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_plain;
+    std::size_t m_escaped;
+};
 
 // Cuts the query and fragment of every URL ("scheme://…") in free text.
 std::string redact_urls_in_text(std::string_view text)
 {
     std::string redacted;
     std::size_t position = 0;
+    SchemeSeparators separators(text);
     while (true) {
-        auto scheme_end = text.find("://", position);
+        auto [scheme_end, separator] = separators.next(position);
         if (scheme_end == std::string_view::npos)
             break;
-        auto end = scheme_end + 3;
-        while (end < text.size() && !ends_url(text[end]))
-            ++end;
+        auto end = scheme_end + separator;
+        // An escaped slash ("\/") belongs to the URL; any other escape ends it.
+        while (end < text.size() && (!ends_url(text[end]) || text.substr(end).starts_with(R"(\/)")))
+            end += text[end] == '\\' ? 2 : 1;
+        // Punctuation that closes the sentence around a URL is not part of it.
+        while (end > scheme_end + separator && std::string_view(").,;:!").find(text[end - 1]) != std::string_view::npos)
+            --end;
         redacted += text.substr(position, scheme_end - position);
         redacted += redact_url(text.substr(scheme_end, end - scheme_end));
         position = end;
@@ -34,27 +68,48 @@ std::string redact_urls_in_text(std::string_view text)
     return redacted;
 }
 
-void redact_value(nlohmann::json& value)
+std::string redact_text(std::string_view text, std::string_view access_key)
+{
+    if (access_key.empty())
+        return redact_urls_in_text(text);
+    return redact_urls_in_text(without_credential(text, access_key));
+}
+
+// Answers whether anything changed. Depth is bounded: every JSON value from
+// outside was read under the nesting limit (decisions.md: json-depth).
+bool redact_value(nlohmann::json& value, std::string_view access_key)
 {
     if (value.is_string()) {
-        value = redact_urls_in_text(value.get_ref<std::string const&>());
-        return;
+        auto& text = value.get_ref<std::string&>();
+        auto redacted = redact_text(text, access_key);
+        if (redacted == text)
+            return false;
+        text = std::move(redacted);
+        return true;
     }
+    bool changed = false;
     if (value.is_array()) {
         for (auto& element : value)
-            redact_value(element);
-        return;
+            changed = redact_value(element, access_key) || changed;
+        return changed;
     }
     if (!value.is_object())
-        return;
+        return false;
+    nlohmann::json rebuilt = nlohmann::json::object();
     for (auto& [key, member] : value.items()) {
+        auto redacted_key = redact_text(key, access_key);
+        changed = changed || redacted_key != key;
         if (key == "headers" && member.is_object()) {
             for (auto& [name, header] : member.items())
                 header = "***";
-            continue;
+            changed = changed || !member.empty();
+        } else {
+            changed = redact_value(member, access_key) || changed;
         }
-        redact_value(member);
+        rebuilt[redacted_key] = std::move(member);
     }
+    value = std::move(rebuilt);
+    return changed;
 }
 
 }
@@ -62,18 +117,44 @@ void redact_value(nlohmann::json& value)
 std::string redact_url(std::string_view url)
 {
     auto cut = url.find_first_of("?#");
-    if (cut == std::string_view::npos)
+    // Nothing follows the mark: a URL redacted before, or an empty query.
+    if (cut == std::string_view::npos || cut + 1 == url.size())
         return std::string(url);
     return std::string(url.substr(0, cut)) + "?<redacted>";
 }
 
-std::string redact_for_log(std::string_view body)
+std::string redact_secrets(std::string_view text, std::string_view access_key)
 {
-    auto value = parse_json_text(body);
-    if (!value)
-        return redact_urls_in_text(body);
-    redact_value(*value);
+    auto value = parse_json_text(text);
+    if (!value || !redact_value(*value, access_key))
+        return redact_text(text, access_key);
     return dump_json(*value);
+}
+
+void redact_secrets(nlohmann::json& value, std::string_view access_key)
+{
+    redact_value(value, access_key);
+}
+
+DesktopToolError redact_secrets(DesktopToolError const& error, std::string_view access_key)
+{
+    auto detail = redact_text(error.detail(), access_key);
+    switch (error.kind()) {
+    case DesktopToolError::Kind::BundledToolMissing:
+        return DesktopToolError::bundled_tool_missing(std::move(detail));
+    case DesktopToolError::Kind::ToolFailed:
+        return DesktopToolError::tool_failed(std::move(detail));
+    case DesktopToolError::Kind::IoError:
+        return DesktopToolError::io_error(std::move(detail));
+    case DesktopToolError::Kind::ConfigError:
+        return DesktopToolError::config_error(std::move(detail));
+    case DesktopToolError::Kind::NetworkError:
+        return DesktopToolError::network_error(std::move(detail));
+    case DesktopToolError::Kind::InvalidUrl:
+    case DesktopToolError::Kind::ToolTimeout:
+        break;
+    }
+    return error;
 }
 
 }

@@ -39,6 +39,9 @@ constexpr std::string_view default_reference_instruction
 
 constexpr std::size_t prompt_preview_chars = 320;
 constexpr std::size_t body_preview_chars = 1600;
+// The answer may carry the largest image stored as base64, with room for the
+// JSON around it; it is read into blocks and decoded as it stands.
+constexpr std::size_t max_image_answer_bytes = (max_generated_image_bytes + 2) / 3 * 4 + (1 << 20);
 
 // Where the image of the answer came from, stored.
 struct StoredImage {
@@ -77,12 +80,12 @@ Result<StoredImage> store_answer(platform::HttpClient const& client, CommandCont
             return StoredImage { std::move(**streamed), std::nullopt };
         }
     }
-    auto answer = take_answer(std::move(exchange));
+    auto answer = TRY(take_answer(std::move(exchange), max_json_answer_bytes));
     auto parsed = TRY(gateway_json(answer, access_key, "image", body_preview_chars));
     auto stored = store_image(client, context, parsed);
     if (!stored)
         return std::unexpected(DesktopToolError::tool_failed(
-            stored.error().text() + "; body=" + masked_preview(answer.text, access_key, body_preview_chars)));
+            stored.error().text() + "; body=" + body_excerpt(answer.text, access_key, body_preview_chars)));
     return stored;
 }
 
@@ -114,7 +117,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     body["prompt"] = prompt;
 
     auto endpoint = std::string(without_trailing_slashes(project_base)) + "/images/generations";
-    auto client = make_gateway_client();
+    auto client = make_gateway_client(max_image_answer_bytes);
     auto const& access_key = request.json("accessKey").get_ref<std::string const&>();
     auto post = json_post(endpoint, body);
     add_bearer_credential(post, access_key);
@@ -138,7 +141,8 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
     auto stored = TRY(store_answer(client, context, std::move(exchange), access_key));
 
     nlohmann::json source_url = stored.source_url ? nlohmann::json(*stored.source_url) : nlohmann::json();
-    log_event(context, "image.asset.localized", { { "path", stored.asset.path }, { "sourceUrl", source_url } });
+    log_event(context, "image.asset.localized", { { "path", stored.asset.path }, { "sourceUrl", source_url } },
+        access_key);
     return nlohmann::json {
         { "image_prompt", prompt },
         { "path", stored.asset.path },
@@ -152,7 +156,7 @@ Result<nlohmann::json> generate_image_asset(Record const& request, CommandContex
 CommandReply generate_image_asset_command(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", request_shape));
-    return TRY(generate_image_asset(request, context));
+    return TRY(redact_outgoing(generate_image_asset(request, context), request.text("accessKey")));
 }
 
 }

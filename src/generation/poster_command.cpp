@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "base/url.hpp"
 #include "generation/image_size.hpp"
 #include "generation/model_choice.hpp"
 #include "generation/poster_reply.hpp"
@@ -45,6 +46,10 @@ constexpr std::size_t max_history_entries = 12;
 constexpr std::size_t chat_preview_chars = 1200;
 constexpr std::size_t image_preview_chars = 1600;
 constexpr std::size_t prompt_preview_chars = 320;
+// The poster's image reaches the page inside the answer, as a data URL when
+// the gateway sends base64, so its answer is held several times over on the
+// way; this holds an image of about 24 MiB.
+constexpr std::size_t max_poster_answer_bytes = 32 << 20;
 
 nlohmann::json chat_message(std::string_view role, std::string content)
 {
@@ -109,87 +114,92 @@ nlohmann::json poster_answer(PosterPlan const& plan, nlohmann::json image_prompt
     };
 }
 
-Result<nlohmann::json> generate_poster(Record const& request, CommandContext const& context)
+// What one call shares between its two gateway requests.
+struct PosterCall {
+    CommandContext const& context;
+    Record const& request;
+    EnvMap const& env;
+    std::string access_key;
+    std::string aspect;
+    std::vector<std::string> references;
+};
+
+Result<PosterPlan> plan_poster(PosterCall const& call, std::string const& text_model)
 {
-    auto env = context.env();
-    auto app_id = gateway_app_id(env);
-    auto api_base = gateway_api_base(env);
-    auto project_base = project_base_url(api_base, app_id);
-    auto origin = root_relaydock_url(api_base);
-    auto const& overrides = request.json("modelOverrides");
-    auto text_model = model_override(overrides, "text", env_value(env, "TEXT_MODEL", default_text_model));
-    auto image_model = model_override(overrides, "image", env_value(env, "IMAGE_MODEL", default_image_model));
-    bool send_size = should_send_image_size_param(env, image_model);
-    bool send_reference = env_bool(env, "IMAGE_SEND_REFERENCE_PARAM", false);
-
-    auto aspect = request.optional_text("aspectRatio").value_or("3:4");
-    auto given_session = request.optional_text("sessionId");
-    auto session_id = given_session ? *given_session : now_id(context.clock.now());
-    auto references = request.text_list("images");
-    auto const access_key = request.text("accessKey");
-    auto failure = [&](std::string detail) {
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(detail, access_key)));
-    };
-
-    auto messages = chat_messages(request, aspect);
+    auto messages = chat_messages(call.request, call.aspect);
     auto client = make_gateway_client();
-    auto chat_url = std::string(without_trailing_slashes(origin)) + "/chat";
+    auto chat_url = std::string(without_trailing_slashes(root_relaydock_url(gateway_api_base(call.env)))) + "/chat";
     nlohmann::json chat_body = {
-        { "accessKey", access_key },
-        { "appId", app_id },
+        { "accessKey", call.access_key },
+        { "appId", gateway_app_id(call.env) },
         { "messages", messages },
         { "model", text_model },
         { "stream", false },
-        { "userId", request.text("deviceId") },
+        { "userId", call.request.text("deviceId") },
     };
     auto chat_request = json_post(chat_url, chat_body);
     chat_request.carries_credential = true; // accessKey is in the body
-    auto chat_exchange = TRY(gateway_exchange(context, client, chat_request, access_key,
+    auto exchange = TRY(gateway_exchange(call.context, client, chat_request, call.access_key,
         {
             "poster.chat",
             {
-                { "aspectRatio", aspect },
+                { "aspectRatio", call.aspect },
                 { "endpoint", chat_url },
-                { "hasReference", !references.empty() },
+                { "hasReference", !call.references.empty() },
                 { "messages", messages.size() },
                 { "model", text_model },
             },
             nlohmann::json::object(),
             chat_preview_chars,
         }));
-    auto chat_answer = TRY(gateway_json(chat_exchange, access_key, "chat", chat_preview_chars));
+    auto chat_answer = TRY(gateway_json(exchange, call.access_key, "chat", chat_preview_chars));
     auto reply = json_text(chat_answer);
     auto plan_value = extract_json_object(reply);
     if (!plan_value)
-        return failure("poster planning returned non-json content: " + reply);
-    auto plan = read_plan(*plan_value, aspect);
-    if (plan.image_prompt.empty())
-        return poster_answer(plan, nullptr, nullptr, session_id);
+        return std::unexpected(DesktopToolError::tool_failed("poster planning returned non-json content: "
+            + body_excerpt(reply, call.access_key, chat_preview_chars)));
+    return read_plan(*plan_value, call.aspect);
+}
 
-    auto base_prompt = references.empty() ? plan.image_prompt : plan.image_prompt + "\n\n";
+// Only an address the page may show as an image is answered.
+bool is_image_address(std::string_view url)
+{
+    return is_web_url(url) || url.starts_with("data:image/");
+}
+
+// Draws the plan's image; answers its address.
+Result<std::string> draw_poster(PosterCall const& call, PosterPlan const& plan)
+{
+    auto image_model = model_override(call.request.json("modelOverrides"), "image",
+        env_value(call.env, "IMAGE_MODEL", default_image_model));
+    auto base_prompt = call.references.empty() ? plan.image_prompt : plan.image_prompt + "\n\n";
     auto prompt = append_canvas_instruction(base_prompt, plan.aspect_ratio);
-    auto image_url = std::string(without_trailing_slashes(project_base)) + "/images/generations";
     nlohmann::json image_body = { { "model", image_model }, { "n", 1 } };
-    auto size_aspect = effective_image_size_aspect(image_model, plan.aspect_ratio, request.text("message"), prompt);
+    auto size_aspect
+        = effective_image_size_aspect(image_model, plan.aspect_ratio, call.request.text("message"), prompt);
     auto size = image_size_for_model_aspect(image_model, size_aspect);
-    if (size && send_size)
+    if (size && should_send_image_size_param(call.env, image_model))
         image_body["size"] = *size;
-    if (!references.empty()) {
+    if (!call.references.empty()) {
         prompt += "\n\n" + std::string(poster_reference_instruction);
-        if (send_reference)
-            image_body["image_url"] = references.front();
+        if (env_bool(call.env, "IMAGE_SEND_REFERENCE_PARAM", false))
+            image_body["image_url"] = call.references.front();
     }
     image_body["prompt"] = prompt;
 
+    auto image_url = std::string(without_trailing_slashes(project_base_url(gateway_api_base(call.env),
+                         gateway_app_id(call.env))))
+        + "/images/generations";
     auto image_request = json_post(image_url, image_body);
-    add_bearer_credential(image_request, access_key);
-    auto image_exchange = TRY(gateway_exchange(context, client, image_request, access_key,
+    add_bearer_credential(image_request, call.access_key);
+    auto client = make_gateway_client(max_poster_answer_bytes);
+    auto exchange = TRY(gateway_exchange(call.context, client, image_request, call.access_key,
         {
             "poster.image",
             {
                 { "canvasHint", poster_canvas_hint(plan.aspect_ratio) },
                 { "endpoint", image_url },
-                { "hasReference", !references.empty() },
+                { "hasReference", !call.references.empty() },
                 { "model", image_model },
                 { "promptChars", code_point_count(prompt) },
                 { "promptPreview", preview(prompt, prompt_preview_chars) },
@@ -200,11 +210,29 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
             nlohmann::json::object(),
             image_preview_chars,
         }));
-    auto image_answer = TRY(gateway_json(image_exchange, access_key, "image", image_preview_chars));
+    auto image_answer = TRY(gateway_json(exchange, call.access_key, "image", image_preview_chars));
     auto poster_url = image_url_from_response(image_answer);
-    if (!poster_url)
-        return failure("image response missing url/base64: " + masked_preview(image_exchange.text, access_key, image_preview_chars));
-    return poster_answer(plan, plan.image_prompt, *poster_url, session_id);
+    if (!poster_url || !is_image_address(*poster_url))
+        return std::unexpected(DesktopToolError::tool_failed("image response missing url/base64: "
+            + body_excerpt(exchange.text, call.access_key, image_preview_chars)));
+    return std::move(*poster_url);
+}
+
+Result<nlohmann::json> generate_poster(Record const& request, CommandContext const& context)
+{
+    auto env = context.env();
+    auto aspect = request.optional_text("aspectRatio").value_or("3:4");
+    PosterCall call { context, request, env, request.text("accessKey"), aspect, request.text_list("images") };
+    auto given_session = request.optional_text("sessionId");
+    auto session_id = given_session ? *given_session : now_id(context.clock.now());
+
+    auto text_model
+        = model_override(request.json("modelOverrides"), "text", env_value(env, "TEXT_MODEL", default_text_model));
+    auto plan = TRY(plan_poster(call, text_model));
+    if (plan.image_prompt.empty())
+        return poster_answer(plan, nullptr, nullptr, session_id);
+    auto poster_url = TRY(draw_poster(call, plan));
+    return poster_answer(plan, plan.image_prompt, std::move(poster_url), session_id);
 }
 
 }
@@ -212,7 +240,7 @@ Result<nlohmann::json> generate_poster(Record const& request, CommandContext con
 CommandReply generate_poster_command(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", request_shape));
-    return TRY(generate_poster(request, context));
+    return TRY(redact_outgoing(generate_poster(request, context), request.text("accessKey")));
 }
 
 }

@@ -82,10 +82,6 @@ struct VideoCall {
     std::string const& access_key;
     std::string const& model;
 
-    std::unexpected<DesktopToolError> failure(std::string const& detail) const
-    {
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(detail, access_key)));
-    }
 
     // Asks for the task's status until it names a URL, fails or runs out of attempts.
     Result<std::string> poll_video_task(std::string const& base, std::string const& task_id) const
@@ -112,15 +108,13 @@ struct VideoCall {
                 return *url;
             auto status = video_status_from_response(answer);
             if (status == "error" || status == "failed" || status == "canceled" || status == "cancelled")
-                return failure(text);
+                return std::unexpected(
+                    DesktopToolError::tool_failed(body_excerpt(text, access_key, status_preview_chars)));
             if (status == "success" || status == "succeeded" || status == "completed" || status == "finished") {
+                auto excerpt = body_excerpt(text, access_key, missing_url_preview_chars);
                 log_event(context, "video.asset.completed_missing_url",
-                    {
-                        { "attempt", attempt },
-                        { "bodyPreview", masked_preview(text, access_key, missing_url_preview_chars) },
-                        { "endpoint", endpoint },
-                    });
-                return failure("video task completed but no url: " + masked_preview(text, access_key, missing_url_preview_chars));
+                    { { "attempt", attempt }, { "bodyPreview", excerpt }, { "endpoint", endpoint } }, access_key);
+                return std::unexpected(DesktopToolError::tool_failed("video task completed but no url: " + excerpt));
             }
             std::this_thread::sleep_for(timing.interval);
         }
@@ -168,12 +162,13 @@ Result<nlohmann::json> generate_video_asset(Record const& request, CommandContex
     auto answer = TRY(gateway_json(exchange, access_key, "video", response_preview_chars));
 
     if (auto url = video_url_from_response(answer))
-        return build_video_asset_result(context, client, *url, std::nullopt, prompt);
+        return build_video_asset_result(context, client, *url, std::nullopt, prompt, access_key);
     auto task_id = video_task_id_from_response(answer);
     if (!task_id)
-        return call.failure("video response missing url/task id: " + masked_preview(text, access_key, response_preview_chars));
+        return std::unexpected(DesktopToolError::tool_failed(
+            "video response missing url/task id: " + body_excerpt(text, access_key, response_preview_chars)));
     auto url = TRY(call.poll_video_task(base, *task_id));
-    return build_video_asset_result(context, client, url, task_id, prompt);
+    return build_video_asset_result(context, client, url, task_id, prompt, access_key);
 }
 
 }
@@ -211,7 +206,7 @@ std::optional<std::string> remote_media_url(std::optional<std::string> const& te
 CommandReply generate_video_asset_command(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", request_shape));
-    return TRY(generate_video_asset(request, context));
+    return TRY(redact_outgoing(generate_video_asset(request, context), request.text("accessKey")));
 }
 
 }

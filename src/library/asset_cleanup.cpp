@@ -1,7 +1,9 @@
 #include "library/asset_cleanup.hpp"
 
+#include <algorithm>
 #include <unistd.h>
 
+#include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "library/json_scan.hpp"
@@ -42,12 +44,16 @@ void collect_kept_references(nlohmann::json const& value, PathSet& set)
 }
 
 // A delete walks every other record's stored snapshot; only their strings
-// matter, so no values are built. A text the fast reader refuses is read
-// the usual way, where an unparsable one counts as an empty object.
-void collect_kept_text(std::string const& text, PathSet& set)
+// matter, so no values are built.
+bool collect_kept_text(std::string const& text, PathSet& set)
 {
-    if (!for_each_json_string(text, [&](std::string_view string) { add_kept_reference(string, set); }))
-        collect_kept_references(db_json_to_value(text), set);
+    return for_each_stored_string(text, [&](std::string_view string) { add_kept_reference(string, set); })
+        == StoredStrings::read;
+}
+
+bool any_too_deep(std::vector<nlohmann::json> const& values)
+{
+    return std::ranges::any_of(values, [](nlohmann::json const& value) { return is_too_deep_value(value); });
 }
 
 // A candidate is found under its own name and, through a link, its target's.
@@ -150,23 +156,30 @@ void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span
     }
 }
 
-Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
+Result<CleanupOutcome> cleanup_unreferenced_assets(CommandContext const& context,
     std::optional<nlohmann::json> const& deleted, KeptSnapshots const& kept)
 {
     if (!deleted)
-        return 0;
+        return CleanupOutcome {};
+    if (is_too_deep_value(*deleted))
+        return CleanupOutcome { .skipped_because = "the deleted snapshot is nested too deep to read" };
     auto roots = TRY(managed_cache_roots(context));
     PathSet candidates;
     collect_local_asset_paths_from_value(*deleted, roots, candidates);
     if (candidates.empty())
-        return 0;
+        return CleanupOutcome {};
+    CleanupOutcome const too_deep_kept { .skipped_because = "a kept snapshot is nested too deep to read" };
+    if (any_too_deep(kept.values))
+        return too_deep_kept;
     PathSet referenced;
     auto texts = TRY(kept.texts_naming(candidate_names(candidates)));
-    for (auto const& text : texts)
-        collect_kept_text(text, referenced);
+    for (auto const& text : texts) {
+        if (!collect_kept_text(text, referenced))
+            return too_deep_kept;
+    }
     for (auto const& snapshot : kept.values)
         collect_kept_references(snapshot, referenced);
-    std::size_t removed = 0;
+    CleanupOutcome outcome;
     for (auto const& candidate : candidates.paths()) {
         if (is_kept(candidate, referenced))
             continue;
@@ -174,9 +187,9 @@ Result<std::size_t> cleanup_unreferenced_assets(CommandContext const& context,
         // Only regular files: the candidate rule admits nothing else, and a
         // file replaced by a directory meanwhile is not ours to remove.
         if (std::filesystem::is_regular_file(candidate, error) && ::unlink(candidate.c_str()) == 0)
-            ++removed;
+            ++outcome.removed;
     }
-    return removed;
+    return outcome;
 }
 
 }

@@ -53,10 +53,20 @@ struct KeptSnapshots {
     std::vector<nlohmann::json> values;
 };
 
+// What a clean-up did: the files it removed, or why it removed none although
+// the deleted snapshot may name some. A snapshot nested too deep to read
+// (too_deep_value(), or a stored text of that depth) may name any file, so
+// none is removed on a guess; the files stay for a later clean-up
+// (decisions.md: deep-snapshot-cleanup).
+struct CleanupOutcome {
+    std::size_t removed { 0 };
+    std::string_view skipped_because; // empty unless skipped
+};
+
 // Removes the cached files the deleted snapshot refers to and no kept
-// snapshot refers to; answers how many were removed. Failed removals are
-// skipped. With no deleted snapshot nothing is touched.
-Result<std::size_t> cleanup_unreferenced_assets(CommandContext const&, std::optional<nlohmann::json> const& deleted,
+// snapshot refers to. Failed removals are skipped. With no deleted snapshot
+// nothing is touched.
+Result<CleanupOutcome> cleanup_unreferenced_assets(CommandContext const&, std::optional<nlohmann::json> const& deleted,
     KeptSnapshots const& kept);
 
 }

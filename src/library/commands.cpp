@@ -11,6 +11,8 @@ void add_library_commands(CommandTable& table)
 {
     table.push_back({ "db_list_history", RunOn::main_thread, db_list_history });
     table.push_back({ "db_upsert_history", RunOn::main_thread, db_upsert_history });
+    table.push_back({ "db_list_history_rows", RunOn::main_thread, db_list_history_rows });
+    table.push_back({ "db_get_history", RunOn::main_thread, db_get_history });
     table.push_back({ "db_delete_history", RunOn::main_thread, db_delete_history });
     table.push_back({ "db_rename_history", RunOn::main_thread, db_rename_history });
     table.push_back({ "db_duplicate_history", RunOn::main_thread, db_duplicate_history });

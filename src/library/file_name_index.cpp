@@ -13,7 +13,11 @@ namespace tess {
 namespace {
 
 // `names` holds each name between slashes ("/a.png/b.mp4/"), which no name
-// contains, so one instr() finds a name whole.
+// contains, so one instr() finds a name whole; or any_name for a snapshot
+// whose strings could not all be read, which every delete must then see
+// (decisions.md: deep-snapshot-cleanup).
+constexpr std::string_view any_name = "*";
+
 constexpr std::string_view index_schema = R"sql(
 CREATE TABLE IF NOT EXISTS record_file_names (record_id TEXT PRIMARY KEY, names TEXT NOT NULL);
 CREATE TRIGGER IF NOT EXISTS record_file_names_on_insert AFTER INSERT ON records BEGIN
@@ -49,21 +53,12 @@ void add_names_of(std::string_view text, std::set<std::string>& names)
         add_name(resolved, names);
 }
 
-void add_names_of_value(nlohmann::json const& value, std::set<std::string>& names)
-{
-    if (value.is_string()) {
-        add_names_of(value.get_ref<std::string const&>(), names);
-    } else if (value.is_structured()) {
-        for (auto const& element : value)
-            add_names_of_value(element, names);
-    }
-}
-
 std::string names_text(std::string_view snapshot)
 {
     std::set<std::string> names;
-    if (!for_each_json_string(snapshot, [&](std::string_view text) { add_names_of(text, names); }))
-        add_names_of_value(db_json_to_value(snapshot), names);
+    if (for_each_stored_string(snapshot, [&](std::string_view text) { add_names_of(text, names); })
+        == StoredStrings::too_deep)
+        return std::string(any_name);
     std::string text = "/";
     for (auto const& name : names)
         text += name + "/";
@@ -112,9 +107,10 @@ Result<std::vector<std::string>> snapshots_naming(Database const& database, std:
     TRY(database.execute(index_schema));
     TRY(index_records(database));
     std::set<std::string> ids;
-    auto find = TRY(database.prepare("SELECT record_id FROM record_file_names WHERE instr(names, ?1) > 0"));
+    auto find = TRY(database.prepare("SELECT record_id FROM record_file_names WHERE names = ?2 OR instr(names, ?1) > 0"));
     for (auto const& name : names) {
         TRY(find.bind_text(1, "/" + name + "/"));
+        TRY(find.bind_text(2, any_name));
         while (true) {
             auto has_row = TRY(find.step());
             if (!has_row)

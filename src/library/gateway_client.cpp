@@ -5,10 +5,11 @@
 
 namespace tess {
 
-platform::HttpClient make_gateway_client()
+platform::HttpClient make_gateway_client(std::size_t max_answer_bytes)
 {
     platform::HttpClientOptions options;
     options.timeout = gateway_timeout;
+    options.max_body_bytes = max_answer_bytes;
     return platform::HttpClient(std::move(options));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +15,12 @@ namespace tess {
 // The gateway's overall time-out for every request of a command call.
 inline constexpr std::chrono::seconds gateway_timeout { 300 };
 
-platform::HttpClient make_gateway_client();
+// The most a JSON answer may hold, counted after content decoding: a
+// small compressed answer may inflate to gigabytes (see decisions.md:
+// bounded-answers).
+inline constexpr std::size_t max_json_answer_bytes = 8 << 20;
+
+platform::HttpClient make_gateway_client(std::size_t max_answer_bytes = max_json_answer_bytes);
 // Sends the credential as "Authorization: Bearer …"; the request then
 // follows no redirect out of its origin.
 void add_bearer_credential(platform::HttpRequest&, std::string const& access_key);

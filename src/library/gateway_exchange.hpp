@@ -14,13 +14,6 @@
 
 namespace tess {
 
-// How much of an answer's body the event log may show.
-enum class LogBody {
-    as_read,
-    // Without URL queries and header values (see redact_for_log).
-    redacted,
-};
-
 // Which answers the event log shows.
 enum class LogAnswers {
     every,
@@ -31,14 +24,14 @@ enum class LogAnswers {
 // One request to the gateway as the event log tells it: "<event>.request"
 // with `request_fields` before it is sent (no line when they are null),
 // "<event>.<response_line>" with the answer's status, its first
-// `preview_chars` characters (the credential masked) and `response_fields`
-// once it is read.
+// `preview_chars` characters and `response_fields` once it is read. Every
+// line is redacted (see redact_secrets), and an error text carries at most
+// `preview_chars` characters of a body.
 struct GatewayExchange {
     std::string_view event;
     nlohmann::json request_fields;
     nlohmann::json response_fields = nlohmann::json::object();
     std::size_t preview_chars;
-    LogBody log_body = LogBody::as_read;
     std::string_view response_line = "response";
     LogAnswers log_answers = LogAnswers::every;
 };
@@ -50,7 +43,8 @@ struct GatewayAnswer {
     std::string text;
 };
 
-// Sends the request, reads the answer as text and logs both.
+// Sends the request, reads the answer as text and logs both. The answer is
+// read under the client's body limit, counted after content decoding.
 Result<GatewayAnswer> gateway_exchange(CommandContext const&, platform::HttpClient const&,
     platform::HttpRequest const&, std::string_view access_key, GatewayExchange const&);
 
@@ -71,16 +65,24 @@ struct StreamedGatewayAnswer {
 Result<StreamedGatewayAnswer> gateway_exchange_streamed(CommandContext const&, platform::HttpClient const&,
     platform::HttpRequest const&, std::string_view access_key, GatewayExchange const&);
 
-// The answer as gateway_exchange gives it; the blocks are given up.
-GatewayAnswer take_answer(StreamedGatewayAnswer&&);
+// The answer as gateway_exchange gives it; the blocks are given up. Blocks
+// past `max_text_bytes` fail as an answer too large to read as text.
+Result<GatewayAnswer> take_answer(StreamedGatewayAnswer&&, std::size_t max_text_bytes);
 
-// The answer's text; a failed status fails with the body, the credential
-// masked.
-Result<std::string> gateway_text(GatewayAnswer&&, std::string_view access_key);
+// The first `preview_chars` characters of a body for an error text, the
+// credential masked.
+std::string body_excerpt(std::string_view text, std::string_view access_key, std::size_t preview_chars);
 
-// The answer's JSON. A failed status fails with the body; a body that is not
-// JSON with "invalid <what> json: <reason>; body=<preview>". The credential
-// never shows in either (see decisions.md: credential-stays-home).
+// What a gateway command hands back: an answer with the credential masked in
+// every text, or an error redacted like a log line.
+Result<nlohmann::json> redact_outgoing(Result<nlohmann::json>&&, std::string_view access_key);
+
+// The answer's text; a failed status fails with the body's preview.
+Result<std::string> gateway_text(GatewayAnswer&&, std::string_view access_key, std::size_t preview_chars);
+
+// The answer's JSON. A failed status fails with the body's preview; a body
+// that is not JSON with "invalid <what> json: <reason>; body=<preview>". The
+// credential never shows in either (see decisions.md: credential-stays-home).
 Result<nlohmann::json> gateway_json(GatewayAnswer const&, std::string_view access_key, std::string_view what,
     std::size_t preview_chars);
 

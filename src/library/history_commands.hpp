@@ -7,6 +7,9 @@ namespace tess {
 // Listing, searching and saving creation records.
 CommandReply db_list_history(CommandArgs const&, CommandContext const&);
 CommandReply db_upsert_history(CommandArgs const&, CommandContext const&);
+// The light rows a list shows (no snapshot), and one whole record by id.
+CommandReply db_list_history_rows(CommandArgs const&, CommandContext const&);
+CommandReply db_get_history(CommandArgs const&, CommandContext const&);
 
 // Deleting, renaming, duplicating, marking read and the active record.
 CommandReply db_delete_history(CommandArgs const&, CommandContext const&);

@@ -59,24 +59,18 @@ nlohmann::json history_record_json(HistoryRecordRow const& record)
     return text.value();
 }
 
-Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& out)
+namespace {
+
+// The keys before `snapshot`, from the first six columns of both column lists.
+Result<void> append_row_head(Statement const& row, JsonTextBuffer& out)
 {
-    // Positions in history_list_columns.
-    enum Column { id, record_kind, record_type, title, title_locked, summary, payload, status, unread, created_at,
-        updated_at, payload_valid };
-    auto payload_text = TRY(row.text_view(payload));
+    enum Column { id, record_kind, record_type, title, title_locked, summary };
     auto id_text = TRY(row.text_view(id));
     auto kind_text = TRY(row.text_view(record_kind));
     auto type_text = TRY(row.text_view(record_type));
     auto title_text = TRY(row.text_view(title));
     auto locked = TRY(row.integer(title_locked));
     auto summary_text = TRY(row.optional_text_view(summary));
-    auto status_text = TRY(row.text_view(status));
-    auto unread_flag = TRY(row.integer(unread));
-    auto created_text = TRY(row.text_view(created_at));
-    auto updated_text = TRY(row.text_view(updated_at));
-    auto valid = TRY(row.integer(payload_valid));
-
     out += "{\"id\":";
     append_json_string(out, id_text);
     out += ",\"recordKind\":";
@@ -90,8 +84,16 @@ Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& ou
         append_json_string(out, *summary_text);
     else
         out += "null";
-    out += ",\"snapshot\":";
-    append_stored_json_text(out, payload_text, valid != 0);
+    return {};
+}
+
+// The keys after `snapshot`, from four columns starting at `status`.
+Result<void> append_row_tail(Statement const& row, int status, JsonTextBuffer& out)
+{
+    auto status_text = TRY(row.text_view(status));
+    auto unread_flag = TRY(row.integer(status + 1));
+    auto created_text = TRY(row.text_view(status + 2));
+    auto updated_text = TRY(row.text_view(status + 3));
     out += ",\"status\":";
     append_json_string(out, status_text);
     out += unread_flag != 0 ? ",\"unread\":true,\"createdAt\":" : ",\"unread\":false,\"createdAt\":";
@@ -100,6 +102,31 @@ Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& ou
     append_json_string(out, updated_text);
     out += '}';
     return {};
+}
+
+}
+
+Result<void> append_history_record_text(Statement const& row, JsonTextBuffer& out)
+{
+    // Positions in history_list_columns.
+    constexpr int payload = 6;
+    constexpr int status = 7;
+    constexpr int payload_valid = 11;
+    // The payload is read first, as record_from_row does, so the first failure is the same.
+    auto payload_text = TRY(row.text_view(payload));
+    TRY(append_row_head(row, out));
+    auto valid = TRY(row.integer(payload_valid));
+    out += ",\"snapshot\":";
+    append_stored_json_text(out, payload_text, valid != 0);
+    return append_row_tail(row, status, out);
+}
+
+Result<void> append_history_row_text(Statement const& row, JsonTextBuffer& out)
+{
+    // Position in history_row_columns.
+    constexpr int status = 6;
+    TRY(append_row_head(row, out));
+    return append_row_tail(row, status, out);
 }
 
 Result<HistoryRecordRow> get_history_record(Database const& database, std::string_view id)

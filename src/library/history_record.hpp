@@ -38,6 +38,14 @@ inline constexpr std::string_view history_list_columns
     = "id, record_kind, record_type, title, title_locked, summary, payload_json, status, unread, created_at, updated_at,"
       " json_valid(payload_json)";
 
+// A light row of a list: the columns a list shows, without the snapshot.
+inline constexpr std::string_view history_row_columns
+    = "id, record_kind, record_type, title, title_locked, summary, status, unread, created_at, updated_at";
+
+// Appends the current row of a statement that selects history_row_columns
+// as a JSON object of the ten keys of a record without `snapshot`.
+Result<void> append_history_row_text(Statement const&, JsonTextBuffer& out);
+
 // Appends the current row of a statement that selects history_list_columns
 // as the JSON text history_record_json writes, straight from SQLite's
 // buffers. Columns are checked in record_from_row's order, so the first

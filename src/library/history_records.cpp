@@ -20,6 +20,11 @@ constexpr FieldRule list_history_fields[] = {
 };
 constexpr RecordShape list_history_request { "ListHistoryRequest", list_history_fields };
 
+constexpr FieldRule get_history_fields[] = {
+    { "id", FieldType::text },
+};
+constexpr RecordShape get_history_request { "GetHistoryRequest", get_history_fields };
+
 constexpr FieldRule history_record_input_fields[] = {
     { "id", FieldType::text },
     { "recordKind", FieldType::text, Presence::defaulted },
@@ -63,11 +68,20 @@ std::string like_literal(std::string_view text)
     return literal;
 }
 
+// What a list reads of each row and how it writes it.
+struct ListShape {
+    std::string_view columns;
+    Result<void> (*append)(Statement const&, JsonTextBuffer&);
+};
+
+constexpr ListShape full_records { history_list_columns, append_history_record_text };
+constexpr ListShape light_rows { history_row_columns, append_history_row_text };
+
 // The answer is written as one text straight from the rows; a list of 500
 // records of 20 KB each is never held as values.
-Result<nlohmann::json> list_records(Database const& database, ListQuery const& query)
+Result<nlohmann::json> list_records(Database const& database, ListQuery const& query, ListShape shape)
 {
-    auto const columns = std::string(history_list_columns);
+    auto const columns = std::string(shape.columns);
     Statement statement = TRY(query.search.empty()
             ? database.prepare("SELECT " + columns
                 + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")
@@ -90,7 +104,7 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
             break;
         if (count > 0)
             text += ',';
-        TRY(append_history_record_text(statement, text));
+        TRY(shape.append(statement, text));
         // Rows of one library are alike in size: room for all of them at
         // once spares growing the text (and faulting in its pages) again
         // and again. One huge first row does not make a huge guess.
@@ -133,10 +147,25 @@ Result<nlohmann::json> save_record(CommandContext const& context, Record const& 
     return history_record_json(stored);
 }
 
-Result<nlohmann::json> list_history(CommandContext const& context, ListQuery const& query)
+Result<nlohmann::json> list_history(CommandContext const& context, ListQuery const& query, ListShape shape)
 {
     auto database = TRY(open_database(context));
-    return list_records(database, query);
+    return list_records(database, query, shape);
+}
+
+// A creation record by id, or null when the store holds none.
+Result<nlohmann::json> read_creation_record(CommandContext const& context, std::string_view id)
+{
+    auto database = TRY(open_database(context));
+    auto statement = TRY(database.prepare("SELECT " + std::string(history_list_columns)
+        + " FROM records WHERE id = ?1 AND record_kind = 'creation'"));
+    TRY(statement.bind_text(1, id));
+    auto has_row = TRY(statement.step());
+    if (!has_row)
+        return nlohmann::json();
+    JsonTextBuffer text;
+    TRY(append_history_record_text(statement, text));
+    return text.take_value();
 }
 
 }
@@ -144,7 +173,19 @@ Result<nlohmann::json> list_history(CommandContext const& context, ListQuery con
 CommandReply db_list_history(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.optional_record("request", list_history_request));
-    return TRY(list_history(context, list_query(request)));
+    return TRY(list_history(context, list_query(request), full_records));
+}
+
+CommandReply db_list_history_rows(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.optional_record("request", list_history_request));
+    return TRY(list_history(context, list_query(request), light_rows));
+}
+
+CommandReply db_get_history(CommandArgs const& args, CommandContext const& context)
+{
+    auto request = TRY(args.record("request", get_history_request));
+    return TRY(read_creation_record(context, request.text("id")));
 }
 
 CommandReply db_upsert_history(CommandArgs const& args, CommandContext const& context)

@@ -5,6 +5,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "base/json_text.hpp"
+
 namespace tess {
 
 namespace {
@@ -35,6 +37,17 @@ bool fast_scan(std::string_view text, std::function<void(std::string_view)> cons
     return !reader.Parse<flags>(stream, visitor).IsError();
 }
 
+// Depth is bounded: the value was read under the nesting limit.
+void call_for_strings(nlohmann::json const& value, std::function<void(std::string_view)> const& on_string)
+{
+    if (value.is_string()) {
+        on_string(value.get_ref<std::string const&>());
+    } else if (value.is_structured()) {
+        for (auto const& element : value)
+            call_for_strings(element, on_string);
+    }
+}
+
 }
 
 bool is_whole_json_value(std::string_view text)
@@ -44,9 +57,16 @@ bool is_whole_json_value(std::string_view text)
     return fast_scan(text, nullptr) || nlohmann::json::accept(text);
 }
 
-bool for_each_json_string(std::string_view text, std::function<void(std::string_view)> const& on_string)
+StoredStrings for_each_stored_string(std::string_view text, std::function<void(std::string_view)> const& on_string)
 {
-    return fast_scan(text, &on_string);
+    if (fast_scan(text, &on_string))
+        return StoredStrings::read;
+    // What RapidJSON refuses (a number out of its range, say) a tree may hold.
+    if (auto value = parse_json_text(text)) {
+        call_for_strings(*value, on_string);
+        return StoredStrings::read;
+    }
+    return nlohmann::json::accept(text) ? StoredStrings::too_deep : StoredStrings::read;
 }
 
 }

@@ -12,9 +12,16 @@ namespace tess {
 // Whether the text is one whole JSON value, as db_json_to_value reads it.
 bool is_whole_json_value(std::string_view text);
 
-// Calls `on_string` with every string value (not object keys) of the text,
-// in order. False, after any calls made, when the fast reader could not
-// read the text whole; the caller then reads it with nlohmann.
-bool for_each_json_string(std::string_view text, std::function<void(std::string_view)> const& on_string);
+enum class StoredStrings {
+    read,
+    // A whole JSON value that neither the fast reader nor a tree can hold
+    // (decisions.md: json-depth): some of its strings may not have been seen.
+    too_deep,
+};
+
+// Calls `on_string` with every string value (not object keys) of a stored
+// text, at any depth. A text that is not one whole JSON value has none, as
+// db_json_to_value reads it as an empty object. A string may be seen twice.
+StoredStrings for_each_stored_string(std::string_view text, std::function<void(std::string_view)> const& on_string);
 
 }

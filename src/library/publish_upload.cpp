@@ -1,10 +1,8 @@
 #include "library/publish_upload.hpp"
 
-#include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/log_redaction.hpp"
-#include "base/read_file.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
@@ -41,8 +39,9 @@ struct Gateway {
 };
 
 struct Asset {
+    // Streamed from the file when it is sent, never held in memory.
     std::filesystem::path path;
-    std::string bytes;
+    std::uintmax_t size { 0 };
     std::string file_name;
     std::string mime_type;
     std::string purpose;
@@ -86,8 +85,11 @@ Result<Asset> load_asset(CommandContext const& context, Record const& request, s
 {
     Asset asset;
     asset.path = TRY(cached_asset_path(context, source));
-    asset.bytes = TRY(read_whole_file(asset.path));
-    if (asset.bytes.empty())
+    std::error_code error;
+    asset.size = std::filesystem::file_size(asset.path, error);
+    if (error)
+        return std::unexpected(DesktopToolError::io_error(os_error_text(error.value())));
+    if (asset.size == 0)
         return std::unexpected(DesktopToolError::tool_failed("publish asset is empty"));
     auto own_name = asset.path.filename().string();
     auto fallback_name = !own_name.empty() && is_valid_utf8(own_name)
@@ -127,8 +129,8 @@ Result<std::string> post_json(CommandContext const& context, platform::HttpClien
     request.body = std::move(body);
     request.headers.emplace_back("Content-Type", "application/json");
     auto answer = TRY(gateway_exchange(context, client, request, gateway.access_key,
-        { event, std::move(request_fields), nlohmann::json::object(), body_preview_code_points, LogBody::redacted }));
-    return gateway_text(std::move(answer), gateway.access_key);
+        { event, std::move(request_fields), nlohmann::json::object(), body_preview_code_points }));
+    return gateway_text(std::move(answer), gateway.access_key, body_preview_code_points);
 }
 
 bool is_token_char(char c)
@@ -152,8 +154,8 @@ Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
 {
     auto parsed = parse_json_text(body);
     if (!parsed)
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(
-            "invalid upload presign json: " + parsed.error() + "; body=" + body, gateway.access_key)));
+        return std::unexpected(DesktopToolError::tool_failed("invalid upload presign json: " + parsed.error()
+            + "; body=" + body_excerpt(body, gateway.access_key, body_preview_code_points)));
     auto const& answer = *parsed;
     auto text_member = [&](char const* key) -> std::optional<std::string> {
         if (!answer.is_object() || !answer.contains(key) || !answer[key].is_string())
@@ -181,13 +183,14 @@ Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
     return presigned;
 }
 
-Result<void> put_asset(platform::HttpClient const& client, Presigned const& presigned, Asset const& asset)
+Result<void> put_asset(platform::HttpClient const& client, Presigned const& presigned, Asset const& asset,
+    std::string_view access_key)
 {
     platform::HttpRequest request;
     request.method = "PUT";
     request.url = presigned.upload_url;
     request.headers = presigned.upload_headers;
-    request.body = asset.bytes;
+    request.body_file = asset.path;
     bool has_content_type = false;
     for (auto const& [name, value] : request.headers) {
         TRY(check_header(name, value));
@@ -195,7 +198,13 @@ Result<void> put_asset(platform::HttpClient const& client, Presigned const& pres
     }
     if (!has_content_type)
         request.headers.emplace_back("Content-Type", asset.mime_type);
-    auto response = client.send(request);
+    // Only the head of a refusal is read: its error shows no more.
+    auto const head_bytes = (body_preview_code_points + access_key.size()) * 4 + 4;
+    std::string head;
+    auto response = client.send_streaming(request, [&](std::string_view piece) {
+        head += piece.substr(0, head_bytes - head.size());
+        return head.size() < head_bytes;
+    });
     if (!response) {
         // The signed URL is a write capability: the error text shows it without its signature.
         auto const& url = presigned.upload_url;
@@ -204,7 +213,8 @@ Result<void> put_asset(platform::HttpClient const& client, Presigned const& pres
     }
     if (!response->is_success())
         return std::unexpected(DesktopToolError::tool_failed(
-            "r2 upload failed: status=" + std::to_string(response->status) + "; body=" + to_valid_utf8(response->body)));
+            "r2 upload failed: status=" + std::to_string(response->status) + "; body="
+            + body_excerpt(to_valid_utf8(head), access_key, body_preview_code_points)));
     return {};
 }
 
@@ -218,14 +228,14 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
     presign_body["filename"] = asset.file_name;
     presign_body["mimeType"] = asset.mime_type;
     presign_body["purpose"] = asset.purpose;
-    presign_body["sizeBytes"] = asset.bytes.size();
+    presign_body["sizeBytes"] = asset.size;
     auto presign_text = TRY(post_json(context, client, gateway, gateway.presign_url,
         presign_body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "publish.asset.presign",
         { { "endpoint", gateway.presign_url }, { "filename", asset.file_name }, { "mimeType", asset.mime_type },
-            { "purpose", asset.purpose }, { "sizeBytes", asset.bytes.size() } }));
+            { "purpose", asset.purpose }, { "sizeBytes", asset.size } }));
     auto presigned = TRY(read_presign(gateway, presign_text));
 
-    TRY(put_asset(client, presigned, asset));
+    TRY(put_asset(client, presigned, asset, gateway.access_key));
 
     // The completion is logged by its answer alone.
     auto complete_text = TRY(post_json(context, client, gateway, gateway.complete_url,
@@ -242,7 +252,7 @@ Result<nlohmann::json> upload_asset(CommandContext const& context, Record const&
         { "mimeType", asset.mime_type },
         { "objectKey", presigned.object_key },
         { "publicUrl", public_url },
-        { "sizeBytes", asset.bytes.size() },
+        { "sizeBytes", asset.size },
     };
 }
 
@@ -259,7 +269,7 @@ Result<nlohmann::json> publish_asset(CommandContext const& context, Record const
 CommandReply upload_asset_to_r2(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", upload_asset_request));
-    return TRY(publish_asset(context, request));
+    return TRY(redact_outgoing(publish_asset(context, request), request.text("accessKey")));
 }
 
 }

@@ -1,3 +1,4 @@
+#include "base/json_text.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
@@ -6,6 +7,7 @@
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
+#include "shell/event_log.hpp"
 
 namespace tess {
 
@@ -37,6 +39,8 @@ constexpr FieldRule active_fields[] = {
 };
 constexpr RecordShape active_history_request { "ActiveHistoryRequest", active_fields };
 
+// As db_json_to_value reads it, except that a whole JSON value nested too
+// deep for a tree stands as too_deep_value(): it may name files.
 Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, std::string const& id)
 {
     auto statement = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
@@ -45,7 +49,10 @@ Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, 
     if (!has_row)
         return std::optional<nlohmann::json> {};
     auto payload = TRY(statement.text(0));
-    return std::optional<nlohmann::json>(db_json_to_value(payload));
+    if (auto value = parse_json_text(payload))
+        return std::optional<nlohmann::json>(std::move(*value));
+    return std::optional<nlohmann::json>(
+        nlohmann::json::accept(payload) ? too_deep_value() : nlohmann::json::object());
 }
 
 Result<void> run_with_id(Database const& database, std::string_view sql, std::string const& id)
@@ -63,13 +70,16 @@ Result<void> delete_record(CommandContext const& context, Record const& request)
     KeptSnapshots kept;
     // Asked for after the row is gone: every stored snapshot is then a kept one.
     kept.texts_naming = [&](std::span<std::string const> names) { return stored_snapshots_naming(database, names); };
+    // A marker in place of the list (too_deep_value()) is one kept snapshot.
     for (auto const& snapshot : request.json("remainingSnapshots"))
         kept.values.push_back(snapshot);
     TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));
     auto deleted = stored;
     if (!deleted && request.has("snapshot"))
         deleted = request.json("snapshot");
-    TRY(cleanup_unreferenced_assets(context, deleted, kept));
+    auto cleanup = TRY(cleanup_unreferenced_assets(context, deleted, kept));
+    if (!cleanup.skipped_because.empty())
+        log_event(context, "history.cleanup.skipped", { { "id", id }, { "reason", cleanup.skipped_because } });
     return {};
 }
 
@@ -166,7 +176,8 @@ Result<void> set_active_id(CommandContext const& context, std::optional<std::str
 CommandReply db_delete_history(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", delete_history_request));
-    if (auto const& remaining = request.json("remainingSnapshots"); !remaining.is_null() && !remaining.is_array())
+    if (auto const& remaining = request.json("remainingSnapshots");
+        !remaining.is_null() && !remaining.is_array() && !is_too_deep_value(remaining))
         return std::unexpected(CommandRejection::invalid_args("invalid args `request` for command `" + args.command()
             + "`: " + invalid_type_text(remaining, "a sequence")));
     TRY(delete_record(context, request));

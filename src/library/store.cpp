@@ -60,7 +60,7 @@ Result<Database> open_database(CommandContext const& context)
     TRY(create_dir_all(directory));
     auto database = TRY(Database::open(directory / "tessellarium.sqlite3"));
     sqlite3_extended_result_codes(database.handle(), 1);
-    sqlite3_busy_timeout(database.handle(), store_busy_timeout_ms);
+    sqlite3_busy_timeout(database.handle(), static_cast<int>(context.store_busy_timeout.count()));
     // Every command opens and closes its own connection. Keeping the log
     // file (emptied at each close) spares creating and deleting it on every
     // call, which measured as most of a save's time on ext4.

@@ -11,9 +11,6 @@
 
 namespace tess {
 
-// How long a statement waits out another connection's lock before failing.
-inline constexpr int store_busy_timeout_ms = 5000;
-
 // Opens "tessellarium.sqlite3" in the data directory (created when
 // missing) in WAL mode with foreign keys on, and applies the schema. Each
 // store command call opens its own connection.

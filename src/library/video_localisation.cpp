@@ -39,14 +39,14 @@ Result<std::filesystem::path> save_remote_video_to_local(platform::HttpClient co
     auto file = TRY(NewFile::create_temporary(directory));
     auto download = TRY(stream_into_file(client, url, file, max_remote_video_bytes));
     if (download.too_large)
-        return std::unexpected(DesktopToolError::network_error(
-            "response body is larger than " + std::to_string(max_remote_video_bytes) + " bytes"));
+        return std::unexpected(platform::body_too_large(max_remote_video_bytes));
     auto stem = "merge-source-" + now_id(context.clock.now()) + "-" + std::to_string(index);
     return std::move(file).place_exclusive(directory, stem, media_extension_from_url(url, "mp4"));
 }
 
 nlohmann::json build_video_asset_result(CommandContext const& context, platform::HttpClient const& client,
-    std::string const& url, std::optional<std::string> const& task_id, std::string const& video_prompt)
+    std::string const& url, std::optional<std::string> const& task_id, std::string const& video_prompt,
+    std::string_view access_key)
 {
     nlohmann::json answer = { { "url", url }, { "video_prompt", video_prompt } };
     if (task_id)
@@ -59,12 +59,13 @@ nlohmann::json build_video_asset_result(CommandContext const& context, platform:
         return save_remote_video_to_local(client, context, directory, url, 0);
     }();
     if (!copied) {
-        log_event(context, "video.asset.localize_failed", { { "error", copied.error().text() }, { "sourceUrl", url } });
+        log_event(context, "video.asset.localize_failed", { { "error", copied.error().text() }, { "sourceUrl", url } },
+            access_key);
         return answer;
     }
     auto path = to_valid_utf8(copied->string());
     answer["path"] = path;
-    log_event(context, "video.asset.localized", { { "path", path }, { "sourceUrl", url } });
+    log_event(context, "video.asset.localized", { { "path", path }, { "sourceUrl", url } }, access_key);
     return answer;
 }
 

@@ -20,9 +20,10 @@ namespace tess {
 inline constexpr std::uint64_t max_remote_video_bytes = 4ULL << 30;
 
 // {"path"?, "taskId"?, "url", "video_prompt"}; a copy that cannot be made is
-// logged and leaves "path" out, never failing the generation.
+// logged and leaves "path" out, never failing the generation. The log lines
+// mask `access_key`.
 nlohmann::json build_video_asset_result(CommandContext const&, platform::HttpClient const&, std::string const& url,
-    std::optional<std::string> const& task_id, std::string const& video_prompt);
+    std::optional<std::string> const& task_id, std::string const& video_prompt, std::string_view access_key);
 
 // Streams the URL into "merge-source-<time id>-<index>.<extension>" in the
 // directory: a temporary file under the cap, named when complete, never

@@ -167,6 +167,9 @@ Result<ReadEnd> read_both(UniqueFd& output, UniqueFd& error, std::string& output
                 continue;
             ssize_t got = ::read(fds[index].fd, buffer, sizeof buffer);
             if (got > 0) {
+                if (sinks[index]->size() + static_cast<std::size_t>(got) > max_child_output_bytes)
+                    return std::unexpected(DesktopToolError::io_error(
+                        "tool output is larger than " + std::to_string(max_child_output_bytes) + " bytes"));
                 sinks[index]->append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0) {
                 owners[index]->reset();

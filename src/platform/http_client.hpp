@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,7 +46,9 @@ struct HttpResponse {
 struct HttpClientOptions {
     std::chrono::milliseconds timeout { std::chrono::seconds(30) };
     long max_redirects { 10 };
-    // Bodies kept in memory larger than this fail the request (0: no limit).
+    // Bodies kept in memory larger than this fail the request (0: no
+    // limit). Counted as the body arrives, after content decoding, so a small
+    // compressed answer cannot inflate past it.
     std::size_t max_body_bytes { 0 };
     // libcurl connect-to entries ("host:port:connect-host:connect-port"),
     // used by tests to send a public host name to a loopback server.
@@ -56,6 +59,9 @@ struct HttpClientOptions {
     // roots; only test tools set it (a loopback server's own certificate).
     std::string ca_file {};
 };
+
+// The failure of a body past its limit: "response body is larger than N bytes".
+DesktopToolError body_too_large(std::uint64_t max_bytes);
 
 // Receives the body in pieces; answering false aborts the transfer.
 using BodySink = std::function<bool(std::string_view)>;

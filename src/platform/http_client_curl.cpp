@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace tess::embedded {
 extern std::string_view const compiled_ca_bundle;
@@ -145,6 +146,106 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+void set_transfer_options(CURL* curl, HttpClientOptions const& options, Transfer& transfer)
+{
+    char const* protocols = options.https_only ? "https" : "http,https";
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    // Bodies arrive decoded, so every limit counts decoded bytes.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (options.max_redirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.max_redirects);
+        // A redirect to another host never carries the credential (see
+        // decisions.md: credential-stays-home).
+        curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+}
+
+std::unique_ptr<curl_slist, SlistDeleter> connect_to_list(HttpClientOptions const& options)
+{
+    std::unique_ptr<curl_slist, SlistDeleter> list;
+    for (auto const& entry : options.connect_to)
+        list.reset(curl_slist_append(list.release(), entry.c_str()));
+    return list;
+}
+
+std::unique_ptr<curl_slist, SlistDeleter> header_list(HttpRequest const& request)
+{
+    std::unique_ptr<curl_slist, SlistDeleter> list;
+    for (auto const& [name, value] : request.headers) {
+        // "Name;" sends a header with an empty value; "Name:" would remove it.
+        auto line = value.empty() ? name + ";" : name + ": " + value;
+        list.reset(curl_slist_append(list.release(), line.c_str()));
+    }
+    if (!request.body_file.empty() || !request.body.empty() || request.method != "GET")
+        list.reset(curl_slist_append(list.release(), "Expect:"));
+    return list;
+}
+
+// The method and the body; a body file is streamed from the file answered,
+// which must stay open until the transfer ends.
+Result<std::unique_ptr<std::FILE, FileDeleter>> set_method_and_body(CURL* curl, HttpRequest const& request)
+{
+    std::unique_ptr<std::FILE, FileDeleter> body_file;
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (!request.body_file.empty()) {
+        body_file.reset(std::fopen(request.body_file.c_str(), "rbe"));
+        if (!body_file)
+            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+        std::error_code error;
+        auto size = std::filesystem::file_size(request.body_file, error);
+        if (error)
+            return std::unexpected(DesktopToolError::io_error(os_error_text(error.value())));
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READDATA, body_file.get());
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    return body_file;
+}
+
+DesktopToolError transfer_failure(CURL* curl, HttpRequest const& request, CURLcode code, char const* error_buffer,
+    std::string* body_failure_url)
+{
+    std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    if (body_failure_url) {
+        // A redirect's status stays when its target cannot be reached, so
+        // only another status means the final response had arrived.
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char* reached = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &reached);
+        if (status != 0 && (status < 300 || status >= 400) && reached)
+            *body_failure_url = reached;
+    }
+    return DesktopToolError::network_error("error sending request for url (" + request.url + "): " + message);
+}
+
+HttpResponse finished_response(CURL* curl, HttpRequest const& request, Transfer& transfer)
+{
+    HttpResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    char* effective_url = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective_url);
+    response.effective_url = effective_url ? effective_url : request.url;
+    response.headers = std::move(transfer.headers);
+    return response;
+}
+
 }
 
 std::optional<std::string> HttpResponse::header(std::string_view lower_case_name) const
@@ -159,6 +260,11 @@ std::optional<std::string> HttpResponse::header(std::string_view lower_case_name
 std::string HttpResponse::content_type() const
 {
     return header("content-type").value_or("");
+}
+
+DesktopToolError body_too_large(std::uint64_t max_bytes)
+{
+    return DesktopToolError::network_error("response body is larger than " + std::to_string(max_bytes) + " bytes");
 }
 
 HttpClient::HttpClient(HttpClientOptions options)
@@ -183,8 +289,7 @@ Result<HttpResponse> HttpClient::send(HttpRequest const& request, std::string* b
     if (too_large && response && body_failure_url)
         *body_failure_url = response->effective_url;
     if (too_large)
-        return std::unexpected(DesktopToolError::network_error(
-            "response body is larger than " + std::to_string(m_options.max_body_bytes) + " bytes"));
+        return std::unexpected(body_too_large(m_options.max_body_bytes));
     if (!response)
         return response;
     response->body = std::move(body);
@@ -205,29 +310,13 @@ Result<HttpResponse> HttpClient::send_streaming(
     CURL* curl = handle.get();
 
     char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     Transfer transfer { .curl = curl, .request = &request, .sink = &sink };
     // A URL that does not parse pins the empty origin, which no redirect has.
     if (request.carries_credential && m_options.max_redirects > 0)
         transfer.pinned_origin = url_origin(request.url).value_or("");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    char const* protocols = m_options.https_only ? "https" : "http,https";
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (m_options.max_redirects > 0) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_options.max_redirects);
-        // A redirect to another host never carries the credential (see
-        // decisions.md: credential-stays-home).
-        curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    }
+    set_transfer_options(curl, m_options, transfer);
 
     curl_blob ca_blob {
         const_cast<char*>(embedded::compiled_ca_bundle.data()),
@@ -239,73 +328,21 @@ Result<HttpResponse> HttpClient::send_streaming(
     else
         curl_easy_setopt(curl, CURLOPT_CAINFO, m_options.ca_file.c_str());
 
-    std::unique_ptr<curl_slist, SlistDeleter> connect_to;
-    for (auto const& entry : m_options.connect_to)
-        connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
+    auto connect_to = connect_to_list(m_options);
     if (connect_to)
         curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
-
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (auto const& [name, value] : request.headers) {
-        // "Name;" sends a header with an empty value; "Name:" would remove it.
-        auto line = value.empty() ? name + ";" : name + ": " + value;
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
-    }
-    if (!request.body_file.empty() || !request.body.empty() || request.method != "GET")
-        headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    auto headers = header_list(request);
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-
-    std::unique_ptr<std::FILE, FileDeleter> body_file;
-    if (request.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (!request.body_file.empty()) {
-        body_file.reset(std::fopen(request.body_file.c_str(), "rbe"));
-        if (!body_file)
-            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-        std::error_code error;
-        auto size = std::filesystem::file_size(request.body_file, error);
-        if (error)
-            return std::unexpected(DesktopToolError::io_error(os_error_text(error.value())));
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READDATA, body_file.get());
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    } else {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
+    auto body_file = TRY(set_method_and_body(curl, request));
 
     CURLcode code = curl_easy_perform(curl);
     if (transfer.redirect_refused)
         return std::unexpected(DesktopToolError::network_error(
             "error sending request for url (" + request.url + "): redirect to another origin refused"));
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)) {
-        std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-        if (body_failure_url) {
-            // A redirect's status stays when its target cannot be reached, so
-            // only another status means the final response had arrived.
-            long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            char* reached = nullptr;
-            curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &reached);
-            if (status != 0 && (status < 300 || status >= 400) && reached)
-                *body_failure_url = reached;
-        }
-        return std::unexpected(DesktopToolError::network_error(
-            "error sending request for url (" + request.url + "): " + message));
-    }
-
-    HttpResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    char* effective_url = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective_url);
-    response.effective_url = effective_url ? effective_url : request.url;
-    response.headers = std::move(transfer.headers);
-    return response;
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.aborted_by_sink))
+        return std::unexpected(transfer_failure(curl, request, code, error_buffer, body_failure_url));
+    return finished_response(curl, request, transfer);
 }
 
 }

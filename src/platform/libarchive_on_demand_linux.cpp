@@ -136,6 +136,18 @@ mode_t archive_entry_filetype(archive_entry* entry)
     return function ? function(entry) : 0;
 }
 
+int archive_entry_size_is_set(archive_entry* entry)
+{
+    static auto* const function = tess::on_demand_function(libarchive(), archive_entry_size_is_set, "archive_entry_size_is_set");
+    return function ? function(entry) : 0;
+}
+
+la_int64_t archive_entry_size(archive_entry* entry)
+{
+    static auto* const function = tess::on_demand_function(libarchive(), archive_entry_size, "archive_entry_size");
+    return function ? function(entry) : 0;
+}
+
 void archive_entry_set_pathname(archive_entry* entry, char const* path)
 {
     static auto* const function = tess::on_demand_function(libarchive(), archive_entry_set_pathname, "archive_entry_set_pathname");

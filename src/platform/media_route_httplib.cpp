@@ -1,8 +1,11 @@
 #include "platform/media_route.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <strings.h>
 #include <thread>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -11,6 +14,20 @@
 namespace tess::platform {
 
 namespace {
+
+void set_file_content(httplib::Response& response, FileBody body, std::string const& type)
+{
+    response.set_content_provider(body.length, type,
+        [file = std::move(body.file)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            char block[65536];
+            ssize_t got = ::pread(file->get(), block, std::min(length, sizeof block), static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                return true;
+            if (got <= 0)
+                return false;
+            return sink.write(block, static_cast<std::size_t>(got));
+        });
+}
 
 class HttplibMediaRoute final : public MediaRoute {
 public:
@@ -38,7 +55,10 @@ public:
                 else if (::strcasecmp(name.c_str(), "Content-Length") != 0)
                     response.set_header(name, value);
             }
-            response.set_content(std::move(answer.body), type);
+            if (answer.file_body)
+                set_file_content(response, std::move(*answer.file_body), type);
+            else
+                response.set_content(std::move(answer.body), type);
         });
     }
 

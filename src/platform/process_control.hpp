@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "base/desktop_tool_error.hpp"
 
@@ -19,8 +20,10 @@ class SystemProcessControl final : public ProcessControl {
 public:
     // Restarts run `executable`: the installed program's path, which after
     // an update holds the new program while this process still runs the old.
-    explicit SystemProcessControl(std::filesystem::path executable)
+    // `before_restart` gives up what the new instance must take over.
+    SystemProcessControl(std::filesystem::path executable, std::function<void()> before_restart)
         : m_executable(std::move(executable))
+        , m_before_restart(std::move(before_restart))
     {
     }
 
@@ -29,6 +32,7 @@ public:
 
 private:
     std::filesystem::path m_executable;
+    std::function<void()> m_before_restart;
 };
 
 }

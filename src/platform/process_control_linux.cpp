@@ -18,6 +18,7 @@ void SystemProcessControl::exit(int status) const
 Result<void> SystemProcessControl::restart() const
 {
     char const* argv[] = { m_executable.c_str(), nullptr };
+    m_before_restart();
     pid_t pid;
     int error = ::posix_spawn(&pid, m_executable.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (error != 0)

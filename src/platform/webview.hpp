@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ struct WebviewWindow {
     // The folder of the web view's own storage (local storage, IndexedDB,
     // its cache) in the user's data and cache directories; kept owner-only.
     std::string storage_name;
+    // The page's background in each theme, shown before the page draws.
+    std::string_view light_background;
+    std::string_view dark_background;
+    // Lets a WebDriver session drive the window (the test program only).
+    bool automation { false };
 };
 
 struct WebviewHandlers {
@@ -47,8 +53,16 @@ struct WebviewHandlers {
 // error's debug form.
 std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandlers const&);
 
+// The user's download folder (XDG's DOWNLOAD directory, else ~/Downloads),
+// where everything the page saves goes.
+std::filesystem::path download_folder();
+
 // Runs `job` on the thread of the window's event loop.
 void post_to_main_thread(std::function<void()> job);
+
+// Brings the window to the front, on the main thread: a later start of the
+// program asked for it, with its startup-notification id (empty when none).
+void present_window(std::string const& startup_id);
 
 // Sends a JSON message to the page, from any thread; the page's API hands it
 // to the channel it names. Dropped when no window stands.

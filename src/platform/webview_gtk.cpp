@@ -1,14 +1,21 @@
 #include "platform/webview.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+
 #include "base/directories.hpp"
 #include "base/text.hpp"
+#include "base/unique_fd.hpp"
+#include "base/write_all.hpp"
 
 namespace tess::platform {
 
@@ -18,6 +25,12 @@ constexpr char const* bridge_channel = "tessellarium";
 constexpr char const* bridge_world = "tessellarium-bridge";
 // The page's language and theme, reported from the bridge's world.
 constexpr char const* appearance_channel = "appearance";
+// The page's word that it has saved what it must before the window closes.
+constexpr char const* closing_channel = "closing";
+// How long a closing window waits for that word.
+constexpr guint close_wait_ms = 3000;
+// A file the page saves into the download folder, answered once it is there.
+constexpr char const* save_channel = "save";
 
 struct Shell {
     WebviewWindow const& window;
@@ -26,6 +39,13 @@ struct Shell {
     GtkWindow* toplevel { nullptr };
     guint icon_source { 0 };
     bool english { false };
+    bool close_asked { false };
+    guint close_source { 0 };
+    bool dark { false };
+    // Where the page's last reported theme is kept for the next start.
+    std::filesystem::path theme_file {};
+    // The last web page the user asked for; see on_decide_policy.
+    std::string gesture_uri {};
 };
 
 // The one window's web view, for messages the shell sends on its own.
@@ -49,14 +69,36 @@ bool has_scheme(std::string_view uri, std::string_view scheme)
     return uri.size() > scheme.size() && uri.starts_with(scheme) && uri[scheme.size()] == ':';
 }
 
-void finish(WebKitURISchemeRequest* request, HttpResponse response)
+// The body as a stream the loader reads; a file body is read from its own
+// descriptor in blocks. Answers nothing when the descriptor cannot be copied.
+GInputStream* body_stream(HttpResponse& response, gint64& size)
 {
+    if (response.file_body) {
+        int fd = ::fcntl(response.file_body->file->get(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+        size = static_cast<gint64>(response.file_body->length);
+        return g_unix_input_stream_new(fd, TRUE);
+    }
     auto* body = new std::string(std::move(response.body));
-    auto size = static_cast<gint64>(body->size());
+    size = static_cast<gint64>(body->size());
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
         [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
+    return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, HttpResponse response)
+{
+    gint64 size = 0;
+    GInputStream* stream = body_stream(response, size);
+    if (!stream) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read the file");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -120,43 +162,64 @@ bool is_web(std::string_view uri)
     return has_scheme(uri, "http") || has_scheme(uri, "https");
 }
 
+bool is_external(std::string_view uri)
+{
+    return is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
+}
+
+// The window's page is replaced only by the page's own documents; a web page
+// the user asked for in its place opens in the system browser.
+gboolean decide_response(Shell& shell, WebKitResponsePolicyDecision* response)
+{
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+        return FALSE;
+    std::string const uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (is_own_page(shell, uri))
+        return FALSE;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+    if (!shell.gesture_uri.empty() && shell.gesture_uri == uri)
+        shell.handlers.open_external(uri);
+    shell.gesture_uri.clear();
+    return TRUE;
+}
+
 // The window stays on the page's own origin, so no other site can reach the
-// bridge; other links the user follows open in the system's programs. Frames
-// may load web pages by themselves (the trends preview), but the decision
-// cannot tell a frame from the window, so a web page is stopped at its
-// response when it would replace the window's page.
+// bridge; other links the user follows open in the system's programs. A
+// frame's navigation is the frame's own, whatever started it (the trends
+// preview is made during a click), but the decision cannot tell a frame from
+// the window: every web page passes here and one that would replace the
+// window's page is stopped at its response, remembered here if the user
+// asked for it. The preview's sandbox keeps it from navigating the window.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-            return FALSE;
-        if (is_own_page(shell, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
-            return FALSE;
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return decide_response(shell, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     bool const gesture = webkit_navigation_action_is_user_gesture(navigation);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(shell, uri) || (is_web(uri) && !gesture))) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(shell, uri) || is_web(uri))) {
+        if (is_web(uri) && gesture)
+            shell.gesture_uri = uri;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    bool external = is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
-    if (external && gesture)
+    if (is_external(uri) && gesture)
         shell.handlers.open_external(std::string(uri));
     return TRUE;
 }
 
-// What the page saves (a blob behind a link with a download name) goes into
-// the user's download folder under a name no file there has yet.
-std::filesystem::path download_folder()
+// window.open never makes a second window: a web page goes to the system
+// browser and the page gets no window object back. WebKit asks only for an
+// opening it lets through its pop-up blocking, that is one the user started.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* navigation, gpointer data)
 {
-    char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return special ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+    auto& shell = *static_cast<Shell*>(data);
+    std::string const uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+    if (is_external(uri))
+        shell.handlers.open_external(uri);
+    return nullptr;
 }
 
 std::filesystem::path unused_download_path(std::filesystem::path const& folder, std::string_view suggested)
@@ -173,12 +236,41 @@ std::filesystem::path unused_download_path(std::filesystem::path const& folder, 
     return path;
 }
 
+// The name the page gave a download it started, which stands before the
+// server's.
+constexpr char const* download_name_key = "tess-name";
+constexpr char const* download_failure_key = "tess-failure";
+constexpr char const* download_reply_key = "tess-reply";
+
+void set_failure(WebKitDownload* download, char const* text)
+{
+    // The first reason stands: a refused answer is cancelled, which fails again.
+    if (!g_object_get_data(G_OBJECT(download), download_failure_key))
+        g_object_set_data_full(G_OBJECT(download), download_failure_key, g_strdup(text), g_free);
+}
+
+bool is_refused_status(WebKitDownload* download)
+{
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    guint const status = response ? webkit_uri_response_get_status_code(response) : 0;
+    // A data URL has no status.
+    return status != 0 && (status < 200 || status >= 300);
+}
+
+// What the page saves goes into the user's download folder under a name no
+// file there has yet; an error page of the server is not saved as the file.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
 {
+    if (is_refused_status(download)) {
+        set_failure(download, "the server refused the file");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     auto folder = download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    auto path = unused_download_path(folder, suggested ? suggested : "");
+    auto const* own_name = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_name_key));
+    auto path = unused_download_path(folder, own_name ? own_name : suggested ? suggested : "");
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri)
         return FALSE;
@@ -191,14 +283,36 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_download_failed(WebKitDownload* download, GError* failure, gpointer)
 {
-    g_object_set_data_full(G_OBJECT(download), "tess-failure", g_strdup(failure ? failure->message : "failed"), g_free);
+    set_failure(download, failure ? failure->message : "failed");
 }
 
-// The page hears of every finished download through a window event.
+// The answer to a save the page asked for, kept with its download.
+struct SaveReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+void answer_save(WebKitDownload* download, nlohmann::json const& detail)
+{
+    auto* save = static_cast<SaveReply*>(g_object_get_data(G_OBJECT(download), download_reply_key));
+    if (!save)
+        return;
+    if (detail["ok"].get<bool>()) {
+        JSCValue* path = jsc_value_new_string(save->context, detail.value("path", "").c_str());
+        webkit_script_message_reply_return_value(save->reply, path);
+        g_object_unref(path);
+    } else {
+        webkit_script_message_reply_return_error_message(save->reply, detail["error"].get<std::string>().c_str());
+    }
+    g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
+}
+
+// The page hears of every finished download through a window event, and a
+// save it asked for through its answer.
 void on_download_finished(WebKitDownload* download, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
-    auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), "tess-failure"));
+    auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_failure_key));
     nlohmann::json detail { { "ok", failure == nullptr } };
     if (failure)
         detail["error"] = to_valid_utf8(failure);
@@ -208,6 +322,7 @@ void on_download_finished(WebKitDownload* download, gpointer data)
             g_free(path);
         }
     }
+    answer_save(download, detail);
     auto script = "window.dispatchEvent(new CustomEvent('tessellarium:download-finished', { detail: " + detail.dump()
         + " }));";
     webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -218,6 +333,99 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
+}
+
+std::string object_text(JSCValue* object, char const* name)
+{
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+// The addresses a save may fetch: the web, the page's own data and the
+// shell's local files (the cache roots only, as the asset scheme serves them).
+bool is_savable(Shell const& shell, std::string_view uri)
+{
+    return is_web(uri) || has_scheme(uri, "data") || has_scheme(uri, shell.window.asset_scheme);
+}
+
+// WebKit downloads no custom scheme, so a cached file is copied here: the
+// bytes the asset scheme serves for it (its scope checks included) go into a
+// new file, created exclusively (see decisions.md: downloads-save).
+std::expected<std::filesystem::path, std::string> save_asset(Shell& shell, std::string const& uri, std::string const& name)
+{
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!parsed)
+        return std::unexpected(std::string("this address cannot be saved"));
+    std::string const encoded_path = g_uri_get_path(parsed);
+    g_uri_unref(parsed);
+    auto const answer = shell.handlers.serve_asset(encoded_path, std::nullopt);
+    if (answer.status != 200)
+        return std::unexpected("the file cannot be read (" + std::to_string(answer.status) + ")");
+    auto const folder = download_folder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto path = unused_download_path(folder, name);
+        UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!file.is_open() && errno == EEXIST)
+            continue;
+        if (!file.is_open())
+            return std::unexpected("the file cannot be written: " + os_error_text(errno));
+        if (auto written = write_all(file.get(), answer.body); !written) {
+            std::filesystem::remove(path, error);
+            return std::unexpected("the file cannot be written: " + written.error().text());
+        }
+        return path;
+    }
+    return std::unexpected(std::string("no free name in the download folder"));
+}
+
+// The page's save of {url, name}: the shell downloads the address into the
+// download folder and answers the file's path, or fails with the reason.
+gboolean on_save_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    char const* page_uri = webkit_web_view_get_uri(shell.view);
+    if (!page_uri || !shell.handlers.is_page(page_uri) || !jsc_value_is_object(value)) {
+        webkit_script_message_reply_return_error_message(reply, "save not allowed");
+        return TRUE;
+    }
+    auto const uri = object_text(value, "url");
+    if (!is_savable(shell, uri)) {
+        webkit_script_message_reply_return_error_message(reply, "this address cannot be saved");
+        return TRUE;
+    }
+    if (has_scheme(uri, shell.window.asset_scheme)) {
+        auto saved = save_asset(shell, uri, object_text(value, "name"));
+        if (saved) {
+            JSCValue* path = jsc_value_new_string(jsc_value_get_context(value), to_valid_utf8(saved->native()).c_str());
+            webkit_script_message_reply_return_value(reply, path);
+            g_object_unref(path);
+        } else {
+            webkit_script_message_reply_return_error_message(reply, saved.error().c_str());
+        }
+        return TRUE;
+    }
+    WebKitDownload* download = webkit_web_view_download_uri(shell.view, uri.c_str());
+    g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(object_text(value, "name").c_str()), g_free);
+    auto* save = new SaveReply { webkit_script_message_reply_ref(reply),
+        static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))) };
+    g_object_set_data_full(G_OBJECT(download), download_reply_key, save, [](gpointer owner) {
+        auto* kept = static_cast<SaveReply*>(owner);
+        webkit_script_message_reply_unref(kept->reply);
+        g_object_unref(kept->context);
+        delete kept;
+    });
+    // The web context holds the download until it has finished.
+    g_object_unref(download);
+    return TRUE;
 }
 
 // A web page that failed to replace the window's page leaves it in place,
@@ -234,7 +442,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* request, gpointer 
 {
     auto& shell = *static_cast<Shell*>(data);
     auto const kind = webkit_script_dialog_get_dialog_type(request);
-    if (kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    // A WebDriver session answers the dialogs itself, through WebKit's own.
+    if (kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM || webkit_web_view_is_controlled_by_automation(shell.view))
         return FALSE;
     auto const buttons = dialog_buttons(shell.english);
     GtkWidget* dialog = gtk_message_dialog_new(shell.toplevel, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -280,7 +489,49 @@ void on_appearance(WebKitUserContentManager*, WebKitJavascriptResult* message, g
     if (!jsc_value_is_object(report))
         return;
     shell.english = object_flag(report, "english");
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", object_flag(report, "dark") ? TRUE : FALSE, nullptr);
+    bool const dark = object_flag(report, "dark");
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    if (dark != shell.dark) {
+        shell.dark = dark;
+        std::ofstream(shell.theme_file, std::ios::trunc) << (dark ? "dark" : "light");
+    }
+}
+
+void close_window(Shell& shell)
+{
+    if (shell.toplevel) {
+        // Destroying it ends the main loop; nothing may touch it after.
+        auto* toplevel = GTK_WIDGET(shell.toplevel);
+        shell.toplevel = nullptr;
+        gtk_widget_destroy(toplevel);
+    }
+}
+
+// The user's close first asks the page to save what is pending; the window
+// closes when the page says it is done, after the wait at the latest, or at
+// once on a second close.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (shell.close_asked)
+        return FALSE;
+    shell.close_asked = true;
+    webkit_web_view_evaluate_javascript(shell.view, "window.postMessage({ tessellarium: 'close-request' }, '*');", -1,
+        bridge_world, nullptr, nullptr, nullptr, nullptr);
+    shell.close_source = g_timeout_add(close_wait_ms, [](gpointer waiting) -> gboolean {
+        auto& closing = *static_cast<Shell*>(waiting);
+        closing.close_source = 0;
+        close_window(closing);
+        return G_SOURCE_REMOVE;
+    }, &shell);
+    return TRUE;
+}
+
+void on_closing(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (shell.close_asked)
+        close_window(shell);
 }
 
 void add_user_script(WebKitUserContentManager* content, std::string const& source, char const* world)
@@ -294,6 +545,28 @@ void add_user_script(WebKitUserContentManager* content, std::string const& sourc
     webkit_user_script_unref(script);
 }
 
+bool stored_dark(std::filesystem::path const& theme_file)
+{
+    std::string theme;
+    std::ifstream(theme_file) >> theme;
+    return theme == "dark";
+}
+
+// The window starts in the theme the page last reported: the web view's
+// background, GTK's variant for the dialogs, and the page's root class set
+// before its style sheet applies, so the dark theme shows no light frame.
+void apply_stored_theme(Shell& shell, WebKitUserContentManager* content)
+{
+    shell.dark = stored_dark(shell.theme_file);
+    GdkRGBA background {};
+    if (gdk_rgba_parse(&background, std::string(shell.dark ? shell.window.dark_background : shell.window.light_background).c_str()))
+        webkit_web_view_set_background_color(shell.view, &background);
+    if (!shell.dark)
+        return;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    add_user_script(content, "document.documentElement.classList.add('dark');", nullptr);
+}
+
 void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKitURISchemeRequestCallback callback, Shell& shell)
 {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -305,9 +578,14 @@ void register_scheme(WebKitWebContext* context, std::string const& scheme, WebKi
 // The web view's storage holds what the page keeps (platform
 // cookies among it), so its directories are owner-only, also when an older
 // run left them open to others (see decisions.md: owner-only-files).
+std::filesystem::path web_data_dir(std::string const& storage_name)
+{
+    return std::filesystem::path(g_get_user_data_dir()) / storage_name;
+}
+
 std::expected<WebKitWebContext*, std::string> private_web_context(std::string const& storage_name)
 {
-    auto data_dir = std::filesystem::path(g_get_user_data_dir()) / storage_name;
+    auto data_dir = web_data_dir(storage_name);
     auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / storage_name;
     for (auto const& dir : { data_dir, cache_dir }) {
         if (auto made = create_private_dir(dir); !made)
@@ -344,6 +622,22 @@ gboolean set_window_icon_when_idle(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data)
+{
+    return static_cast<Shell*>(data)->view;
+}
+
+// A WebDriver session drives the program's own window; it asks for no other.
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell.window.title.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+}
+
 }
 
 std::expected<void, std::string> run_webview(WebviewWindow const& window, WebviewHandlers const& handlers)
@@ -351,6 +645,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("GtkInit { reason: \"cannot open display\" }"));
     Shell shell { window, handlers };
+    shell.theme_file = web_data_dir(window.storage_name) / "window-theme";
 
     auto private_context = private_web_context(window.storage_name);
     if (!private_context)
@@ -360,6 +655,10 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     register_scheme(context, window.app_scheme, serve_app_scheme, shell);
     register_scheme(context, window.asset_scheme, serve_asset_scheme, shell);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &shell);
+    if (window.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))
@@ -368,14 +667,23 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content, appearance_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the appearance handler\" }"));
     g_signal_connect(content, "script-message-received::appearance", G_CALLBACK(on_appearance), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, closing_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the closing handler\" }"));
+    g_signal_connect(content, "script-message-received::closing", G_CALLBACK(on_closing), &shell);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, save_channel, bridge_world))
+        return std::unexpected(std::string("Bridge { reason: \"cannot register the save handler\" }"));
+    g_signal_connect(content, "script-message-with-reply-received::save", G_CALLBACK(on_save_message), &shell);
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
-    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+        "is-controlled-by-automation", window.automation ? TRUE : FALSE, nullptr));
+    apply_stored_theme(shell, content);
     g_object_unref(content);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+    g_signal_connect(shell.view, "create", G_CALLBACK(on_create), &shell);
     g_view = shell.view;
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -388,6 +696,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     gtk_window_set_geometry_hints(GTK_WINDOW(toplevel), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(shell.view));
     g_signal_connect(toplevel, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(on_delete), &shell);
     gtk_widget_show_all(toplevel);
     webkit_web_view_load_uri(shell.view, window.start_url.c_str());
 
@@ -396,10 +705,32 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     // The hook runs before the loop dispatches any message of the page.
     handlers.ready();
     gtk_main();
-    if (shell.icon_source != 0)
-        g_source_remove(shell.icon_source);
+    for (guint source : { shell.icon_source, shell.close_source }) {
+        if (source != 0)
+            g_source_remove(source);
+    }
     g_view = nullptr;
     return {};
+}
+
+void present_window(std::string const& startup_id)
+{
+    if (!g_view)
+        return;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(g_view));
+    if (!gtk_widget_is_toplevel(toplevel))
+        return;
+    // The id carries the time of the user's launch, which lets the window
+    // manager give this window the focus.
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(GTK_WINDOW(toplevel), startup_id.c_str());
+    gtk_window_present(GTK_WINDOW(toplevel));
+}
+
+std::filesystem::path download_folder()
+{
+    char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return special ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
 void post_page_message(std::string message_json)

@@ -20,6 +20,9 @@ inline constexpr int window_width = 1280;
 inline constexpr int window_height = 860;
 inline constexpr int window_min_width = 960;
 inline constexpr int window_min_height = 680;
+// The page's body background in its light and dark theme (app/styles.css).
+inline constexpr std::string_view light_background = "#f3f4f6";
+inline constexpr std::string_view dark_background = "#16202e";
 
 // The page's own scheme and origin, and the scheme of local files.
 inline constexpr std::string_view app_scheme = "tessellarium";

@@ -150,8 +150,7 @@ HttpResponse serve_asset(AssetScope const& scope, std::string_view encoded_path,
 
     HttpResponse response = bare(200, origin);
     if (!range) {
-        if (!read_at(fd, 0, size, response.body))
-            return bare(403, origin);
+        response.file_body = FileBody { std::make_shared<UniqueFd const>(std::move(file)), size };
         response.headers.emplace_back("Content-Type", type);
         response.headers.emplace_back("Content-Length", std::to_string(size));
         return response;

@@ -38,6 +38,12 @@ struct CommandContext {
     VideoPollTiming video_poll {};
     // How long one run of a bundled tool (yt-dlp, ffmpeg) may take.
     std::chrono::milliseconds tool_time_limit { std::chrono::seconds(900) };
+    // How long a store statement waits out another connection's lock
+    // before failing.
+    std::chrono::milliseconds store_busy_timeout { std::chrono::seconds(5) };
+    // How long one request of the trends commands may take, redirects and
+    // body included.
+    std::chrono::milliseconds trend_request_time_limit { std::chrono::seconds(8) };
     // libcurl connect-to entries for the HTTP clients of the video tools;
     // tests send platform host names to loopback servers with them.
     std::vector<std::string> http_connect_to {};

@@ -1,5 +1,6 @@
 #include "shell/device_id.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,14 +25,22 @@ std::string first_set_variable(std::initializer_list<char const*> names)
     return {};
 }
 
-// An unreadable file (a directory in its place, say) is no stored value.
+// The identifier goes into the "x-device-id" header, where CR, LF or NUL
+// would end or split it.
+bool has_control_character(std::string_view text)
+{
+    return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// An unreadable file (a directory in its place, say) is no stored value,
+// nor is one that cannot be a header's value.
 std::optional<std::string> read_stored(std::filesystem::path const& path)
 {
     auto content = read_whole_file(path);
     if (!content || !is_valid_utf8(*content))
         return std::nullopt;
     auto trimmed = trim_white_space(*content);
-    if (trimmed.empty())
+    if (trimmed.empty() || has_control_character(trimmed))
         return std::nullopt;
     return std::string(trimmed);
 }
@@ -75,7 +84,7 @@ Result<std::string> get_device_id(CommandContext const& context, std::optional<s
         return *stored;
     // Trimmed in place: a view into a temporary copy would outlive it.
     std::string identifier(preferred ? trim_white_space(*preferred) : std::string_view());
-    if (identifier.empty())
+    if (identifier.empty() || has_control_character(identifier))
         identifier = TRY(stable_device_fingerprint(context));
     TRY(write_stored(path, identifier));
     return identifier;

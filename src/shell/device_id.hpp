@@ -10,7 +10,8 @@
 namespace tess {
 
 // The stored identifier, else `preferred`, else the machine's fingerprint;
-// a new choice is stored for every later call.
+// a new choice is stored for every later call. A stored or preferred text
+// with a control character (CR, LF, NUL, …) is passed over.
 Result<std::string> get_device_id(CommandContext const&, std::optional<std::string> const& preferred);
 
 // "ts-desktop-" and the FNV-1a 64 hash of product, system, architecture,

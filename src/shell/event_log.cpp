@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/log_redaction.hpp"
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
@@ -29,8 +30,9 @@ Result<void> append_log(CommandContext const& context, std::string_view event, n
     return write_all(log.get(), dump_json(line) + "\n");
 }
 
-void log_event(CommandContext const& context, std::string_view event, nlohmann::json const& data)
+void log_event(CommandContext const& context, std::string_view event, nlohmann::json data, std::string_view access_key)
 {
+    redact_secrets(data, access_key);
     static_cast<void>(append_log(context, event, data));
 }
 

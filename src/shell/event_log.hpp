@@ -13,8 +13,10 @@ namespace tess {
 // one write. Callers that only report progress ignore the result.
 Result<void> append_log(CommandContext const&, std::string_view event, nlohmann::json const& data);
 
-// Appends an event; the command goes on when the log cannot be written.
-void log_event(CommandContext const&, std::string_view event, nlohmann::json const& data);
+// Appends an event, every text of its data redacted first (see
+// redact_secrets; `access_key` is masked); the command goes on when the log
+// cannot be written.
+void log_event(CommandContext const&, std::string_view event, nlohmann::json data, std::string_view access_key = {});
 
 // Creates the log with a "log.created" line when it is missing, then opens
 // it with the system's default application.

@@ -14,7 +14,8 @@ enum class Form {
 };
 
 // Passes nlohmann's parse events on to a tree builder, except those of
-// upload_file's byte array, which it decodes into a buffer of its own.
+// upload_file's byte array, which it decodes into a buffer of its own, and
+// those of a delete's field that runs too deep, which it reads past.
 class ArgumentReader {
 public:
     ArgumentReader(Form form, std::string command)
@@ -24,19 +25,25 @@ public:
     {
     }
 
-    bool null() { return m_in_bytes ? refuse_byte(nullptr) : m_tree.null(); }
-    bool boolean(bool value) { return m_in_bytes ? refuse_byte(value) : m_tree.boolean(value); }
-    bool number_integer(std::int64_t value) { return m_in_bytes ? refuse_byte_value(value) : m_tree.number_integer(value); }
-    bool number_unsigned(std::uint64_t value) { return m_in_bytes ? take_byte(value) : m_tree.number_unsigned(value); }
+    bool null() { return skipping() || (m_in_bytes ? refuse_byte(nullptr) : m_tree.null()); }
+    bool boolean(bool value) { return skipping() || (m_in_bytes ? refuse_byte(value) : m_tree.boolean(value)); }
+    bool number_integer(std::int64_t value)
+    {
+        return skipping() || (m_in_bytes ? refuse_byte_value(value) : m_tree.number_integer(value));
+    }
+    bool number_unsigned(std::uint64_t value)
+    {
+        return skipping() || (m_in_bytes ? take_byte(value) : m_tree.number_unsigned(value));
+    }
     bool number_float(double value, std::string const& text)
     {
-        return m_in_bytes ? refuse_byte(value) : m_tree.number_float(value, text);
+        return skipping() || (m_in_bytes ? refuse_byte(value) : m_tree.number_float(value, text));
     }
-    bool string(std::string& value) { return m_in_bytes ? refuse_byte(std::move(value)) : m_tree.string(value); }
-    bool binary(nlohmann::json::binary_t& value) { return m_tree.binary(value); }
-    bool start_object(std::size_t size) { return m_in_bytes ? refuse_byte(nlohmann::json::object()) : m_tree.start_object(size); }
+    bool string(std::string& value) { return skipping() || (m_in_bytes ? refuse_byte(std::move(value)) : m_tree.string(value)); }
+    bool binary(nlohmann::json::binary_t& value) { return skipping() || m_tree.binary(value); }
+    bool start_object(std::size_t size);
     bool key(std::string& key);
-    bool end_object() { return m_tree.end_object(); }
+    bool end_object() { return leave_skipped() || m_tree.end_object(); }
     bool start_array(std::size_t size);
     bool end_array();
     bool parse_error(std::size_t position, std::string const& token, nlohmann::json::exception const& error)
@@ -53,6 +60,10 @@ private:
     bool in_args() const { return m_form == Form::arguments || (m_tree.depth() > 0 && m_tree.key_at(0) == "args"); }
     std::string const& command() const;
     bool at_upload_bytes() const;
+    bool cuts_too_deep_fields() const;
+    bool skip_too_deep_field();
+    bool skipping() const { return m_skipped_levels > 0; }
+    bool leave_skipped();
     bool take_byte(std::uint64_t value);
     bool refuse_byte(nlohmann::json value);
     bool refuse_byte_value(std::int64_t value);
@@ -65,10 +76,14 @@ private:
     std::string m_bytes;
     std::string m_byte_refusal;
     bool m_unreadable { false };
+    // Containers still open inside a field being skipped as too deep.
+    std::size_t m_skipped_levels { 0 };
 };
 
 bool ArgumentReader::key(std::string& key)
 {
+    if (skipping())
+        return true;
     // The name comes first so that the arguments can be read for it.
     if (m_form == Form::message && m_tree.depth() == 1 && key == "args" && command().empty())
         return false;
@@ -100,10 +115,62 @@ bool ArgumentReader::at_upload_bytes() const
     return request.is_object() ? m_tree.key_at(level + 1) == "bytes" : request.size() == 1;
 }
 
+// A delete's snapshots only guide the clean-up of its files: one nested too
+// deep to read must not stop the delete. Such a `snapshot` or
+// `remainingSnapshots` of db_delete_history's request object is read as
+// too_deep_value(), and the clean-up then leaves the files alone
+// (decisions.md: deep-snapshot-cleanup).
+bool ArgumentReader::cuts_too_deep_fields() const
+{
+    auto const level = args_level();
+    if (command() != "db_delete_history" || !in_args() || !m_tree.container(level).is_object()
+        || m_tree.key_at(level) != "request" || !m_tree.container(level + 1).is_object())
+        return false;
+    auto const& field = m_tree.key_at(level + 1);
+    return field == "snapshot" || field == "remainingSnapshots";
+}
+
+// Called at the depth limit: the field's value so far is replaced, and the
+// rest of it is read past.
+bool ArgumentReader::skip_too_deep_field()
+{
+    auto const field_level = args_level() + 2;
+    m_skipped_levels = m_tree.depth() - field_level + 1;
+    m_tree.replace_open(field_level, too_deep_value());
+    return true;
+}
+
+bool ArgumentReader::leave_skipped()
+{
+    if (!skipping())
+        return false;
+    --m_skipped_levels;
+    return true;
+}
+
+bool ArgumentReader::start_object(std::size_t size)
+{
+    if (skipping()) {
+        ++m_skipped_levels;
+        return true;
+    }
+    if (m_in_bytes)
+        return refuse_byte(nlohmann::json::object());
+    if (m_tree.at_depth_limit() && cuts_too_deep_fields())
+        return skip_too_deep_field();
+    return m_tree.start_object(size);
+}
+
 bool ArgumentReader::start_array(std::size_t size)
 {
+    if (skipping()) {
+        ++m_skipped_levels;
+        return true;
+    }
     if (m_in_bytes)
         return refuse_byte(nlohmann::json::array());
+    if (m_tree.at_depth_limit() && cuts_too_deep_fields())
+        return skip_too_deep_field();
     if (!at_upload_bytes())
         return m_tree.start_array(size);
     m_in_bytes = true;
@@ -112,6 +179,8 @@ bool ArgumentReader::start_array(std::size_t size)
 
 bool ArgumentReader::end_array()
 {
+    if (leave_skipped())
+        return true;
     if (!m_in_bytes)
         return m_tree.end_array();
     m_in_bytes = false;

@@ -13,8 +13,10 @@ namespace tess {
 // call through these, so all three see the same arguments and refusals.
 // Arguments nested deeper than max_json_depth and records with a field
 // given twice are refused with the command's "invalid args" text, and
-// upload_file's bytes go straight into a buffer. The error is the text the
-// caller answers.
+// upload_file's bytes go straight into a buffer. The snapshots
+// of db_delete_history's request object are read as too_deep_value() when
+// nested too deep, so a delete is never refused for them. The error is the text the caller
+// answers.
 
 // One call from the page: {"cmd": NAME, "args": {...}}, the name first.
 std::expected<CommandArgs, std::string> read_invoke_message(std::string_view text);

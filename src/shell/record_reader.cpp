@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/try.hpp"
+
 namespace tess {
 
 namespace {
@@ -87,94 +89,79 @@ std::expected<void, std::string> check_integer(nlohmann::json const& value, Fiel
     return {};
 }
 
+using Check = std::expected<void, std::string>;
+
+Check expect_type(bool matches, nlohmann::json const& value, std::string_view expected)
+{
+    if (!matches)
+        return std::unexpected(invalid_type_text(value, expected));
+    return {};
+}
+
+Check check_text(nlohmann::json const& value)
+{
+    return expect_type(value.is_string(), value, "a string");
+}
+
+Check check_path_or_url_text(nlohmann::json const& value)
+{
+    TRY(check_text(value));
+    return check_path_or_url(value.get_ref<std::string const&>());
+}
+
+Check check_record(nlohmann::json const& value, RecordShape const& shape)
+{
+    TRY(read_record(value, shape));
+    return {};
+}
+
+// A sequence whose every element passes `check_element`.
+template<typename CheckElement>
+Check check_each(nlohmann::json const& value, CheckElement const& check_element)
+{
+    TRY(expect_type(value.is_array(), value, "a sequence"));
+    for (auto const& element : value)
+        TRY(check_element(element));
+    return {};
+}
+
+Check check_text_map(nlohmann::json const& value)
+{
+    TRY(expect_type(value.is_object(), value, "a map"));
+    for (auto const& [key, element] : value.items())
+        TRY(check_text(element));
+    return {};
+}
+
+Check check_field(nlohmann::json const& value, FieldRule const& field)
+{
+    switch (field.type) {
+    case FieldType::text: return check_text(value);
+    case FieldType::path_or_url: return check_path_or_url_text(value);
+    case FieldType::boolean: return expect_type(value.is_boolean(), value, "a boolean");
+    case FieldType::i32:
+    case FieldType::i64:
+    case FieldType::u32:
+    case FieldType::u64: return check_integer(value, field.type);
+    case FieldType::f64: return expect_type(value.is_number(), value, "f64");
+    case FieldType::text_list: return check_each(value, check_text);
+    case FieldType::path_or_url_list: return check_each(value, check_path_or_url_text);
+    case FieldType::bytes: return expect_type(value.is_binary(), value, "a sequence");
+    case FieldType::json: return {};
+    case FieldType::object: return expect_type(value.is_object(), value, "a map");
+    case FieldType::text_map: return check_text_map(value);
+    case FieldType::record: return check_record(value, *field.record);
+    case FieldType::record_list:
+        return check_each(value, [&](nlohmann::json const& element) { return check_record(element, *field.record); });
+    }
+    return {};
+}
+
 std::expected<nlohmann::json, std::string> read_field(nlohmann::json const& value, FieldRule const& field)
 {
     if (value.is_null() && field.presence == Presence::optional)
         return nlohmann::json();
-    switch (field.type) {
-    case FieldType::text:
-        if (!value.is_string())
-            return std::unexpected(invalid_type_text(value, "a string"));
-        return value;
-    case FieldType::path_or_url: {
-        if (!value.is_string())
-            return std::unexpected(invalid_type_text(value, "a string"));
-        auto checked = check_path_or_url(value.get_ref<std::string const&>());
-        if (!checked)
-            return std::unexpected(checked.error());
-        return value;
-    }
-    case FieldType::boolean:
-        if (!value.is_boolean())
-            return std::unexpected(invalid_type_text(value, "a boolean"));
-        return value;
-    case FieldType::i32:
-    case FieldType::i64:
-    case FieldType::u32:
-    case FieldType::u64: {
-        auto checked = check_integer(value, field.type);
-        if (!checked)
-            return std::unexpected(checked.error());
-        return value;
-    }
-    case FieldType::f64:
-        if (!value.is_number())
-            return std::unexpected(invalid_type_text(value, "f64"));
-        return value;
-    case FieldType::text_list:
-        if (!value.is_array())
-            return std::unexpected(invalid_type_text(value, "a sequence"));
-        for (auto const& element : value) {
-            if (!element.is_string())
-                return std::unexpected(invalid_type_text(element, "a string"));
-        }
-        return value;
-    case FieldType::path_or_url_list:
-        if (!value.is_array())
-            return std::unexpected(invalid_type_text(value, "a sequence"));
-        for (auto const& element : value) {
-            if (!element.is_string())
-                return std::unexpected(invalid_type_text(element, "a string"));
-            auto checked = check_path_or_url(element.get_ref<std::string const&>());
-            if (!checked)
-                return std::unexpected(checked.error());
-        }
-        return value;
-    case FieldType::bytes:
-        if (!value.is_binary())
-            return std::unexpected(invalid_type_text(value, "a sequence"));
-        return value;
-    case FieldType::json:
-        return value;
-    case FieldType::object:
-        if (!value.is_object())
-            return std::unexpected(invalid_type_text(value, "a map"));
-        return value;
-    case FieldType::text_map:
-        if (!value.is_object())
-            return std::unexpected(invalid_type_text(value, "a map"));
-        for (auto const& [key, element] : value.items()) {
-            if (!element.is_string())
-                return std::unexpected(invalid_type_text(element, "a string"));
-        }
-        return value;
-    case FieldType::record: {
-        auto record = read_record(value, *field.record);
-        if (!record)
-            return std::unexpected(record.error());
-        return value;
-    }
-    case FieldType::record_list: {
-        if (!value.is_array())
-            return std::unexpected(invalid_type_text(value, "a sequence"));
-        for (auto const& element : value) {
-            auto record = read_record(element, *field.record);
-            if (!record)
-                return std::unexpected(record.error());
-        }
-        return value;
-    }
-    }
+    TRY(check_field(value, field));
     return value;
 }
 
@@ -224,11 +211,9 @@ std::expected<Record, std::string> read_record(nlohmann::json const& value, Reco
                 return std::unexpected("invalid length " + std::to_string(index) + ", expected " + expected_name
                     + " with " + element_count_text(arity));
             auto const& field = shape.fields[index];
-            auto read = read_field(value[index], field);
-            if (!read)
-                return std::unexpected(read.error());
-            if (!read->is_null())
-                fields[std::string(field.name)] = normalise(*read, field);
+            auto read = TRY(read_field(value[index], field));
+            if (!read.is_null())
+                fields[std::string(field.name)] = normalise(read, field);
         }
         if (value.size() > arity)
             return std::unexpected("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
@@ -246,11 +231,9 @@ std::expected<Record, std::string> read_record(nlohmann::json const& value, Reco
     }
     std::ranges::sort(present, [](auto const* a, auto const* b) { return a->name < b->name; });
     for (auto const* field : present) {
-        auto read = read_field(value.at(field->name), *field);
-        if (!read)
-            return std::unexpected(read.error());
-        if (!read->is_null())
-            fields[std::string(field->name)] = normalise(*read, *field);
+        auto read = TRY(read_field(value.at(field->name), *field));
+        if (!read.is_null())
+            fields[std::string(field->name)] = normalise(read, *field);
     }
     for (auto const& field : shape.fields) {
         if (field.presence == Presence::required && !value.contains(field.name))

@@ -72,7 +72,7 @@ std::expected<void, std::string> Updater::download_and_install(std::int64_t rid,
     auto target = m_config.install;
     // The whole package, however large, within one transfer's time limit.
     target.http.timeout = std::chrono::minutes(30);
-    return install_update(release, target, on_event);
+    return install_update(release, m_config.current_version, target, on_event);
 }
 
 bool is_updater_operation(std::string_view name)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/try.hpp"
+#include "shell/updater_release_comment.hpp"
 #include "shell/updater_signature.hpp"
 #include "shell/updater_unpack.hpp"
 
@@ -93,11 +94,14 @@ std::expected<PackageDigest, std::string> download_package(UpdateRelease const& 
     return hasher.finish();
 }
 
-std::expected<void, std::string> check_signature(std::string const& public_key, std::string const& signature, PackageDigest const& digest)
+// The package's signature, then what its trusted comment says the package is.
+std::expected<void, std::string> check_signature(UpdateRelease const& release, std::string_view installed_version,
+    std::string const& public_key, PackageDigest const& digest)
 {
     auto key = TRY(read_minisign_public_key(public_key));
-    auto parsed = TRY(read_minisign_signature(signature));
-    return verify_minisign(key, parsed, digest);
+    auto parsed = TRY(read_minisign_signature(release.signature));
+    TRY(verify_minisign(key, parsed, digest));
+    return check_release_comment(parsed.trusted_comment, release.version, installed_version, update_target);
 }
 
 std::expected<void, std::string> check_program(fs::path const& folder, std::string const& executable_name)
@@ -117,20 +121,21 @@ std::expected<void, std::string> swap_folders(fs::path const& fresh, fs::path co
 }
 
 std::expected<void, std::string> install_in(fs::path const& work, fs::path const& program_folder,
-    UpdateRelease const& release, UpdateInstallTarget const& target, UpdateEventSink const& on_event)
+    UpdateRelease const& release, std::string_view installed_version, UpdateInstallTarget const& target,
+    UpdateEventSink const& on_event)
 {
     // A malformed key or signature fails before anything is downloaded.
     TRY(read_minisign_public_key(target.public_key));
     TRY(read_minisign_signature(release.signature));
     auto const package = work / "package.tar.gz";
     auto digest = TRY(download_package(release, target, package, on_event));
-    TRY(check_signature(target.public_key, release.signature, digest));
+    TRY(check_signature(release, installed_version, target.public_key, digest));
     auto const fresh = work / "program";
     std::error_code error;
     fs::create_directory(fresh, error);
     if (error)
         return std::unexpected("cannot unpack the update package: " + error.message());
-    TRY(unpack_update_package(package, fresh));
+    TRY(unpack_update_package(package, fresh, target.unpack_limits));
     fs::remove(package, error);
     TRY(check_program(fresh, target.executable_name));
     return swap_folders(fresh, program_folder);
@@ -138,12 +143,12 @@ std::expected<void, std::string> install_in(fs::path const& work, fs::path const
 
 }
 
-std::expected<void, std::string> install_update(
-    UpdateRelease const& release, UpdateInstallTarget const& target, UpdateEventSink const& on_event)
+std::expected<void, std::string> install_update(UpdateRelease const& release, std::string_view installed_version,
+    UpdateInstallTarget const& target, UpdateEventSink const& on_event)
 {
     auto program_folder = TRY(writable_program_folder(target.program_folder));
     auto work = TRY(make_work_folder(program_folder));
-    auto installed = install_in(work, program_folder, release, target, on_event);
+    auto installed = install_in(work, program_folder, release, installed_version, target, on_event);
     if (!installed) {
         std::error_code ignored;
         fs::remove_all(work, ignored);

@@ -9,6 +9,7 @@
 
 #include "platform/http_client.hpp"
 #include "shell/updater_manifest.hpp"
+#include "shell/updater_unpack.hpp"
 
 namespace tess {
 
@@ -25,15 +26,18 @@ struct UpdateInstallTarget {
     // The configured public key; the feed never supplies one.
     std::string public_key;
     platform::HttpClientOptions http;
+    UnpackLimits unpack_limits {};
 };
 
 // Downloads the release's package beside the program's folder, checks its
-// signature before anything is unpacked, unpacks it into a fresh folder and
-// swaps that folder in. Any failure leaves the program's folder as it was.
+// signature and that its trusted comment names this release, newer than
+// `installed_version`, before anything is unpacked, unpacks it within the
+// target's limits into a fresh folder and swaps that folder in. Any failure
+// leaves the program's folder as it was.
 // The replaced folder stays beside it (a hidden "update" folder) until the
 // new program starts and removes it.
-std::expected<void, std::string> install_update(
-    UpdateRelease const&, UpdateInstallTarget const&, UpdateEventSink const& on_event);
+std::expected<void, std::string> install_update(UpdateRelease const&, std::string_view installed_version,
+    UpdateInstallTarget const&, UpdateEventSink const& on_event);
 
 // Removes what earlier updates left beside the program's folder: replaced
 // program folders and unfinished work.

@@ -3,7 +3,6 @@
 #include <array>
 #include <iostream>
 
-#include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
@@ -29,6 +28,17 @@ constexpr std::array<FieldRule, 7> request_fields { {
 constexpr RecordShape request_shape { "SkillExecuteRequest", request_fields };
 
 constexpr std::size_t body_preview_chars = 1200;
+
+// A refused call's error shows the answer as compact JSON, at most the
+// preview's length of it; prose is cut before it is wrapped, so that its
+// error stays JSON.
+std::string refused_answer_text(
+    std::expected<nlohmann::json, std::string> const& parsed, std::string_view text, std::string_view access_key)
+{
+    if (parsed)
+        return body_excerpt(dump_json(*parsed), access_key, body_preview_chars);
+    return dump_json({ { "error", body_excerpt(text, access_key, body_preview_chars) } });
+}
 
 Result<nlohmann::json> execute_skill(Record const& request, CommandContext const& context)
 {
@@ -64,10 +74,11 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
             body_preview_chars,
         }));
     auto parsed = parse_json_text(exchange.text);
-    auto answer = parsed ? std::move(*parsed) : nlohmann::json { { "error", exchange.text } };
     if (!exchange.is_success)
-        return std::unexpected(DesktopToolError::tool_failed(without_credential(dump_json(answer), access_key)));
-    return answer;
+        return std::unexpected(DesktopToolError::tool_failed(refused_answer_text(parsed, exchange.text, access_key)));
+    if (!parsed)
+        return nlohmann::json { { "error", std::move(exchange.text) } };
+    return std::move(*parsed);
 }
 
 }
@@ -75,7 +86,7 @@ Result<nlohmann::json> execute_skill(Record const& request, CommandContext const
 CommandReply execute_skill_command(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", request_shape));
-    return TRY(execute_skill(request, context));
+    return TRY(redact_outgoing(execute_skill(request, context), request.text("accessKey")));
 }
 
 CommandReply get_gateway_base_command(CommandArgs const&, CommandContext const& context)

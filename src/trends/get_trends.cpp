@@ -107,7 +107,7 @@ CommandReply get_trends(CommandArgs const& args, CommandContext const& context)
     auto category = TRY(args.optional_text("category"));
     auto base = TRY(args.optional_path_or_url("rsshubBaseUrl"));
     auto env = context.env();
-    platform::HttpClient client(trend_client_options());
+    platform::HttpClient client(trend_client_options(context.trend_request_time_limit));
     SourceFetcher fetch = [&](TrendSource const& source, std::optional<std::string_view> override_base) {
         return fetch_public_source(client, source, env, override_base, context.clock);
     };

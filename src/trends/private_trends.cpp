@@ -235,7 +235,7 @@ CommandReply get_private_trends(CommandArgs const& args, CommandContext const& c
 {
     auto request = TRY(args.record("request", request_shape));
     PrivateTrendsRequest decoded { request.optional_text("category"), request.json("cookies") };
-    return private_trends(decoded, public_platform_origins(), trend_client_options(), context.tasks, context.clock);
+    return private_trends(decoded, public_platform_origins(), trend_client_options(context.trend_request_time_limit), context.tasks, context.clock);
 }
 
 }

@@ -81,10 +81,10 @@ nlohmann::json trend_article(std::string_view url, platform::HttpClientOptions c
     return answer(normalised_url(response->final_url), content, content.empty() ? "empty_content" : "");
 }
 
-CommandReply get_trend_article(CommandArgs const& args, CommandContext const&)
+CommandReply get_trend_article(CommandArgs const& args, CommandContext const& context)
 {
     auto request = TRY(args.record("request", request_shape));
-    return trend_article(request.text("url"), trend_client_options());
+    return trend_article(request.text("url"), trend_client_options(context.trend_request_time_limit));
 }
 
 }

@@ -26,10 +26,10 @@ std::string visible_content_type(std::string_view value)
 
 }
 
-platform::HttpClientOptions trend_client_options()
+platform::HttpClientOptions trend_client_options(std::chrono::milliseconds time_limit)
 {
     platform::HttpClientOptions options;
-    options.timeout = std::chrono::seconds(8);
+    options.timeout = time_limit;
     options.max_redirects = 5;
     options.max_body_bytes = max_body_bytes;
     return options;

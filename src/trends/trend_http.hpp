@@ -13,9 +13,10 @@ inline constexpr std::string_view browser_user_agent
     = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/124.0.0.0 Safari/537.36";
 
-// One client per trends call: 8 s for the whole request, 5 redirects. The
-// body cap keeps a runaway response from pinning the regular expressions.
-platform::HttpClientOptions trend_client_options();
+// One client per trends call: the time limit for the whole request (the
+// context's trend_request_time_limit), 5 redirects. The body cap keeps a
+// runaway response from pinning the regular expressions.
+platform::HttpClientOptions trend_client_options(std::chrono::milliseconds time_limit);
 
 // Percent-encodes the bytes a browser encodes before sending a URL that
 // libcurl would reject or send raw: spaces and non-ASCII bytes after the

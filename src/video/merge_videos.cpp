@@ -290,6 +290,8 @@ Result<Path> merge(CommandContext const& context, std::vector<std::string> const
     auto out = TRY(std::move(reserved).keep());
     auto merged = merge_into(context, ffmpeg, clips, list, out);
     std::error_code error;
+    // The list serves this merge only; left behind, one per merge would pile up in the cache.
+    std::filesystem::remove(list, error);
     if (!merged) {
         std::filesystem::remove(out, error);
         return std::unexpected(merged.error());

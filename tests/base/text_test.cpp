@@ -37,32 +37,31 @@ TEST(Text, ReplacesInvalidUtf8)
 // The validator checks byte ranges only; it must agree with decoding (which
 // replaces every ill-formed sequence) on every lead and second byte, with
 // the boundary values of the later bytes, cut at every length, after ASCII
-// runs that put the sequence inside and across the eight-byte steps.
+// runs that put the sequence inside and across the eight-byte steps. Each
+// cut is checked once, as the sequences it begins share it: a sanitizer
+// build takes seconds, not minutes.
 TEST(Text, ValidatesUtf8AsDecodingDoes)
 {
     std::string const later { '\x00', '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0', '\xbf', '\xc0', '\xff' };
     std::size_t disagreements = 0;
     auto check = [&](std::string const& sequence) {
-        for (std::size_t cut = 1; cut <= sequence.size(); ++cut) {
-            for (std::size_t ascii : { 0, 7, 13 }) {
-                auto const text = std::string(ascii, 'a') + sequence.substr(0, cut);
-                if (is_valid_utf8(text) != (to_valid_utf8(text) == text) && ++disagreements < 5)
-                    ADD_FAILURE() << "disagree on " << ::testing::PrintToString(text);
-            }
+        for (std::size_t ascii : { 0, 7, 13 }) {
+            auto const text = std::string(ascii, 'a') + sequence;
+            if (is_valid_utf8(text) != (to_valid_utf8(text) == text) && ++disagreements < 5)
+                ADD_FAILURE() << "disagree on " << ::testing::PrintToString(text);
         }
     };
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        check(std::string { char(lead) });
         for (int second = 0; second <= 0xFF; ++second) {
             std::string const start { char(lead), char(second) };
-            if (lead < 0xE0) {
-                check(start);
+            check(start);
+            if (lead < 0xE0)
                 continue;
-            }
             for (char third : later) {
-                if (lead < 0xF0) {
-                    check(start + third);
+                check(start + third);
+                if (lead < 0xF0)
                     continue;
-                }
                 for (char fourth : later)
                     check(start + third + fourth);
             }

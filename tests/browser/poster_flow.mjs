@@ -68,9 +68,9 @@ function startGateway() {
       } else if (request.method === 'POST' && request.url === '/v1/tessellarium/images/generations') {
         images.push(JSON.parse(body));
         send({ data: [{ url: `http://127.0.0.1:${server.address().port}/poster-${images.length}.png` }] });
-      } else if (request.method === 'GET' && /^\/poster-[12]\.png$/.test(request.url)) {
+      } else if (request.method === 'GET' && /^\/poster-\d+\.png$/.test(request.url)) {
         response.writeHead(200, { 'Content-Type': 'image/png' });
-        response.end(POSTERS[Number(request.url[8]) - 1]);
+        response.end(POSTERS[(Number(/\d+/.exec(request.url)[0]) - 1) % POSTERS.length]);
       } else {
         response.writeHead(404);
         response.end();
@@ -150,6 +150,42 @@ try {
     await shot('two-turns');
     await page.locator('.poster-messages').evaluate((list) => list.scrollTo({ top: 0 }));
     await shot('two-turns-top');
+  });
+
+  // The creation as saved: its last poster and the message that asked for it.
+  const showsSavedPoster = async () => {
+    await page.getByText(PLANS[1].message).waitFor();
+    assert.deepEqual(await page.locator('.poster-bubble .poster-text').allTextContents(), ['背景换成海蓝色', PLANS[1].message]);
+    await eventually(async () =>
+      assert.deepEqual(await posterImages.evaluate((image) => [image.naturalWidth, new URL(image.src).pathname]), [300, '/poster-2.png']),
+    );
+  };
+
+  await step('restarting with the creation active shows its last poster and sends nothing', async () => {
+    await page.reload();
+    await showsSavedPoster();
+    await page.waitForTimeout(1000);
+    assert.deepEqual([gateway.chats.length, gateway.images.length], [2, 2]);
+    assert.equal(await page.getByRole('textbox', { name: /描述你想要的海报/ }).inputValue(), '');
+  });
+
+  await step('reopening it from the recent list shows the same, and the next message refines that poster', async () => {
+    await page.getByRole('button', { name: '海报创作' }).click();
+    await idea.waitFor();
+    await page.locator('.recent-entry', { hasText: '夏日冰淇淋' }).click();
+    await showsSavedPoster();
+    assert.deepEqual([gateway.chats.length, gateway.images.length], [2, 2]);
+    const composer = page.getByRole('textbox', { name: /描述你想要的海报/ });
+    await composer.click();
+    await page.keyboard.type('字再大一点');
+    await page.keyboard.press('Enter');
+    await eventually(() => assert.equal(gateway.images.length, 3));
+    const third = gateway.chats[2];
+    assert.deepEqual(third.messages.map((message) => message.role), ['system', 'user', 'assistant', 'user']);
+    assert.equal(third.messages[1].content, '背景换成海蓝色');
+    assert.match(third.messages[3].content, /^字再大一点\n\n/);
+    assert.match(gateway.images[2].prompt, /\[POSTER REFERENCE \/ EDITING\]/);
+    await eventually(async () => assert.equal(await posterImages.last().evaluate((image) => image.naturalWidth), 300));
   });
 
   await step('the page reported no error', async () => {

@@ -74,6 +74,12 @@ function outlineAnswer(titles) {
   };
 }
 
+// A content-video outline as the skill answers it, one scene per line.
+function videoOutlineAnswer(lines) {
+  const scenes = lines.map((dialogue) => ({ dialogue, duration: '7' }));
+  return { result: { choices: [{ message: { content: JSON.stringify({ style_card: '温暖的女声', scenes }) } }] } };
+}
+
 const dataDir = mkdtempSync(join(tmpdir(), 'tess-studio-'));
 mkdirSync(options.out, { recursive: true });
 const gateway = await startGateway();
@@ -230,6 +236,75 @@ try {
     assert.equal(second.snapshot.outlineData.outline_status, 'running');
     assert.equal(invoke('db_get_active_history_id', {}), firstRecordId);
     assert.deepEqual(taskStatuses(), ['completed', 'cancelled']);
+  });
+
+  const videoComposer = page.getByRole('textbox', { name: /输入你想生成的视频主题/ });
+  const submitVideo = async (idea) => {
+    await page.getByRole('button', { name: '视频生成' }).click();
+    await videoComposer.waitFor();
+    await videoComposer.click();
+    await page.keyboard.type(idea);
+    await page.keyboard.press('Enter');
+    await page.getByText('AI 正在理解你的主题，拆解视频结构、台词节奏和分镜画面').waitFor();
+    await eventually(() => assert.equal(gateway.waiting(), 1));
+  };
+  // The page saves the running outline through the store's queue; a reload
+  // before that would find the record as it was.
+  const reloadWhileGenerating = async () => {
+    await eventually(() => assert.equal(activeRecord()?.snapshot.outlineData?.outline_status, 'running'));
+    await page.reload();
+  };
+  const activeRecord = () => storeRecords().find((record) => record.id === invoke('db_get_active_history_id', {}));
+
+  await step('a content-video outline touched while it generates still takes the answer', async () => {
+    await submitVideo('口播：三分钟学会手冲咖啡');
+    assert.equal(gateway.requests.at(-1).skillId, 'tessellarium.outline.content_video');
+    // A user's clicks, even where the controls are held still.
+    await page.getByRole('button', { name: '加长' }).click({ force: true });
+    await page.getByRole('button', { name: '添加视频分镜' }).click({ force: true });
+    gateway.answer(videoOutlineAnswer(['先磨豆子', '再注水闷蒸']));
+    await page.getByText('每张卡片对应一段视频：修改台词、画面动画、时长和分镜图').waitFor();
+    assert.equal(await page.getByRole('textbox', { name: '分镜 2 文案' }).inputValue(), '台词字幕：再注水闷蒸');
+    assert.deepEqual(await page.locator('.scene-duration span').allTextContents(), ['7s', '7s']);
+    assert.equal(await page.getByRole('button', { name: '添加视频分镜' }).isEnabled(), true);
+    await eventually(() => {
+      const outline = activeRecord().snapshot.outlineData;
+      assert.equal(outline.outline_status, 'completed');
+      assert.equal(outline.scenes.length, 2);
+      assert.equal(taskStatuses().at(-1), 'completed');
+    });
+    await shot('video-outline');
+  });
+
+  await step('an outline left generating by a reload offers to stop, and stopping keeps it as failed', async () => {
+    await submitVideo('口播：冷萃咖啡的做法');
+    await reloadWhileGenerating();
+    const stranded = page.getByRole('status').filter({ hasText: '大纲生成已中断。' });
+    await stranded.waitFor();
+    assert.equal(await page.getByRole('button', { name: '添加视频分镜' }).isDisabled(), true);
+    await shot('video-outline-stranded');
+    await stranded.getByRole('button', { name: '停止生成' }).click();
+    await page.getByText('视频大纲生成失败：已停止生成').waitFor();
+    assert.equal(await stranded.count(), 0);
+    assert.equal(await page.getByRole('button', { name: '添加视频分镜' }).isEnabled(), true);
+    await eventually(() => assert.equal(activeRecord().snapshot.outlineData.outline_status, 'failed'));
+    gateway.answer(videoOutlineAnswer(['无人等候的回答']));
+  });
+
+  await step('an outline left generating goes back to step 1 and is submitted again', async () => {
+    await submitVideo('口播：挂耳咖啡怎么冲');
+    await reloadWhileGenerating();
+    await page.getByRole('button', { name: '返回重新生成' }).click();
+    await videoComposer.waitFor();
+    assert.match(await videoComposer.evaluate((area) => area.innerText), /挂耳咖啡怎么冲/);
+    await videoComposer.click();
+    await page.keyboard.press('Enter');
+    await eventually(() => assert.equal(gateway.waiting(), 2));
+    gateway.answer(videoOutlineAnswer(['无人等候的回答']));
+    gateway.answer(videoOutlineAnswer(['撕开挂耳', '分三次注水']));
+    await page.getByText('每张卡片对应一段视频：修改台词、画面动画、时长和分镜图').waitFor();
+    assert.equal(await page.getByRole('textbox', { name: '分镜 1 文案' }).inputValue(), '台词字幕：撕开挂耳');
+    await eventually(() => assert.equal(activeRecord().snapshot.outlineData.outline_status, 'completed'));
   });
 
   await step('the page ran without script errors', async () => {

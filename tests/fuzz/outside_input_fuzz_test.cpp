@@ -1,22 +1,23 @@
 // Every parser of outside input meets generated and mutated inputs from a
 // fixed seed: deep nesting, huge sizes and damaged copies of well-formed
 // inputs. Each input only has to be answered: no crash, no hang, and memory
-// that stays bounded. What the answers say is checked elsewhere.
+// that stays bounded. What the answers say is checked elsewhere. A hang
+// shows as the test's time-out, with the input it hung on named last in
+// its output; no input has a time limit of its own, which a busy machine
+// could pass.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <csignal>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <random>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "base/cookie_pairs.hpp"
@@ -28,6 +29,7 @@
 #include "platform/http_client.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/byte_ranges.hpp"
+#include "shell/invoke_message.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_context.hpp"
 #include "trends/hot_list_items.hpp"
@@ -42,13 +44,9 @@ namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr std::uint32_t fixed_seed = 20'260'611;
 constexpr std::size_t mutated_inputs = 120;
-// Generous: a hang lasts for ever, while a sanitizer build on a busy machine
-// takes tens of seconds over the largest inputs.
-constexpr auto input_time_limit = 180s;
 // A sanitizer build keeps freed memory in quarantine and shadows the rest.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long peak_memory_limit_kib = 3 * 1024 * 1024;
@@ -140,18 +138,6 @@ std::string mutated(std::string text, std::mt19937& random)
     return text;
 }
 
-// Runs one input on its own thread. A hung thread cannot be stopped, so an
-// input past the limit ends the whole run, named.
-void answer_in_time(std::string const& name, std::function<void()> const& answer)
-{
-    auto done = std::async(std::launch::async, answer);
-    if (done.wait_for(input_time_limit) == std::future_status::timeout) {
-        std::fprintf(stderr, "no answer in time: %s\n", name.c_str());
-        std::_Exit(1);
-    }
-    done.get();
-}
-
 long peak_memory_kib()
 {
     rusage usage {};
@@ -160,13 +146,12 @@ long peak_memory_kib()
 }
 
 struct ChildRun {
-    bool timed_out { false };
     int wait_status { 0 };
     long peak_memory_kib { 0 };
 };
 
-// Runs a program with an argument list, output discarded, killed at the
-// limit; none when it cannot be started.
+// Runs a program with an argument list to its end, output discarded; none
+// when it cannot be started.
 std::optional<ChildRun> run_child(std::vector<std::string> arguments)
 {
     std::vector<char*> argv;
@@ -184,16 +169,7 @@ std::optional<ChildRun> run_child(std::vector<std::string> arguments)
         return std::nullopt;
     ChildRun run;
     rusage usage {};
-    auto deadline = std::chrono::steady_clock::now() + input_time_limit;
-    while (::wait4(pid, &run.wait_status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            run.timed_out = true;
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &run.wait_status, 0, &usage);
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    while (::wait4(pid, &run.wait_status, 0, &usage) < 0 && errno == EINTR) { }
     run.peak_memory_kib = usage.ru_maxrss;
     return run;
 }
@@ -251,16 +227,21 @@ private:
     AssetScope m_scope { m_test.data_dir() };
 };
 
-// The page's invoke: argument text parsed as the bridge parses it, then
-// every local command through the dispatcher.
+// The page's invoke: argument text read as the bridge reads it, then every
+// local command through the dispatcher. The reader decodes upload_file's
+// bytes apart and reads every other command's arguments alike, so the text
+// is read once for upload_file and once for the rest, which get copies.
 void answer_command_arguments(Harness& harness, std::string const& text)
 {
     harness.serve(503, "{}");
-    auto arguments = nlohmann::json::parse(text, nullptr, false);
-    if (arguments.is_discarded())
-        return;
-    for (auto name : local_commands)
-        (void)harness.test().invoke(std::string(name), arguments);
+    auto const upload = read_command_arguments("upload_file", text);
+    auto const others = read_command_arguments("db_list_history", text);
+    for (auto name : local_commands) {
+        auto const& call = name == "upload_file" ? upload : others;
+        if (call)
+            (void)testing::answer_text(harness.test().context(),
+                CommandArgs(std::string(name), call->payload(), call->upload_bytes()));
+    }
 }
 
 // Deep documents go through the command-line tool, which parses its
@@ -273,7 +254,6 @@ void answer_command_line(Harness& harness, std::string const& text)
         auto run = run_child({ TESS_INVOKE_PATH, "--data-dir", harness.test().data_dir().string(), "--settings",
             harness.settings_file().string(), name, text });
         ASSERT_TRUE(run) << "cannot start the command-line tool";
-        EXPECT_FALSE(run->timed_out);
         EXPECT_TRUE(WIFEXITED(run->wait_status)) << "ended by signal " << WTERMSIG(run->wait_status);
         EXPECT_LT(run->peak_memory_kib, peak_memory_limit_kib);
     }
@@ -283,7 +263,7 @@ void answer_feed_body(Harness& harness, std::string const& text)
 {
     harness.serve(200, text);
     TrendSource source { "fuzz", "fuzz", "tech", std::nullopt, harness.origin() + "/feed", 50, true, false };
-    platform::HttpClient client(trend_client_options());
+    platform::HttpClient client(trend_client_options(harness.test().context().trend_request_time_limit));
     platform::SystemClock clock;
     (void)fetch_public_source(client, source, harness.test().context().env(), std::nullopt, clock);
 }
@@ -295,7 +275,7 @@ void answer_hot_list(Harness& harness, std::string const& text)
     PlatformOrigins origins { origin, origin, origin, origin, origin, origin, origin };
     nlohmann::json cookies { { "weibo", "SUB=a" }, { "douyin", "s=b" }, { "xiaohongshu", "a1=c" }, { "bilibili", "SESSDATA=d" } };
     platform::SystemClock clock;
-    (void)private_trends({ std::nullopt, cookies }, origins, trend_client_options(), harness.test().context().tasks, clock);
+    (void)private_trends({ std::nullopt, cookies }, origins, trend_client_options(harness.test().context().trend_request_time_limit), harness.test().context().tasks, clock);
 }
 
 void answer_gateway_answer(Harness&, std::string const& text)
@@ -446,10 +426,9 @@ TEST_P(OutsideInput, AnswersEveryGeneratedAndMutatedInput)
     }
     for (auto const& input : inputs) {
         auto label = std::string(parser.name) + ": " + input.name;
-        answer_in_time(label, [&] {
-            SCOPED_TRACE(label);
-            parser.answer(harness, input.text);
-        });
+        std::fprintf(stderr, "answering %s\n", label.c_str());
+        SCOPED_TRACE(label);
+        parser.answer(harness, input.text);
     }
     EXPECT_LT(peak_memory_kib(), peak_memory_limit_kib);
 }

@@ -15,6 +15,7 @@ FakeGateway::FakeGateway()
     auto handler = [this](httplib::Request const& request, httplib::Response& response) { serve(request, response); };
     m_server.server().Get(".*", handler);
     m_server.server().Post(".*", handler);
+    m_server.server().Put(".*", handler);
     m_server.start();
 }
 

@@ -96,7 +96,8 @@ TEST(ImageCommand, DownloadsAUrlAnswerIntoTheCache)
             { "sendSizeParam", false },
         }));
     EXPECT_EQ(lines[1]["data"]["status"], 200);
-    EXPECT_EQ(lines[2]["data"], (nlohmann::json { { "path", path }, { "sourceUrl", source } }));
+    EXPECT_EQ(lines[2]["data"],
+        (nlohmann::json { { "path", path }, { "sourceUrl", gateway.origin() + "/files/fox.PNG?<redacted>" } }));
     EXPECT_EQ(fixture.log_text().find(credential), std::string::npos);
 }
 

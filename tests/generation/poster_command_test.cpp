@@ -205,6 +205,12 @@ TEST(PosterCommand, Failures)
         { "image without image", 200, chat_answer(R"({"image_prompt":"p"})"), R"({"data":[{}]})",
             R"(tool_failed:image response missing url/base64: {"data":[{}]})" },
         { "image not json", 200, chat_answer(R"({"image_prompt":"p"})"), "nope", "tool_failed:invalid image json: …" },
+        // Regression: any scheme was answered, and reached the page's <img src>.
+        { "script address", 200, chat_answer(R"({"image_prompt":"p"})"), R"x({"data":[{"url":"javascript:alert(1)"}]})x",
+            R"x(tool_failed:image response missing url/base64: {"data":[{"url":"javascript:alert(1)"}]})x" },
+        { "data address of another type", 200, chat_answer(R"({"image_prompt":"p"})"),
+            R"({"data":[{"image_url":"data:text/html,x"}]})",
+            R"(tool_failed:image response missing url/base64: {"data":[{"image_url":"data:text/html,x"}]})" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

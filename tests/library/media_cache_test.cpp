@@ -213,7 +213,7 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
     };
     auto removed = cleanup_unreferenced_assets(test.context(), deleted, kept);
     ASSERT_TRUE(removed) << removed.error().text();
-    EXPECT_EQ(*removed, 2u);
+    EXPECT_EQ(removed->removed, 2u);
     EXPECT_FALSE(std::filesystem::exists(uploads / "sole.png"));
     EXPECT_FALSE(std::filesystem::exists(videos / "sole.mp4"));
     for (auto name : { "asset.png", "file.png", "plain.png", "array.png" })
@@ -225,7 +225,7 @@ TEST(MediaCache, CleanupWithoutDeletedSnapshotTouchesNothing)
     testing::TestContext test;
     auto removed = cleanup_unreferenced_assets(test.context(), std::nullopt, {});
     ASSERT_TRUE(removed);
-    EXPECT_EQ(*removed, 0u);
+    EXPECT_EQ(removed->removed, 0u);
     EXPECT_FALSE(std::filesystem::exists(test.data_dir()));
 }
 

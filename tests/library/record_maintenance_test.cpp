@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "base/text.hpp"
 #include "library_context.hpp"
@@ -20,6 +21,27 @@ nlohmann::json save_args(std::string const& id, std::string const& title, nlohma
 std::filesystem::path cached_file(ClockedContext const& test, std::string const& name)
 {
     return testing::write_cached_file(test.data_dir(), name);
+}
+
+// `inner` inside `levels` arrays.
+nlohmann::json nested(std::size_t levels, nlohmann::json inner)
+{
+    for (std::size_t level = 0; level < levels; ++level)
+        inner = nlohmann::json::array({ std::move(inner) });
+    return inner;
+}
+
+// The data of every "history.cleanup.skipped" line in the event log.
+std::vector<nlohmann::json> skipped_cleanups(ClockedContext const& test)
+{
+    std::vector<nlohmann::json> found;
+    std::istringstream log(testing::read_file(test.data_dir() / "tessellarium-desktop.log"));
+    for (std::string line; std::getline(log, line);) {
+        auto entry = nlohmann::json::parse(line);
+        if (entry["event"] == "history.cleanup.skipped")
+            found.push_back(entry["data"]);
+    }
+    return found;
 }
 
 }
@@ -180,6 +202,74 @@ TEST(RecordMaintenance, DeleteOfAnUnknownIdUsesTheRequestSnapshot)
         "invalid args `request` for command `db_delete_history`: invalid type: string \"all\", expected a sequence");
 }
 
+// A snapshot may be saved 510 levels deep, the most a save's arguments
+// hold; the page then sends it among the kept snapshots of every later
+// delete, one level deeper than any argument may be. A snapshot too deep to
+// read must not stop a delete, and no file is removed on a guess of what it
+// names.
+TEST(RecordMaintenance, ASnapshotTooDeepToReadStillDeletesAndRemovesNoFile)
+{
+    constexpr std::size_t savable_levels = 509; // inside the snapshot's own object
+    struct Case {
+        std::string_view name;
+        std::function<nlohmann::json(ClockedContext const&, std::filesystem::path const& file)> request;
+        std::string reason;
+    };
+    auto const saved_deep = [&](ClockedContext const& test, std::string const& id, std::filesystem::path const& file) {
+        nlohmann::json snapshot { { "imageUrl", file.string() }, { "x", nested(savable_levels, 1) } };
+        EXPECT_TRUE(test.invoke("db_upsert_history", save_args(id, id, snapshot)));
+        return snapshot;
+    };
+    std::string const kept_reason = "a kept snapshot is nested too deep to read";
+    Case const cases[] = {
+        { "the page sends a saved snapshot as a kept one",
+            [&](ClockedContext const& test, std::filesystem::path const&) {
+                auto keeper = saved_deep(test, "keeper", cached_file(test, "keeper.png"));
+                return nlohmann::json { { "id", "doomed" }, { "remainingSnapshots", nlohmann::json::array({ keeper }) } };
+            },
+            kept_reason },
+        { "a stored one neither reader reads",
+            [&](ClockedContext const& test, std::filesystem::path const& file) {
+                // RapidJSON stops at the byte order mark before the reference;
+                // a tree stops at the depth.
+                EXPECT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", nullptr)));
+                RawStore(test.data_dir())
+                    .execute("UPDATE records SET payload_json = '\xEF\xBB\xBF{\"x\": " + dump_json(nested(600, 1))
+                        + ", \"imageUrl\": \"" + file.string() + "\"}' WHERE id = 'keeper'");
+                return nlohmann::json { { "id", "doomed" } };
+            },
+            kept_reason },
+        { "the page sends a deleted snapshot never stored",
+            [&](ClockedContext const& test, std::filesystem::path const& file) {
+                RawStore(test.data_dir()).execute("DELETE FROM records WHERE id = 'doomed'");
+                return nlohmann::json { { "id", "doomed" },
+                    { "snapshot", { { "imageUrl", file.string() }, { "x", nested(600, 1) } } } };
+            },
+            "the deleted snapshot is nested too deep to read" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedContext test;
+        auto file = cached_file(test, "doomed.png");
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("doomed", "D", { { "imageUrl", file.string() } })));
+        auto request = c.request(test, file);
+
+        auto deleted = test.invoke("db_delete_history", { { "request", request } });
+        ASSERT_TRUE(deleted) << deleted.error();
+        EXPECT_EQ(*deleted, true);
+        EXPECT_EQ(RawStore(test.data_dir()).query_text("SELECT count(*) FROM records WHERE id = 'doomed'"), "0");
+        EXPECT_TRUE(std::filesystem::exists(file));
+        nlohmann::json const logged { { "id", "doomed" }, { "reason", c.reason } };
+        EXPECT_EQ(skipped_cleanups(test), std::vector { logged });
+
+        // The next delete, with nothing too deep, cleans up as ever.
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("again", "A", { { "imageUrl", file.string() } })));
+        RawStore(test.data_dir()).execute("DELETE FROM records WHERE id = 'keeper'");
+        ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "again" } } } }));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
 // A stored snapshot nested 100,000 deep ended the process when read back:
 // the clean-up walks it and the duplicate writes it, both recursively.
 TEST(RecordMaintenance, StoredSnapshotThatDoesNotReadBackRemovesNothing)
@@ -187,10 +277,11 @@ TEST(RecordMaintenance, StoredSnapshotThatDoesNotReadBackRemovesNothing)
     struct Case {
         std::string_view name;
         std::string payload_end; // after the cached file's reference
+        bool too_deep;
     };
     Case const cases[] = {
-        { "unparsable", "\"" },
-        { "nested too deep", "\", \"x\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}" },
+        { "unparsable", "\"", false },
+        { "nested too deep", "\", \"x\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}", true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +295,8 @@ TEST(RecordMaintenance, StoredSnapshotThatDoesNotReadBackRemovesNothing)
         ASSERT_TRUE(test.invoke("db_delete_history",
             { { "request", { { "id", "broken" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
         EXPECT_TRUE(std::filesystem::exists(file));
+        // Text that is no JSON value is an empty object, which names nothing.
+        EXPECT_EQ(skipped_cleanups(test).size(), c.too_deep ? 1u : 0u);
     }
 }
 

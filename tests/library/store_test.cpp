@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "base/text.hpp"
@@ -218,7 +219,18 @@ TEST(HistoryRecords, ListWritesRowsAsTheRecordWriterDoes)
         auto id = raw.query_text("SELECT id FROM records");
         auto row = get_history_record(*database, id);
         ASSERT_TRUE(row) << row.error().text();
-        EXPECT_EQ(testing::answer_text(test.context(), "db_list_history"), "[" + dump_json(history_record_json(*row)) + "]");
+        auto const whole = history_record_json(*row);
+        EXPECT_EQ(testing::answer_text(test.context(), "db_list_history"), "[" + dump_json(whole) + "]");
+        // An id that is not UTF-8 reaches the page replaced, and names no record.
+        if (c.name != "invalid UTF-8") {
+            EXPECT_EQ(testing::answer_text(test.context(), "db_get_history", { { "request", { { "id", id } } } }),
+                dump_json(whole));
+        }
+        // The record writer's answer is text; the light row is compared as values.
+        auto light = nlohmann::json::parse(dump_json(whole));
+        light.erase("snapshot");
+        EXPECT_EQ(nlohmann::json::parse(testing::answer_text(test.context(), "db_list_history_rows")),
+            nlohmann::json::array({ light }));
     }
 }
 
@@ -276,6 +288,11 @@ TEST(HistoryRecords, ListLimitsAndSearch)
         if (!ids.empty()) {
             EXPECT_EQ(ids.front(), c.first);
         }
+        // The light list finds the same rows, each without its snapshot.
+        auto rows = test.invoke("db_list_history_rows", c.args);
+        ASSERT_TRUE(rows) << rows.error();
+        EXPECT_EQ(ids_of(rows), ids);
+        EXPECT_TRUE(std::ranges::none_of(*rows, [](auto const& row) { return row.contains("snapshot"); }));
     }
     auto newest = ids_of(test.invoke("db_list_history", { { "request", { { "limit", 3 } } } }));
     EXPECT_EQ(newest, (std::vector<std::string> { "abc", "r1504", "r1503" }));
@@ -283,6 +300,26 @@ TEST(HistoryRecords, ListLimitsAndSearch)
     auto huge = test.invoke("db_list_history", { { "request", { { "query", std::string(50001, 'a') } } } });
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error(), "io_error:LIKE or GLOB pattern too complex");
+}
+
+TEST(HistoryRecords, GetAnswersOneCreationRecordOrNull)
+{
+    TestContext test;
+    ASSERT_TRUE(test.invoke("db_upsert_history", record("a")));
+    ASSERT_TRUE(test.invoke("db_upsert_history", record("other-kind", { { "recordKind", "trends" } })));
+    auto const get = [&](std::string id) { return test.invoke("db_get_history", { { "request", { { "id", id } } } }); };
+    auto found = get("a");
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ((*found)["snapshot"]["inputContent"], "text of a");
+    for (auto const* id : { "missing", "other-kind", "" }) {
+        SCOPED_TRACE(id);
+        auto answer = get(id);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_TRUE(answer->is_null());
+    }
+    auto refused = test.invoke("db_get_history", { { "request", nlohmann::json::object() } });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid args `request` for command `db_get_history`: missing field `id`");
 }
 
 TEST(HistoryRecords, UpsertKeepsCreationTimeAndLockedTitle)
@@ -357,17 +394,20 @@ TEST(HistoryRecords, ArgumentsAreDecodedBeforeTheCommandRuns)
     }
 }
 
-TEST(Store, ShortWriteLockDelaysACommand)
+TEST(Store, WriteLockShorterThanTheBusyTimeoutDelaysACommand)
 {
     TestContext test;
     ASSERT_TRUE(test.invoke("db_list_history"));
+    // Longer than any run, so that how soon the lock goes plays no part.
+    CommandContext context = test.context();
+    context.store_busy_timeout = std::chrono::hours(1);
     RawStore holder(test.data_dir());
     ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         holder.execute("COMMIT");
     });
-    auto saved = test.invoke("db_upsert_history", record("waited"));
+    auto saved = testing::invoke_command(context, "db_upsert_history", record("waited"));
     release.join();
     EXPECT_TRUE(saved) << saved.error();
 }
@@ -376,15 +416,17 @@ TEST(Store, WriteLockLongerThanTheBusyTimeoutFails)
 {
     TestContext test;
     ASSERT_TRUE(test.invoke("db_list_history"));
+    CommandContext context = test.context();
+    context.store_busy_timeout = std::chrono::milliseconds(200);
     RawStore holder(test.data_dir());
     ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), SQLITE_OK);
     auto started = std::chrono::steady_clock::now();
-    auto saved = test.invoke("db_upsert_history", record("late"));
+    auto saved = testing::invoke_command(context, "db_upsert_history", record("late"));
     auto waited = std::chrono::steady_clock::now() - started;
     holder.execute("ROLLBACK");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "io_error:database is locked");
-    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_GE(waited, context.store_busy_timeout);
 }
 
 }

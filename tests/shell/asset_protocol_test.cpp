@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 #include "shell/asset_protocol.hpp"
 #include "support/test_context.hpp"
@@ -34,6 +35,17 @@ std::string pattern(std::size_t size)
     std::string bytes(size, '\0');
     for (std::size_t index = 0; index < size; ++index)
         bytes[index] = static_cast<char>('a' + index % 26);
+    return bytes;
+}
+
+// What a file body sends, read as the web view and the media route read it.
+std::string file_body_text(HttpResponse const& response)
+{
+    if (!response.file_body)
+        return "<no file body>";
+    std::string bytes(response.file_body->length, '\0');
+    auto got = ::pread(response.file_body->file->get(), bytes.data(), bytes.size(), 0);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     return bytes;
 }
 
@@ -110,10 +122,20 @@ TEST_F(AssetProtocol, DecodesTheWholePathAsOneComponent)
     auto response = get((data / "uploads/a.png").string());
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.header("Content-Type"), "image/png");
-    EXPECT_EQ(response.body, "\x89PNG\r\n\x1a\nrest");
+    EXPECT_EQ(file_body_text(response), "\x89PNG\r\n\x1a\nrest");
     EXPECT_EQ(serve_asset(scope, (data / "uploads/a.png").string(), std::nullopt, origin).status, 200);
     EXPECT_EQ(serve_asset(scope, "/%zz", std::nullopt, origin).status, 403);
     EXPECT_EQ(serve_asset(scope, encode((data / "uploads/a.png").string()) + "%00", std::nullopt, origin).status, 403);
+}
+
+TEST_F(AssetProtocol, WholeFileIsSentFromTheFile)
+{
+    // Regression: a request without a Range header read the whole file into memory.
+    auto response = get((data / "video-tools/clips/v.mp4").string());
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "");
+    EXPECT_EQ(response.header("Content-Length"), "2000");
+    EXPECT_EQ(file_body_text(response), pattern(2000));
 }
 
 TEST_F(AssetProtocol, AnswersByteRanges)

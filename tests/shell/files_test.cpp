@@ -159,6 +159,11 @@ TEST(DeviceId, StoresTheFirstChoiceAndKeepsIt)
         { "stored line feed trimmed, file kept", "stored-id\n", "other", "stored-id", "stored-id\n" },
         { "blank file replaced", "  \n", "new", "new", "new" },
         { "invalid UTF-8 replaced", "\xff\xfe", "new", "new", "new" },
+        // The identifier goes into a header: CR, LF or NUL inside it split the request.
+        { "stored CR LF inside replaced", "id\r\nx-other: 1", "new", "new", "new" },
+        { "stored NUL inside replaced", std::string_view("id\0x", 4), "new", "new", "new" },
+        { "preferred with LF inside passed over", std::nullopt, "id\nx-other: 1", std::nullopt, std::nullopt },
+        { "preferred with DEL passed over", std::nullopt, "id\x7f", std::nullopt, std::nullopt },
         // Regression: a preferred id past the short-string buffer was stored
         // from freed memory.
         { "27-character preferred kept byte for byte", std::nullopt, " ts-web-5f0c9a1e-77b2-4d1c-9\n",

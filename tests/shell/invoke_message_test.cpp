@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/json_text.hpp"
 #include "shell/invoke_message.hpp"
 
 namespace tess {
@@ -66,6 +67,52 @@ TEST(InvokeMessage, ReadsTheCallOrRefusesIt)
         if (c.refusal.empty()) {
             ASSERT_TRUE(call) << call.error();
             EXPECT_EQ(call->command(), c.command);
+            EXPECT_EQ(call->payload(), c.payload);
+        } else {
+            ASSERT_FALSE(call);
+            EXPECT_EQ(call.error(), c.refusal);
+        }
+    }
+}
+
+// A snapshot saved at the deepest a save allows made every later delete, which
+// sends it among the kept snapshots, one level too deep: every delete failed.
+TEST(InvokeMessage, ReadsADeletesSnapshotsTooDeepAsAMarker)
+{
+    auto const message = [](std::string const& command, std::string const& request) {
+        return R"({"cmd":")" + command + R"(","args":{"request":)" + request + "}}";
+    };
+    auto const read = [](nlohmann::json request) { return nlohmann::json { { "request", std::move(request) } }; };
+    auto const deep_array = nested_arrays(200'000);
+    struct Case {
+        std::string_view name;
+        std::string text;
+        nlohmann::json payload; // when read
+        std::string refusal;
+    };
+    Case const cases[] = {
+        { "kept snapshots", message("db_delete_history", R"({"remainingSnapshots":[{},)" + deep_array + R"(],"id":"a"})"),
+            read({ { "remainingSnapshots", too_deep_value() }, { "id", "a" } }), {} },
+        { "deleted snapshot", message("db_delete_history", R"({"id":"a","snapshot":{"x":)" + deep_array + "}}"),
+            read({ { "id", "a" }, { "snapshot", too_deep_value() } }), {} },
+        { "at the limit, read whole", message("db_delete_history", R"({"snapshot":)" + nested_arrays(510) + "}"),
+            read({ { "snapshot", nlohmann::json::parse(nested_arrays(510)) } }), {} },
+        { "one level past it", message("db_delete_history", R"({"snapshot":)" + nested_arrays(511) + "}"),
+            read({ { "snapshot", too_deep_value() } }), {} },
+        { "another field", message("db_delete_history", R"({"id":)" + deep_array + "}"), {},
+            invalid("request", "db_delete_history", "nesting deeper than 512 levels") },
+        { "another command", message("db_upsert_history", R"({"snapshot":)" + deep_array + "}"), {},
+            invalid("request", "db_upsert_history", "nesting deeper than 512 levels") },
+        { "the field again", message("db_delete_history", R"({"snapshot":)" + deep_array + R"(,"snapshot":1})"), {},
+            invalid("request", "db_delete_history", "duplicate field `snapshot`") },
+        { "broken inside", message("db_delete_history", R"({"snapshot":)" + std::string(1000, '[') + "}}"), {},
+            "invalid invoke message" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto call = read_invoke_message(c.text);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(call) << call.error();
             EXPECT_EQ(call->payload(), c.payload);
         } else {
             ASSERT_FALSE(call);

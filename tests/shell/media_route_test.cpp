@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <fstream>
+
 #include "platform/media_route.hpp"
+#include "support/test_context.hpp"
 
 namespace tess {
 
@@ -38,6 +42,31 @@ TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPathAndRange)
     ASSERT_TRUE(wrong_token);
     EXPECT_EQ(wrong_token->status, 404);
     EXPECT_EQ(seen_path, "");
+}
+
+TEST(MediaRoute, SendsAFileBodyInBlocks)
+{
+    testing::TempDir root;
+    auto path = root.path() / "clip.mp4";
+    std::string bytes;
+    for (int index = 0; bytes.size() < 300000; ++index)
+        bytes += std::to_string(index) + ",";
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto route = platform::MediaRoute::start([&](std::string_view, std::optional<std::string_view>) {
+        auto file = std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
+        response.file_body = FileBody { std::move(file), bytes.size() };
+        return response;
+    });
+    ASSERT_TRUE(route);
+    auto base = (*route)->base_url();
+    auto after_host = base.substr(std::string_view("http://127.0.0.1:").size());
+    httplib::Client client("127.0.0.1", std::stoi(after_host));
+    auto answer = client.Get(after_host.substr(after_host.find('/')) + "%252Fclip.mp4");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "video/mp4");
+    EXPECT_EQ(answer->body, bytes);
 }
 
 }

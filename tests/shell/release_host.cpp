@@ -46,11 +46,11 @@ SigningKey make_signing_key(std::filesystem::path const& folder, std::string con
     return { secret, base64_text(read_text(public_file)) };
 }
 
-std::string sign_file(SigningKey const& key, std::filesystem::path const& file)
+std::string sign_file(SigningKey const& key, std::filesystem::path const& file, std::string const& trusted_comment)
 {
     auto signature = file.string() + ".minisig";
     run_or_throw("minisign -S -s '" + key.secret_file.string() + "' -m '" + file.string() + "' -x '" + signature
-        + "' -t 'release for tests'");
+        + "' -t '" + trusted_comment + "'");
     return read_text(signature);
 }
 

@@ -23,9 +23,9 @@ std::string base64_text(std::string const& text);
 
 SigningKey make_signing_key(std::filesystem::path const& folder, std::string const& name);
 
-// Signs `file` with minisign (prehashed, with a trusted comment) and answers
-// the .minisig file's text.
-std::string sign_file(SigningKey const&, std::filesystem::path const& file);
+// Signs `file` with minisign (prehashed, with the trusted comment given) and
+// answers the .minisig file's text.
+std::string sign_file(SigningKey const&, std::filesystem::path const& file, std::string const& trusted_comment);
 
 // An https release host on loopback with a certificate made at start; it
 // serves the files it is given, and answers other paths with 404.

@@ -70,6 +70,12 @@ TEST(TessInvoke, ReadsArgumentsFromStandardInputAsTheBridgeDoes)
     EXPECT_EQ(deep_inline.status, 1);
     EXPECT_EQ(deep_inline.output, too_deep);
 
+    // Kept snapshots too deep to read leave files alone but delete the record.
+    auto deep_kept = run_tess_invoke_reading(data, "db_delete_history",
+        R"({"request":{"id":"a","remainingSnapshots":[)" + nested_arrays(200'000) + "]}}");
+    EXPECT_EQ(deep_kept.status, 0);
+    EXPECT_EQ(deep_kept.output, "true\n");
+
     auto twice = run_tess_invoke_reading(data, "db_delete_history", R"({"request":{"id":"a","id":"b"}})");
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(twice.output, "\"invalid args `request` for command `db_delete_history`: duplicate field `id`\"\n");

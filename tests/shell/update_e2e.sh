@@ -27,13 +27,13 @@ cat /etc/ssl/certs/ca-certificates.crt "$work/host-cert.pem" >"$work/roots.pem"
 minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
 printf '{"endpoints": ["%s"], "pubkey": "%s"}\n' "$feed" "$(base64 -w0 "$work/release.pub")" >"$work/updater_settings.json"
 
-# Installs one version into <prefix> with the agreed layout.
+# Installs one version into <prefix> with the agreed layout. The build
+# folder sits beside the main one, so the compiler cache gives back what the
+# main build compiled (cmake/compiler_cache.cmake).
 build_dir="$source_dir/build-update-e2e"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 install_version() {
   local version=$1 prefix=$2
-  cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESS_BUILD_TESTS=OFF -DTESS_UPDATER_SETTINGS="$work/updater_settings.json" -DTESS_CA_BUNDLE="$work/roots.pem" \
     -DTESS_VERSION="$version" >"$work/cmake.log" || fail "configure $version: $(tail -20 "$work/cmake.log")"
   cmake --build "$build_dir" -j 4 --target tessellarium >"$work/build.log" 2>&1 || fail "build $version: $(tail -40 "$work/build.log")"
@@ -47,7 +47,7 @@ install_version 0.1.2 "$work/new"
 install_version 0.1.1 "$work/installed"
 
 tar -czf "$work/tessellarium-0.1.2.tar.gz" -C "$work/new/lib/tessellarium" .
-minisign -S -s "$work/release.key" -m "$work/tessellarium-0.1.2.tar.gz" -t "tessellarium 0.1.2" >/dev/null
+minisign -S -s "$work/release.key" -m "$work/tessellarium-0.1.2.tar.gz" -t "tessellarium 0.1.2 linux-x86_64" >/dev/null
 cat >"$work/latest.json" <<JSON
 {"version": "0.1.2", "notes": "端到端测试的更新。", "pub_date": "2026-12-01T00:00:00Z",
  "platforms": {"linux-x86_64": {"url": "https://127.0.0.1:$port/tessellarium-0.1.2.tar.gz",

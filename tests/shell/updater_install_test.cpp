@@ -65,6 +65,7 @@ std::vector<Entry> const new_program = {
     { "./resources/bin/linux-x86_64/", AE_IFDIR },
     { "./resources/notes.txt", AE_IFREG, "new notes" },
     { "./resources/current", AE_IFLNK, "notes.txt" },
+    { "./resources/notes-again.txt", AE_IFREG, "resources/notes.txt", true },
     // A link may climb, as long as it stays inside the folder.
     { "./resources/bin/linux-x86_64/notes", AE_IFLNK, "../../notes.txt" },
 };
@@ -119,11 +120,11 @@ protected:
 
     // Publishes a package with its signature (the .minisig text, sent base64
     // as the configuration's form) under a newer version.
-    void publish(std::string const& package, std::string const& signature)
+    void publish(std::string const& package, std::string const& signature, std::string const& version = "0.1.2")
     {
         m_host.serve("/tessellarium-0.1.2.tar.gz", package);
         nlohmann::json manifest {
-            { "version", "0.1.2" },
+            { "version", version },
             { "notes", "Fixes" },
             { "pub_date", "2026-12-01T00:00:00Z" },
             { "platforms",
@@ -134,16 +135,18 @@ protected:
         m_host.serve(feed_path, manifest.dump());
     }
 
-    std::string signed_by(testing::SigningKey const& key, std::string const& package)
+    // Signed as a release signs: the comment names the product, version and platform.
+    std::string signed_by(testing::SigningKey const& key, std::string const& package,
+        std::string const& trusted_comment = "tessellarium 0.1.2 linux-x86_64")
     {
         auto file = m_dir.path() / "signed.tar.gz";
         std::ofstream(file, std::ios::binary) << package;
-        return testing::sign_file(key, file);
+        return testing::sign_file(key, file, trusted_comment);
     }
 
     void publish_signed(std::string const& package) { publish(package, signed_by(m_key, package)); }
 
-    UpdaterConfig config() const
+    UpdaterConfig config(UnpackLimits const& limits = {}) const
     {
         return {
             .endpoint = m_host.url(feed_path),
@@ -153,14 +156,16 @@ protected:
                 .executable_name = "tessellarium",
                 .public_key = m_key.public_key,
                 .http = { .https_only = true, .ca_file = m_host.ca_file().string() },
+                .unpack_limits = limits,
             },
         };
     }
 
     // Checks and installs what the check found, collecting the events.
-    std::expected<void, std::string> check_and_install(std::vector<nlohmann::json>* events = nullptr)
+    std::expected<void, std::string> check_and_install(
+        std::vector<nlohmann::json>* events = nullptr, UnpackLimits const& limits = {})
     {
-        Updater updater(config());
+        Updater updater(config(limits));
         auto found = updater.check();
         if (!found)
             return std::unexpected(found.error());
@@ -246,6 +251,7 @@ TEST_F(UpdateFlow, InstallSwapsInTheNewFolderAndReportsProgress)
                                               { "resources/bin/linux-x86_64", "folder" },
                                               { "resources/bin/linux-x86_64/notes", "-> ../../notes.txt" },
                                               { "resources/notes.txt", "new notes" },
+                                              { "resources/notes-again.txt", "new notes" },
                                               { "resources/current", "-> notes.txt" },
                                           }));
     EXPECT_TRUE(fs::status(program_folder() / "tessellarium").permissions() == (fs::status(program_folder() / "tessellarium").permissions() | fs::perms::owner_exec));
@@ -279,7 +285,7 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledFolderAsItWas)
     auto const good_signature = signed_by(m_key, good);
     // The trusted comment is signed too: changing it must not pass.
     auto comment_changed = good_signature;
-    comment_changed.replace(comment_changed.find("release for tests"), 7, "RELEASE");
+    comment_changed.replace(comment_changed.find("tessellarium 0.1.2"), 18, "tessellarium 0.1.3");
     auto with = [&](std::vector<Entry> extra) {
         auto entries = new_program;
         entries.insert(entries.end(), extra.begin(), extra.end());
@@ -291,12 +297,21 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledFolderAsItWas)
         std::string package;
         std::string signature;
         std::string error;
+        std::string version { "0.1.2" };
     };
     std::vector<Case> cases = {
         { "a flipped byte", flipped, good_signature, "the update package's signature does not verify" },
         { "another key's signature", good, signed_by(other_key, good), "the update package is signed with another key" },
         { "a changed trusted comment", good, comment_changed, "the update signature's trusted comment does not verify" },
         { "not a signature", good, "untrusted comment: x\nAAAA\n", "the update signature is not a minisign signature" },
+        // A correctly signed older package replayed under a newer version.
+        { "an older release offered as newer", good, signed_by(m_key, good, "tessellarium 0.1.1 linux-x86_64"),
+            "the update package is signed as version 0.1.1, but the feed offers 9.9.9", "9.9.9" },
+        { "minisign's own comment", good, signed_by(m_key, good, "timestamp:1767225600 file:package.tar.gz hashed"),
+            "the update signature's trusted comment \"timestamp:1767225600 file:package.tar.gz hashed\" does not name a "
+            "release of this program" },
+        { "another platform's release", good, signed_by(m_key, good, "tessellarium 0.1.2 darwin-aarch64"),
+            "the update package is signed for the platform darwin-aarch64, not linux-x86_64" },
     };
     for (auto const& [name, entries, error] : std::vector<std::tuple<std::string, std::vector<Entry>, std::string>> {
              { "an entry ../x", { { "../x", AE_IFREG, "outside" } }, "the update package's entry \"../x\" leaves the program's folder" },
@@ -310,6 +325,14 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledFolderAsItWas)
                  "the update package's entry \"resources/up\" links out of the program's folder" },
              { "a hard link out of the folder", { { "resources/hard", AE_IFREG, "../../etc/passwd", true } },
                  "the update package's entry \"resources/hard\" links out of the program's folder" },
+             // Each link reads as inside, but l1 leads through l2 to the folder's parent.
+             { "a chain of links", { { "l2", AE_IFLNK, "." }, { "l1", AE_IFLNK, "l2/.." } },
+                 "the update package's entry \"l1\" links through another link" },
+             { "a chain of links, the later first", { { "l1", AE_IFLNK, "l2/.." }, { "l2", AE_IFLNK, "." } },
+                 "the update package's entry \"l1\" links through a folder not unpacked before it" },
+             { "a folder a link went through, replaced by a link",
+                 { { "d/", AE_IFDIR }, { "l1", AE_IFLNK, "d/.." }, { "d", AE_IFLNK, "resources/.." } },
+                 "the update package's entry \"d\" replaces an entry unpacked before it" },
              { "a FIFO", { { "resources/fifo", AE_IFIFO } }, "the update package's entry \"resources/fifo\" is neither a file, a folder nor a link" },
              { "a device", { { "resources/dev", AE_IFCHR } }, "the update package's entry \"resources/dev\" is neither a file, a folder nor a link" },
          }) {
@@ -322,7 +345,7 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledFolderAsItWas)
     auto const before = snapshot(program_folder());
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        publish(c.package, c.signature);
+        publish(c.package, c.signature, c.version);
         auto installed = check_and_install();
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error(), c.error);
@@ -331,6 +354,45 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledFolderAsItWas)
     }
     EXPECT_FALSE(fs::exists("/tmp/tess-update-escape"));
     EXPECT_FALSE(fs::exists(m_dir.path() / "prefix/x"));
+}
+
+TEST_F(UpdateFlow, PackagesPastTheUnpackLimitsAreRefusedWithNothingLeft)
+{
+    // A few KB of gzip used to unpack to whatever size it inflated to.
+    auto with = [&](std::vector<Entry> extra) {
+        auto entries = new_program;
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return make_package(entries);
+    };
+    std::vector<Entry> many_files;
+    for (int index = 0; index < 20; ++index)
+        many_files.push_back({ "resources/empty-" + std::to_string(index), AE_IFREG });
+    UnpackLimits const limits { .max_bytes = 64 * 1024, .max_entries = 20 };
+    struct Case {
+        std::string name;
+        std::string package;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "a gzip bomb", with({ { "resources/zeros", AE_IFREG, std::string(1 << 20, '\0') } }),
+            "the update package unpacks to more than 65536 bytes" },
+        { "many small files", with({ { "resources/a", AE_IFREG, std::string(40 * 1024, 'a') },
+                                  { "resources/b", AE_IFREG, std::string(40 * 1024, 'b') } }),
+            "the update package unpacks to more than 65536 bytes" },
+        { "too many entries", with(many_files), "the update package has more than 20 entries" },
+    };
+    auto const before = snapshot(program_folder());
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.package.size(), 16u * 1024);
+        publish_signed(c.package);
+        EXPECT_EQ(check_and_install(nullptr, limits), std::unexpected(c.error));
+        EXPECT_EQ(snapshot(program_folder()), before);
+        EXPECT_EQ(names_in(program_folder().parent_path()), std::vector<std::string> { "tessellarium" });
+    }
+    publish_signed(make_package(new_program));
+    auto installed = check_and_install(nullptr, limits);
+    EXPECT_TRUE(installed) << installed.error();
 }
 
 TEST_F(UpdateFlow, AFolderThatIsNotWritableFailsWithAText)

@@ -60,9 +60,9 @@ trap '[[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null; [[ -n "${KEEP_
 for _ in $(seq 1 120); do
   python3 -u "$work/service.py" "$work/published.jsonl" >"$data/uploads/other-port.txt" 2>"$work/service.err" &
   service_pid=$!
-  for _ in $(seq 1 20); do
-    [[ -s "$data/uploads/other-port.txt" ]] && break
-    kill -0 "$service_pid" 2>/dev/null || break
+  # Python may take seconds to start on a loaded machine: the service is
+  # waited for until it names its port or ends.
+  while [[ ! -s "$data/uploads/other-port.txt" ]] && kill -0 "$service_pid" 2>/dev/null; do
     sleep 0.1
   done
   [[ -s "$data/uploads/other-port.txt" ]] && break

@@ -39,6 +39,14 @@ CommandAnswer TestContext::invoke(std::string const& name, nlohmann::json payloa
 
 namespace {
 
+CommandAnswer dispatch(CommandContext const& context, CommandArgs call)
+{
+    Dispatcher dispatcher(all_commands(), context, [](std::function<void()> job) { job(); });
+    std::promise<CommandAnswer> answered;
+    dispatcher.invoke(std::move(call), [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
+    return answered.get_future().get();
+}
+
 // The arguments go through their text and the bridge's reader, as the
 // page's do.
 CommandAnswer dispatch(CommandContext const& context, std::string const& name, nlohmann::json const& payload)
@@ -46,10 +54,12 @@ CommandAnswer dispatch(CommandContext const& context, std::string const& name, n
     auto call = read_command_arguments(name, dump_json(payload));
     if (!call)
         return std::unexpected(std::move(call.error()));
-    Dispatcher dispatcher(all_commands(), context, [](std::function<void()> job) { job(); });
-    std::promise<CommandAnswer> answered;
-    dispatcher.invoke(std::move(*call), [&](CommandAnswer answer) { answered.set_value(std::move(answer)); });
-    return answered.get_future().get();
+    return dispatch(context, std::move(*call));
+}
+
+std::string page_text(CommandAnswer const& answer)
+{
+    return answer ? dump_json(*answer) : answer.error();
 }
 
 }
@@ -64,8 +74,12 @@ CommandAnswer invoke_command(CommandContext const& context, std::string const& n
 
 std::string answer_text(CommandContext const& context, std::string const& name, nlohmann::json payload)
 {
-    auto answer = dispatch(context, name, payload);
-    return answer ? dump_json(*answer) : answer.error();
+    return page_text(dispatch(context, name, payload));
+}
+
+std::string answer_text(CommandContext const& context, CommandArgs call)
+{
+    return page_text(dispatch(context, std::move(call)));
 }
 
 std::string read_file(std::filesystem::path const& path)

@@ -55,6 +55,8 @@ private:
 CommandAnswer invoke_command(CommandContext const&, std::string const& name, nlohmann::json payload);
 // The text the page receives, for checks of key order.
 std::string answer_text(CommandContext const&, std::string const& name, nlohmann::json payload = nlohmann::json::object());
+// The same for arguments already read, as the bridge passes them on.
+std::string answer_text(CommandContext const&, CommandArgs call);
 
 // Reads a whole file; the empty text when it cannot be read.
 std::string read_file(std::filesystem::path const&);

@@ -7,7 +7,7 @@
 # when the other test ends.
 set -euo pipefail
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -br -nolisten tcp 3>"$display_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do

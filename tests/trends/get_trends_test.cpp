@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -215,15 +216,23 @@ TEST(GetTrends, SourceFailuresAndFeedKinds)
 
 TEST(GetTrends, AtMostEightFetchesAtOnceAndCardsInConfigurationOrder)
 {
+    std::mutex mutex;
+    std::condition_variable peak_changed;
+    int in_flight = 0;
+    int peak = 0;
     testing::LoopbackServer server;
-    std::atomic<int> in_flight { 0 };
-    std::atomic<int> peak { 0 };
     server.server().Get(R"(/slow/(\d+))", [&](httplib::Request const& request, httplib::Response& response) {
-        int now = ++in_flight;
-        int seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) { }
+        {
+            // No answer before a second fetch runs beside this one: fetches
+            // one at a time would never end.
+            std::unique_lock lock(mutex);
+            peak = std::max(peak, ++in_flight);
+            peak_changed.notify_all();
+            peak_changed.wait(lock, [&] { return peak >= 2; });
+        }
         // Later sources answer sooner, so finishing order is the reverse.
         std::this_thread::sleep_for(std::chrono::milliseconds(300 - 20 * std::stoi(request.matches[1].str())));
+        std::lock_guard lock(mutex);
         --in_flight;
         response.set_content(json_feed("slow"), "application/json");
     });
@@ -240,26 +249,35 @@ TEST(GetTrends, AtMostEightFetchesAtOnceAndCardsInConfigurationOrder)
     auto answer = harness.invoke("get_trends");
     ASSERT_TRUE(answer);
     EXPECT_EQ(card_ids(*answer), want);
-    EXPECT_LE(peak.load(), 8);
-    EXPECT_GE(peak.load(), 2);
+    std::lock_guard lock(mutex);
+    EXPECT_LE(peak, 8);
 }
 
 TEST(GetTrends, HangingSourceFailsAfterTheTimeOutWhileOthersArrive)
 {
+    std::mutex mutex;
+    std::condition_variable released_changed;
+    bool released = false;
     testing::LoopbackServer server;
-    std::atomic<bool> released { false };
     serve_routes(server.server());
     server.server().Get("/hang", [&](auto const&, httplib::Response& response) {
-        for (int waited = 0; waited < 300 && !released; ++waited)
-            std::this_thread::sleep_for(50ms);
+        std::unique_lock lock(mutex);
+        released_changed.wait(lock, [&] { return released; });
         response.set_content(json_feed("late"), "application/json");
     });
     server.start();
     testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(),
         config({ source("hang", "general", R"("route": "/hang")"), source("quick", "general") }));
+    // Half the shipped limit: the quick source shares it, and on a busy
+    // machine a loopback answer has taken over a second.
+    harness.context().trend_request_time_limit = 4s;
 
     auto answer = harness.invoke("get_trends");
-    released = true;
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    released_changed.notify_all();
     ASSERT_TRUE(answer);
     EXPECT_EQ(card_ids(*answer), std::vector<std::string> { "quick" });
     ASSERT_EQ((*answer)["failedSources"].size(), 1u);

@@ -69,7 +69,7 @@ public:
     nlohmann::json fetch(nlohmann::json cookies, std::optional<std::string> category = std::nullopt)
     {
         return private_trends({ std::move(category), std::move(cookies) }, loopback_origins(origin()),
-            trend_client_options(), m_pool, m_clock);
+            trend_client_options(std::chrono::seconds(30)), m_pool, m_clock);
     }
 
 private:

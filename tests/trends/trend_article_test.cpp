@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "support/loopback_server.hpp"
 #include "trends/trend_article.hpp"
@@ -72,13 +73,15 @@ public:
                 return false;
             });
         });
-        http.Get("/stall", [](auto const&, httplib::Response& response) {
-            response.set_chunked_content_provider("text/html", [](std::size_t offset, httplib::DataSink& sink) {
+        // Sends a start, then nothing more until the server closes.
+        http.Get("/stall", [this](auto const&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/html", [this](std::size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     sink.write("<article>start", 14);
                     return true;
                 }
-                std::this_thread::sleep_for(9s);
+                std::unique_lock lock(m_mutex);
+                m_closing_changed.wait(lock, [this] { return m_closing; });
                 sink.done();
                 return true;
             });
@@ -86,13 +89,28 @@ public:
         m_server.start();
     }
 
+    ~ArticleServer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_closing_changed.notify_all();
+    }
+    ArticleServer(ArticleServer const&) = delete;
+    ArticleServer& operator=(ArticleServer const&) = delete;
+
     std::string origin() const { return m_server.origin(); }
     int port() const { return m_server.port(); }
     int requests() const { return m_requests; }
 
 private:
-    testing::LoopbackServer m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_closing_changed;
+    bool m_closing { false };
     std::atomic<int> m_requests { 0 };
+    // Last, so that it stops before what its handlers use goes.
+    testing::LoopbackServer m_server;
 };
 
 nlohmann::json answer(std::string_view url, std::string_view content, std::string_view error)
@@ -163,7 +181,7 @@ TEST(TrendArticle, InvalidUrlsSendNothing)
 TEST(TrendArticle, FinalAddressInNormalForm)
 {
     ArticleServer server;
-    auto options = trend_client_options();
+    auto options = trend_client_options(30s);
     options.connect_to = { "Page.TEST:80:127.0.0.1:" + std::to_string(server.port()) };
     EXPECT_EQ(trend_article("HTTP://Page.TEST:80/page", options), answer("http://page.test/page", "Hello world", ""));
 }
@@ -171,7 +189,7 @@ TEST(TrendArticle, FinalAddressInNormalForm)
 TEST(TrendArticle, StallInTheBodyFailsAfterTheTimeOut)
 {
     ArticleServer server;
-    auto got = trend_article(server.origin() + "/stall", trend_client_options());
+    auto got = trend_article(server.origin() + "/stall", trend_client_options(200ms));
     EXPECT_EQ(got, answer(server.origin() + "/stall", "", "fetch_failed"));
 }
 

@@ -20,6 +20,8 @@ public:
     }
 
     CommandContext const& context() const { return m_context; }
+    // For settings a test shortens, such as time limits.
+    CommandContext& context() { return m_context; }
 
     CommandAnswer invoke(std::string const& name, nlohmann::json payload = nlohmann::json::object()) const
     {

@@ -12,6 +12,18 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+// The concatenation lists ffmpeg reads ("merge-<time>.txt").
+std::vector<std::string> merge_lists_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        auto name = entry.path().filename().string();
+        if (name.starts_with("merge-") && name.ends_with(".txt"))
+            names.push_back(name);
+    }
+    return names;
+}
+
 class MergeVideos : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -57,14 +69,7 @@ TEST_F(MergeVideos, CopiesClipsOfOneFormatIntoOnePreview)
     EXPECT_TRUE(fs::path(path).filename().string().starts_with("merged-preview-"));
     EXPECT_NEAR(testing::media_duration(path), 2.0, 0.15);
     EXPECT_EQ(testing::decode_errors(path), "");
-
-    std::vector<fs::path> lists;
-    for (auto const& entry : fs::directory_iterator(video_tools()))
-        if (entry.path().filename().string().starts_with("merge-"))
-            lists.push_back(entry.path());
-    ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(testing::read_file(lists.front()),
-        "file '" + first + "'\nfile '" + video_tools().string() + "/it'\\''s.mp4'");
+    EXPECT_EQ(merge_lists_in(video_tools()), std::vector<std::string> {});
 }
 
 std::vector<std::string> previews_in(fs::path const& folder)
@@ -202,12 +207,19 @@ TEST_F(MergeVideos, DownloadsWebClipsNamedByTheirPosition)
 
 TEST_F(MergeVideos, ReportsFfmpegsFailureAndLeavesNoOutput)
 {
+    // The stand-in keeps a copy of the concatenation list it is given, then fails.
+    auto const seen = m_test.data_dir() / "list-seen.txt";
     fs::remove(testing::tools_dir(m_test) / "ffmpeg");
-    testing::install_script_tool(m_test, "ffmpeg", "echo ' no such codec ' >&2\nexit 1\n");
-    auto answer = merge({ cached("sound.mp4", "a.mp4"), cached("sound.mp4", "b.mp4") });
+    testing::install_script_tool(m_test, "ffmpeg",
+        "for a; do case \"$a\" in */merge-*.txt) cp \"$a\" '" + seen.string() + "';; esac; done\n"
+        "echo ' no such codec ' >&2\nexit 1\n");
+    auto first = cached("sound.mp4", "a.mp4");
+    auto answer = merge({ first, cached("sound.mp4", "it's.mp4") });
     EXPECT_EQ(answer, std::unexpected(std::string("tool_failed:no such codec")));
+    EXPECT_EQ(testing::read_file(seen), "file '" + first + "'\nfile '" + video_tools().string() + "/it'\\''s.mp4'");
     for (auto const& entry : fs::directory_iterator(video_tools()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("merged-preview-")) << entry.path();
+    EXPECT_EQ(merge_lists_in(video_tools()), std::vector<std::string> {});
 }
 
 TEST_F(MergeVideos, MissingFfmpegIsReportedFirst)

@@ -2,7 +2,9 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <thread>
 
+#include "platform/child_process.hpp"
 #include "support/test_context.hpp"
 #include "tool_fixture.hpp"
 #include "video/tool_runner.hpp"
@@ -88,26 +90,25 @@ TEST(ToolRunner, TimeOutKillsTheProcessGroupBeforeDeletingTheTemporaryFile)
     auto cookie_file = test.data_dir() / "cookies.txt";
     auto pid_file = test.data_dir() / "pids";
     std::ofstream(cookie_file) << "secret";
-    // The child and a grandchild both rewrite the file after the limit.
+    // The child ignores SIGTERM and would outlast any run; a grandchild
+    // rewrites the file unless it is killed first.
     auto tool = install_script_tool(test, "tool",
         "(sleep 2; echo again > '" + cookie_file.string() + "') &\n"
         "echo $! >> '" + pid_file.string() + "'\n"
         "trap '' TERM\n"
-        "sleep 2\necho again > '" + cookie_file.string() + "'\n");
+        "sleep 3600\necho again > '" + cookie_file.string() + "'\n");
     CommandContext context = test.context();
     context.tool_time_limit = std::chrono::milliseconds(300);
 
-    auto started = std::chrono::steady_clock::now();
     auto result = run_tool_with_cleanup(context, tool, {}, cookie_file);
-    auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(result, std::unexpected(DesktopToolError::tool_timeout()));
-    EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_FALSE(std::filesystem::exists(cookie_file));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_FALSE(std::filesystem::exists(cookie_file));
+    // Killed, it runs no more code; left alive, it writes before it ends.
     auto grandchild = std::stoi(testing::read_file(pid_file));
-    EXPECT_FALSE(is_running(grandchild));
+    while (is_running(grandchild))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(std::filesystem::exists(cookie_file));
 }
 
 // The pipes are close-on-exec: a quick run started beside a slow one must
@@ -115,20 +116,41 @@ TEST(ToolRunner, TimeOutKillsTheProcessGroupBeforeDeletingTheTemporaryFile)
 TEST(ToolRunner, ConcurrentRunsDoNotHoldEachOthersPipes)
 {
     TestContext test;
-    auto slow = install_script_tool(test, "slow", "sleep 3\n");
+    // The slow runs last until the quick ones have all answered; a quick run
+    // that waited for a slow one's pipe would never answer.
+    auto release = testing::tools_dir(test) / "release";
+    auto slow = install_script_tool(test, "slow", "until [ -e '" + release.string() + "' ]; do sleep 0.05; done\n");
     auto quick = install_script_tool(test, "quick", "echo done\n");
     std::vector<std::future<Result<std::string>>> slow_runs;
     std::vector<std::future<Result<std::string>>> quick_runs;
-    auto started = std::chrono::steady_clock::now();
     for (int round = 0; round < 8; ++round) {
         slow_runs.push_back(std::async(std::launch::async, [&] { return run_tool(test.context(), slow, {}); }));
         quick_runs.push_back(std::async(std::launch::async, [&] { return run_tool(test.context(), quick, {}); }));
     }
     for (auto& run : quick_runs)
         EXPECT_EQ(run.get(), std::string("done\n"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    std::ofstream(release).put('\n');
     for (auto& run : slow_runs)
         EXPECT_EQ(run.get(), std::string());
+}
+
+TEST(ToolRunner, OutputPastTheCapEndsTheToolAndFails)
+{
+    // Regression: a tool's whole output was kept, however large.
+    struct Case {
+        char const* name;
+        char const* redirect;
+    };
+    Case const cases[] = { { "standard output", "" }, { "standard error", " >&2" } };
+    TestContext test;
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto script = "head -c " + std::to_string(platform::max_child_output_bytes + 1) + " /dev/zero" + row.redirect
+            + "\n";
+        auto tool = install_script_tool(test, "tool", script);
+        EXPECT_EQ(run_tool(test.context(), tool, {}),
+            std::unexpected(DesktopToolError::io_error("tool output is larger than 67108864 bytes")));
+    }
 }
 
 }

@@ -274,7 +274,7 @@ TEST_F(VideoToolsWithFakeYtDlp, MissingToolsAreReportedByName)
 
 TEST_F(VideoToolsWithFakeYtDlp, ACookieFileIsGoneAfterATimeOut)
 {
-    install_yt_dlp("sleep 5\n");
+    install_yt_dlp("sleep 3600\n");
     CommandContext context = m_test.context();
     context.tool_time_limit = std::chrono::milliseconds(300);
     auto answer = parse_video(CommandArgs("parse_video", { { "url", "https://weibo.com/tv/1" }, { "cookie", "SUB=x" } }), context);

@@ -18,3 +18,18 @@ export async function invokeSqlite<N extends StoreCommand>(
     return null;
   }
 }
+
+// Tells a failed call apart from a null answer: the answer in an object, or
+// null outside the shell and on any failure.
+export async function invokeSqliteOutcome<N extends StoreCommand>(
+  command: N,
+  ...args: ArgsParameter<N>
+): Promise<{ answer: CommandAnswer<N> } | null> {
+  if (typeof window === 'undefined' || !isDesktopShell()) return null;
+  try {
+    return { answer: await sendCommand(command, ...args) };
+  } catch (error) {
+    console.warn(`SQLite command failed: ${command}`, error);
+    return null;
+  }
+}

@@ -1,3 +1,5 @@
+// @vitest-environment jsdom
+import { lightRow, seedMirror } from '../test_support/mirror';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell, type CommandHandler } from '../test_support/fake_shell';
 import { recordWith, snapshotWith } from '../test_support/snapshots';
@@ -8,10 +10,13 @@ import {
   listHistory,
   markHistoryRead,
   migrateHistoryToSqlite,
+  readHistoryRecord,
   renameHistoryRecord,
+  resendUnconfirmed,
+  savesSettled,
   updateHistoryRecord,
 } from './history';
-import { HISTORY_KEY, loadLocalHistory, MIGRATED_KEY, saveLocalHistory } from './history_mirror';
+import { HISTORY_KEY, loadLocalHistory, MIGRATED_KEY, RECORD_KEY_PREFIX } from './history_mirror';
 import { historyRecordToWire, type HistoryRecord } from './history_record';
 
 afterEach(() => {
@@ -48,18 +53,25 @@ describe('the mirror', () => {
     expect(mirrorIds()).toEqual(want);
   });
 
-  it('keeps the 200 newest records', () => {
-    saveLocalHistory(Array.from({ length: 201 }, (_, index) => recordWith({ id: `r${index}`, updatedAt: stamp(index) })));
-    const ids = mirrorIds();
-    expect(ids).toHaveLength(200);
-    expect(ids[0]).toBe('r200');
-    expect(ids).not.toContain('r0');
+  it("a save writes only its own entry; an older page's array is split into entries once", () => {
+    localStorage.setItem(HISTORY_KEY, JSON.stringify([recordWith({ id: 'old', updatedAt: stamp(1) })]));
+    expect(mirrorIds()).toEqual(['old']);
+    expect(localStorage.getItem(HISTORY_KEY)).toBeNull();
+    const written: string[] = [];
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      written.push(key);
+      setItem.call(this, key, value);
+    });
+    shellWithList([]);
+    updateHistoryRecord('old', snapshotWith({ inputContent: 'typed' }));
+    expect(written.filter((key) => key.startsWith(RECORD_KEY_PREFIX))).toEqual([`${RECORD_KEY_PREFIX}old`]);
   });
 
   it('a full storage neither throws nor stops the store write', () => {
     const invoke = shellWithList([]);
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation((key: string) => {
-      if (key === HISTORY_KEY) throw new DOMException('full', 'QuotaExceededError');
+      if (key.startsWith(RECORD_KEY_PREFIX)) throw new DOMException('full', 'QuotaExceededError');
     });
     const record = createHistoryRecord(snapshotWith({ inputContent: 'hello' }));
     expect(record).not.toBeNull();
@@ -69,7 +81,7 @@ describe('the mirror', () => {
 
 describe('outside the shell the mirror alone serves', () => {
   it('lists, searches, renames and duplicates locally', async () => {
-    saveLocalHistory([
+    seedMirror([
       recordWith({ id: 'a', title: '夏日海报', type: 'poster', updatedAt: stamp(2) }),
       recordWith({ id: 'b', title: 'other', updatedAt: stamp(1) }),
     ]);
@@ -83,34 +95,75 @@ describe('outside the shell the mirror alone serves', () => {
 });
 
 describe('list answers of the store', () => {
-  it('a partial answer is merged into the mirror, never substituted', async () => {
-    saveLocalHistory(Array.from({ length: 8 }, (_, index) => recordWith({ id: `r${index}`, updatedAt: stamp(index) })));
-    const rows = [7, 6, 5, 4, 3].map((index) =>
-      historyRecordToWire(recordWith({ id: `r${index}`, title: `store ${index}`, updatedAt: stamp(30 + index) })),
+  it('lists light rows and leaves the mirror alone; a record is read whole when opened', async () => {
+    seedMirror([recordWith({ id: 'kept', updatedAt: stamp(1) })]);
+    const whole = historyRecordToWire(recordWith({ id: 'a', title: 'store', snapshot: snapshotWith({ inputContent: 'whole' }), updatedAt: stamp(2) }));
+    const row = lightRow(whole);
+    const invoke = shellWithList([], (command) => (command === 'db_list_history_rows' ? [row] : command === 'db_get_history' ? whole : true));
+    expect(await listHistory()).toEqual([expect.objectContaining({ id: 'a', title: 'store' })]);
+    expect(mirrorIds()).toEqual(['kept']);
+    expect((await readHistoryRecord('a'))?.snapshot.inputContent).toBe('whole');
+    expect(invoke).toHaveBeenCalledWith('db_get_history', { request: { id: 'a' } });
+    expect(mirrorIds()).toEqual(['a', 'kept']);
+  });
+});
+
+describe('records the store never confirmed', () => {
+  function failingStore(calls: string[], stored: Record<string, unknown> = {}) {
+    localStorage.setItem(MIGRATED_KEY, 'true');
+    let up = false;
+    const invoke = installFakeShell((command, args) => {
+      calls.push(command);
+      if (!up) throw 'io_error:database is locked';
+      if (command === 'db_get_history') return stored[(args as { request: { id: string } }).request.id] ?? null;
+      if (command === 'db_upsert_history') return (args as { record: unknown }).record;
+      return command === 'db_list_history_rows' ? [] : true;
+    });
+    return { invoke, bringUp: () => (up = true) };
+  }
+
+  it('are kept through a whole empty list and sent again at the next start', async () => {
+    const calls: string[] = [];
+    const store = failingStore(calls);
+    const record = createHistoryRecord(snapshotWith({ inputContent: 'unsaved' }))!;
+    await savesSettled();
+    store.bringUp();
+    await listHistory();
+    expect(mirrorIds()).toEqual([record.id]);
+    await resendUnconfirmed();
+    expect(store.invoke).toHaveBeenLastCalledWith('db_upsert_history', { record: expect.objectContaining({ id: record.id }) });
+    calls.length = 0;
+    await resendUnconfirmed();
+    expect(calls).toEqual([]);
+  });
+
+  it('are not sent over a newer version the store holds', async () => {
+    const calls: string[] = [];
+    const record = recordWith({ id: 'a', updatedAt: stamp(1) });
+    const store = failingStore(calls, { a: historyRecordToWire({ ...record, updatedAt: stamp(9) }) });
+    updateHistoryRecord('a', record.snapshot);
+    seedMirror([record]);
+    await savesSettled();
+    store.bringUp();
+    await resendUnconfirmed();
+    expect(calls.filter((command) => command === 'db_upsert_history')).toHaveLength(1);
+  });
+});
+
+describe('the active record', () => {
+  it("after start-up the store's answer wins, also when it names none; a save tells the store only of a change", async () => {
+    localStorage.setItem('tessellarium_active_history_id', 'stale');
+    const invoke = shellWithList([], (command, args) =>
+      command === 'db_get_active_history_id' ? '' : command === 'db_upsert_history' ? (args as { record: unknown }).record : true,
     );
-    shellWithList(rows);
-    const listed = await listHistory({ limit: 5 });
-    expect(listed.map((record) => record.title)).toEqual(['store 7', 'store 6', 'store 5', 'store 4', 'store 3']);
-    expect(mirrorIds()).toHaveLength(8);
-    expect(loadLocalHistory()[0].title).toBe('store 7');
-  });
-
-  it('a whole unfiltered list replaces the mirror, dropping rows of other types or without snapshot', async () => {
-    saveLocalHistory([recordWith({ id: 'gone' })]);
-    shellWithList([
-      { id: 'keep', recordType: 'article', title: 't', snapshot: snapshotWith({ contentType: 'article' }), updatedAt: stamp(1) },
-      { id: 'trend', recordType: 'trends', title: 't', snapshot: {} },
-      { id: 'bare', recordType: 'image', title: 't', snapshot: null },
-    ]);
-    expect((await listHistory()).map((record) => record.id)).toEqual(['keep']);
-    expect(mirrorIds()).toEqual(['keep']);
-  });
-
-  it('an empty whole list empties the mirror', async () => {
-    saveLocalHistory([recordWith({ id: 'gone' })]);
-    shellWithList([]);
-    await listHistory({ limit: 5 });
-    expect(mirrorIds()).toEqual([]);
+    await expect(getActiveHistoryId()).resolves.toBe('');
+    expect(localStorage.getItem('tessellarium_active_history_id')).toBeNull();
+    const record = createHistoryRecord(snapshotWith({ inputContent: 'one' }))!;
+    updateHistoryRecord(record.id, snapshotWith({ inputContent: 'two' }));
+    await savesSettled();
+    const commands = invoke.mock.calls.map(([command]) => command);
+    expect(commands.filter((command) => command === 'db_set_active_history_id')).toHaveLength(1);
+    expect(commands.filter((command) => command === 'db_upsert_history')).toHaveLength(2);
   });
 });
 
@@ -124,7 +177,7 @@ describe('saving records', () => {
   });
 
   it('a locked title is kept and leaving "running" marks the record unread until read', async () => {
-    saveLocalHistory([recordWith({ id: 'a', title: '我的标题', titleLocked: true, status: 'running' })]);
+    seedMirror([recordWith({ id: 'a', title: '我的标题', titleLocked: true, status: 'running' })]);
     const done = snapshotWith({ finalContent: { articleContent: 'text' } });
     expect(updateHistoryRecord('a', done, 'derived')).toMatchObject({ title: '我的标题', status: 'completed', unread: true });
     expect(updateHistoryRecord('a', snapshotWith({}))).toMatchObject({ status: 'idle', unread: true });
@@ -141,7 +194,7 @@ describe('saving records', () => {
 describe('rename and duplicate', () => {
   it('a blank title changes nothing and sends nothing; a long one is cut to 80 units', async () => {
     const invoke = shellWithList([]);
-    saveLocalHistory([recordWith({ id: 'a' })]);
+    seedMirror([recordWith({ id: 'a' })]);
     await expect(renameHistoryRecord('a', '   ')).resolves.toBe(false);
     expect(invoke).not.toHaveBeenCalled();
     await renameHistoryRecord('a', 'x'.repeat(100));
@@ -150,7 +203,7 @@ describe('rename and duplicate', () => {
 
   it('a copy is titled with 副本, locked, idle and read, and does not become active', async () => {
     shellWithList([], (command, args) => (command === 'db_upsert_history' ? (args as { record: unknown }).record : true));
-    saveLocalHistory([recordWith({ id: 'a', title: '报告', status: 'completed', unread: true })]);
+    seedMirror([recordWith({ id: 'a', title: '报告', status: 'completed', unread: true })]);
     localStorage.setItem('tessellarium_active_history_id', 'a');
     const copy = (await duplicateHistoryRecord('a')) as HistoryRecord;
     expect(copy).toMatchObject({ title: '报告 副本', titleLocked: true, status: 'idle', unread: false });
@@ -162,7 +215,7 @@ describe('rename and duplicate', () => {
 
 describe('the one-time copy into the store', () => {
   it('is marked done only when every copy reached the store', async () => {
-    saveLocalHistory([recordWith({ id: 'ok' }), recordWith({ id: 'bad', updatedAt: stamp(5) })]);
+    seedMirror([recordWith({ id: 'ok' }), recordWith({ id: 'bad', updatedAt: stamp(5) })]);
     let failBad = true;
     const invoke = installFakeShell((command, args) => {
       const id = (args as { record?: { id: string } } | undefined)?.record?.id;

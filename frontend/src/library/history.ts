@@ -5,47 +5,70 @@ import {
   getLocalActiveHistoryId,
   isMigrated,
   loadLocalHistory,
+  markConfirmed,
   markMigrated,
-  mergeIntoMirror,
-  saveLocalHistory,
+  markUnconfirmed,
+  readMirrorRecord,
+  removeMirrorRecord,
   storeLocalActiveHistoryId,
+  timeValue,
+  trimMirror,
+  unconfirmedIds,
+  writeMirrorRecord,
 } from './history_mirror';
 import {
   historyRecordFromWire,
   historyRecordToWire,
+  historyRowFromWire,
   newHistoryId,
   pageTimestamp,
   type HistoryRecord,
+  type HistoryRow,
 } from './history_record';
-import { invokeSqlite } from './api';
+import { invokeSqlite, invokeSqliteOutcome } from './api';
 import { deriveHistoryStatus, deriveHistoryTitle, historySearchWords, isHistoryType } from './history_text';
 import { isDesktopShell } from '../shared/bridge/shell_api';
 
-export { getLocalActiveHistoryId, loadLocalHistory, saveLocalHistory } from './history_mirror';
+export { getLocalActiveHistoryId, loadLocalHistory } from './history_mirror';
 
 export const RENAME_LIMIT = 80;
-// The store's list size when the request names none, and its upper clamp.
-const STORE_DEFAULT_LIMIT = 200;
-const STORE_MAX_LIMIT = 500;
 
 export interface ListHistoryRequest {
   query?: string;
   limit?: number;
 }
 
-function effectiveLimit(limit: number | undefined): number {
-  if (limit === undefined || limit === null) return STORE_DEFAULT_LIMIT;
-  return Math.min(STORE_MAX_LIMIT, Math.max(1, Math.trunc(limit)));
+const inFlight = new Set<Promise<unknown>>();
+
+// Resolves once every save sent so far has been answered (the window waits
+// for this before it closes).
+export async function savesSettled(): Promise<void> {
+  while (inFlight.size > 0) await Promise.allSettled([...inFlight]);
 }
 
-// Sends a record to the store; the stored row the store answers (with its
-// own title lock and creation time) is laid over the mirror.
+// The store's answer confirms the mirror's entry when it is the version that
+// was sent (a newer save may have followed); the stored title lock and
+// creation time are laid over it.
+function confirmSave(stored: HistoryRecord): void {
+  const local = readMirrorRecord(stored.id);
+  if (!local || timeValue(local) > timeValue(stored)) return;
+  markConfirmed(stored.id);
+  if (local.title !== stored.title || local.titleLocked !== stored.titleLocked || local.createdAt !== stored.createdAt) {
+    writeMirrorRecord({ ...local, title: stored.title, titleLocked: stored.titleLocked, createdAt: stored.createdAt });
+  }
+}
+
+// Sends a record to the store: one bridge call. Until the store answers, the
+// mirror keeps the record as unconfirmed and start-up sends it again.
 function sendUpsert(record: HistoryRecord): Promise<HistoryRecord | null> {
-  return invokeSqlite('db_upsert_history', { record: historyRecordToWire(record) }).then((row) => {
+  const sent = invokeSqlite('db_upsert_history', { record: historyRecordToWire(record) }).then((row) => {
     const stored = historyRecordFromWire(row);
-    if (stored) saveLocalHistory(mergeIntoMirror(loadLocalHistory(), [stored]));
+    if (stored) confirmSave(stored);
     return stored;
   });
+  inFlight.add(sent);
+  void sent.finally(() => inFlight.delete(sent));
+  return sent;
 }
 
 // The one-time copy of a local-only history into the store. The flag is set
@@ -65,34 +88,76 @@ export async function migrateHistoryToSqlite(): Promise<void> {
   if (allCopied) markMigrated();
 }
 
-export async function listHistory(request: ListHistoryRequest = {}): Promise<HistoryRecord[]> {
-  await migrateHistoryToSqlite();
-  const answer = await invokeSqlite('db_list_history', { request });
-  if (Array.isArray(answer)) {
-    const records = answer.map(historyRecordFromWire).filter((record): record is HistoryRecord => record !== null);
-    // Only an unfiltered list shorter than its limit is the whole store; any
-    // other answer (the five newest, a search) is merged, never substituted.
-    const complete = !request.query?.trim() && answer.length < effectiveLimit(request.limit);
-    saveLocalHistory(complete ? records : mergeIntoMirror(loadLocalHistory(), records));
-    return records;
+// Records saved here that the store never confirmed (a failed save, a
+// window closed mid-save) are sent again, unless the store already holds a
+// version as new. Stops at the first failed call: the store is not there.
+export async function resendUnconfirmed(): Promise<void> {
+  if (!isDesktopShell()) return;
+  trimMirror();
+  for (const id of unconfirmedIds()) {
+    const record = readMirrorRecord(id);
+    if (!record) {
+      markConfirmed(id);
+      continue;
+    }
+    const outcome = await invokeSqliteOutcome('db_get_history', { request: { id } });
+    if (!outcome) return;
+    const stored = historyRecordFromWire(outcome.answer);
+    // Read again: a save made while the store answered is the one to send.
+    const latest = readMirrorRecord(id) ?? record;
+    if (stored && timeValue(stored) >= timeValue(latest)) markConfirmed(id);
+    else if ((await sendUpsert(latest)) === null) return;
   }
+}
+
+// The rows a list shows, newest first: the store's light rows, or the
+// mirror's records when the store cannot answer.
+export async function listHistory(request: ListHistoryRequest = {}): Promise<HistoryRow[]> {
+  await migrateHistoryToSqlite();
+  const answer = await invokeSqlite('db_list_history_rows', { request });
+  if (Array.isArray(answer)) return answer.map(historyRowFromWire).filter((row): row is HistoryRow => row !== null);
   if (request.query && request.query !== '') return searchLocalHistory(request.query);
   return loadLocalHistory();
 }
+
+// A whole record, read when it is opened: the store's, unless the mirror
+// holds a newer version the store never confirmed; the mirror's alone when
+// the store cannot answer. The opened record is mirrored for later saves.
+export async function readHistoryRecord(id: string): Promise<HistoryRecord | null> {
+  const outcome = await invokeSqliteOutcome('db_get_history', { request: { id } });
+  const local = readMirrorRecord(id);
+  if (!outcome) return local;
+  const stored = historyRecordFromWire(outcome.answer);
+  const pending = local !== null && unconfirmedIds().includes(id);
+  if (pending && (!stored || timeValue(local) > timeValue(stored))) return local;
+  if (stored && (!local || JSON.stringify(local) !== JSON.stringify(stored))) writeMirrorRecord(stored);
+  return stored;
+}
+
+// The id the store names is the active record, also when it names none: a
+// local id left by a lost call or another window must not take its place.
+// Only when the store cannot answer does the local id stand.
+let sentActiveId: string | null = null;
 
 export async function getActiveHistoryId(): Promise<string> {
   await migrateHistoryToSqlite();
   const answer = await invokeSqlite('db_get_active_history_id');
   if (answer === null) return getLocalActiveHistoryId();
   const id = typeof answer === 'string' ? answer : '';
-  if (id) storeLocalActiveHistoryId(id);
+  storeLocalActiveHistoryId(id);
+  sentActiveId = id;
   return id;
 }
 
+// Tells the store only of a change, so that a save is one call.
 export function setActiveHistoryId(id: string): void {
   if (!hasWindow()) return;
   storeLocalActiveHistoryId(id);
-  void invokeSqlite('db_set_active_history_id', { request: { id: id || null } });
+  if (id === sentActiveId) return;
+  sentActiveId = id;
+  void invokeSqlite('db_set_active_history_id', { request: { id: id || null } }).then((answer) => {
+    if (answer === null && sentActiveId === id) sentActiveId = null;
+  });
 }
 
 function newRecord(id: string, snapshot: WorkflowSnapshot, title: string | undefined): HistoryRecord {
@@ -110,8 +175,10 @@ function newRecord(id: string, snapshot: WorkflowSnapshot, title: string | undef
   };
 }
 
-function saveAndActivate(record: HistoryRecord, mirror: HistoryRecord[]): HistoryRecord {
-  saveLocalHistory(mirror);
+// One write of the record into the mirror and one call to the store.
+function saveAndActivate(record: HistoryRecord): HistoryRecord {
+  writeMirrorRecord(record);
+  markUnconfirmed(record.id);
   setActiveHistoryId(record.id);
   void sendUpsert(record);
   return record;
@@ -119,22 +186,21 @@ function saveAndActivate(record: HistoryRecord, mirror: HistoryRecord[]): Histor
 
 export function createHistoryRecord(snapshot: WorkflowSnapshot, title?: string): HistoryRecord | null {
   if (!isHistoryType(snapshot.contentType)) return null;
-  const record = newRecord(newHistoryId(), snapshot, title);
-  return saveAndActivate(record, [record, ...loadLocalHistory()]);
+  return saveAndActivate(newRecord(newHistoryId(), snapshot, title));
 }
 
+// Records deleted in this session: a save still waiting for the user's pause
+// must not bring one back.
+const deletedIds = new Set<string>();
+
 export function updateHistoryRecord(id: string, snapshot: WorkflowSnapshot, title?: string): HistoryRecord | null {
-  if (!isHistoryType(snapshot.contentType)) return null;
-  const mirror = loadLocalHistory();
-  const found = mirror.find((record) => record.id === id);
-  // A record missing from a partial mirror is saved under its own id: the
-  // store keeps its creation time and locked title.
-  if (!found) {
-    const record = newRecord(id, snapshot, title);
-    return saveAndActivate(record, [record, ...mirror]);
-  }
+  if (!isHistoryType(snapshot.contentType) || deletedIds.has(id)) return null;
+  const found = readMirrorRecord(id);
+  // A record missing from the mirror is saved under its own id: the store
+  // keeps its creation time and locked title.
+  if (!found) return saveAndActivate(newRecord(id, snapshot, title));
   const status = deriveHistoryStatus(snapshot);
-  const updated: HistoryRecord = {
+  return saveAndActivate({
     ...found,
     type: snapshot.contentType,
     title: found.titleLocked ? found.title : title || deriveHistoryTitle(snapshot),
@@ -142,22 +208,25 @@ export function updateHistoryRecord(id: string, snapshot: WorkflowSnapshot, titl
     status,
     unread: found.unread || (found.status === 'running' && status !== 'running'),
     updatedAt: pageTimestamp(),
-  };
-  return saveAndActivate(
-    updated,
-    mirror.map((record) => (record.id === id ? updated : record)),
-  );
+  });
 }
 
 export async function deleteHistoryRecord(id: string): Promise<void> {
   const mirror = loadLocalHistory();
   const found = mirror.find((record) => record.id === id);
   const rest = mirror.filter((record) => record.id !== id);
-  saveLocalHistory(rest);
+  deletedIds.add(id);
+  removeMirrorRecord(id);
   if (getLocalActiveHistoryId() === id) setActiveHistoryId('');
   await invokeSqlite('db_delete_history', {
     request: { id, snapshot: found?.snapshot, remainingSnapshots: rest.map((record) => record.snapshot) },
   });
+}
+
+// Changes the mirror's entry of a record, when it holds one.
+function changeMirrored(id: string, change: (record: HistoryRecord) => HistoryRecord): void {
+  const record = readMirrorRecord(id);
+  if (record) writeMirrorRecord(change(record));
 }
 
 export async function renameHistoryRecord(id: string, title: string): Promise<boolean> {
@@ -165,22 +234,17 @@ export async function renameHistoryRecord(id: string, title: string): Promise<bo
   if (!trimmed) return false;
   const cut = truncateUtf16Safe(trimmed, RENAME_LIMIT);
   const now = pageTimestamp();
-  saveLocalHistory(
-    loadLocalHistory().map((record) =>
-      record.id === id ? { ...record, title: cut, titleLocked: true, updatedAt: now } : record,
-    ),
-  );
+  changeMirrored(id, (record) => ({ ...record, title: cut, titleLocked: true, updatedAt: now }));
   const answer = await invokeSqlite('db_rename_history', { request: { id, title: cut } });
   return answer !== false;
 }
 
 export async function duplicateHistoryRecord(id: string): Promise<HistoryRecord | null> {
-  const mirror = loadLocalHistory();
-  const found = mirror.find((record) => record.id === id);
+  const found = readMirrorRecord(id);
   if (!found) {
     const row = await invokeSqlite('db_duplicate_history', { request: { id } });
     const record = historyRecordFromWire(row);
-    if (record) saveLocalHistory([record, ...loadLocalHistory()]);
+    if (record) writeMirrorRecord(record);
     return record;
   }
   const now = pageTimestamp();
@@ -194,13 +258,15 @@ export async function duplicateHistoryRecord(id: string): Promise<HistoryRecord 
     createdAt: now,
     updatedAt: now,
   };
-  saveLocalHistory([copy, ...mirror]);
+  writeMirrorRecord(copy);
+  markUnconfirmed(copy.id);
   await sendUpsert(copy);
   return copy;
 }
 
 export async function markHistoryRead(id: string): Promise<void> {
-  saveLocalHistory(loadLocalHistory().map((record) => (record.id === id ? { ...record, unread: false } : record)));
+  const record = readMirrorRecord(id);
+  if (record?.unread) writeMirrorRecord({ ...record, unread: false });
   await invokeSqlite('db_mark_history_read', { request: { id } });
 }
 

@@ -2,18 +2,22 @@ import type { HistoryRecordInput } from '../shared/bridge/commands/library';
 import type { WorkflowSnapshot } from '../shared/workflow_snapshot';
 import { deriveHistoryStatus, deriveHistoryTitle, isHistoryType, type HistoryStatus, type HistoryType } from './history_text';
 
-export interface HistoryRecord {
+// What a list shows of a record.
+export interface HistoryRow {
   id: string;
   recordKind: string;
   type: HistoryType;
   title: string;
   titleLocked?: boolean;
   summary?: string;
-  snapshot: WorkflowSnapshot;
   status: HistoryStatus | string;
   unread: boolean;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface HistoryRecord extends HistoryRow {
+  snapshot: WorkflowSnapshot;
 }
 
 type Loose = Record<string, unknown>;
@@ -31,23 +35,19 @@ function nonEmptyText(value: unknown): string | null {
   return typeof value === 'string' && value !== '' ? value : null;
 }
 
-export function historyRecordFromWire(row: unknown): HistoryRecord | null {
+// A light row of the store's list, or the row part of a whole record.
+export function historyRowFromWire(row: unknown): HistoryRow | null {
   if (!row || typeof row !== 'object') return null;
   const wire = row as Loose;
-  const snapshot = wire.snapshot as WorkflowSnapshot | null | undefined;
-  const type =
-    nonEmptyText(wire.recordType) ??
-    nonEmptyText(wire.type) ??
-    nonEmptyText((snapshot as Loose | null | undefined)?.contentType) ??
-    '';
-  if (!isHistoryType(type) || snapshot === undefined || snapshot === null) return null;
-  const record: HistoryRecord = {
+  const snapshot = wire.snapshot as Loose | null | undefined;
+  const type = nonEmptyText(wire.recordType) ?? nonEmptyText(wire.type) ?? nonEmptyText(snapshot?.contentType) ?? '';
+  if (!isHistoryType(type)) return null;
+  const record: HistoryRow = {
     id: typeof wire.id === 'string' ? wire.id : String(wire.id ?? ''),
     recordKind: nonEmptyText(wire.recordKind) ?? 'creation',
     type,
-    title: nonEmptyText(wire.title) ?? deriveHistoryTitle(snapshot),
+    title: nonEmptyText(wire.title) ?? (snapshot ? deriveHistoryTitle(snapshot as unknown as WorkflowSnapshot) : ''),
     titleLocked: Boolean(wire.titleLocked),
-    snapshot,
     status: nonEmptyText(wire.status) ?? 'idle',
     unread: Boolean(wire.unread),
     createdAt: nonEmptyText(wire.createdAt) ?? pageTimestamp(),
@@ -56,6 +56,13 @@ export function historyRecordFromWire(row: unknown): HistoryRecord | null {
   const summary = nonEmptyText(wire.summary);
   if (summary !== null) record.summary = summary;
   return record;
+}
+
+export function historyRecordFromWire(row: unknown): HistoryRecord | null {
+  const snapshot = (row as Loose | null | undefined)?.snapshot as WorkflowSnapshot | null | undefined;
+  if (snapshot === undefined || snapshot === null) return null;
+  const record = historyRowFromWire(row);
+  return record && { ...record, snapshot };
 }
 
 // The store requires a title; mirrors written by older pages may lack one,

@@ -5,8 +5,6 @@ export const MODEL_KINDS = ['text', 'image', 'video', 'vision'] as const;
 export type ModelKind = (typeof MODEL_KINDS)[number];
 export type ModelOverrides = Partial<Record<ModelKind, string>>;
 
-export type ContentType = 'image' | 'poster' | 'article' | 'content_video' | 'short_drama';
-
 export interface InputFile {
   id: string;
   kind: 'image' | 'audio' | 'video' | 'link' | string;
@@ -160,9 +158,8 @@ export interface WorkflowSnapshot {
   shortDramaSubStep: number;
   inputContent: string;
   contentType: string;
+  // Every attachment of the input, the one list of them.
   inputFiles: InputFile[];
-  inputImages: string[];
-  inputAudios: string[];
   posterAspectRatio: string;
   contentVideoAspectRatio: string;
   contentVideoAudioRole: string;
@@ -178,8 +175,6 @@ export const SNAPSHOT_FIELDS = [
   'inputContent',
   'contentType',
   'inputFiles',
-  'inputImages',
-  'inputAudios',
   'posterAspectRatio',
   'contentVideoAspectRatio',
   'contentVideoAudioRole',
@@ -189,6 +184,10 @@ export const SNAPSHOT_FIELDS = [
   'finalContent',
 ] as const satisfies ReadonlyArray<keyof WorkflowSnapshot>;
 
+// A snapshot as a record may hold it: older records kept the attachments
+// only as plain lists of image and audio addresses.
+export type StoredSnapshot = Partial<WorkflowSnapshot> & { inputImages?: unknown; inputAudios?: unknown };
+
 export function blankSnapshot(contentType: string, modelOverrides: ModelOverrides): WorkflowSnapshot {
   return {
     currentStep: 1,
@@ -196,8 +195,6 @@ export function blankSnapshot(contentType: string, modelOverrides: ModelOverride
     inputContent: '',
     contentType,
     inputFiles: [],
-    inputImages: [],
-    inputAudios: [],
     posterAspectRatio: 'custom',
     contentVideoAspectRatio: '9:16',
     contentVideoAudioRole: 'voiceover',

@@ -4,13 +4,32 @@ export type CommandHandler = (command: string, args?: Record<string, unknown>) =
 
 // Installs the shell's injected API with an invoke backed by the handler; a
 // thrown value becomes the command's rejection.
+const closeHandlers = new Set<() => Promise<void>>();
+
 export function installFakeShell(handler: CommandHandler) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => handler(command, args));
   window.__TESS__ = {
     invoke,
     convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+    onCloseRequest: (closeHandler) => {
+      closeHandlers.add(closeHandler);
+      return () => closeHandlers.delete(closeHandler);
+    },
   };
   return invoke;
+}
+
+// The user closes the window: resolves when the shell would close it.
+export async function requestClose(): Promise<void> {
+  await Promise.allSettled([...closeHandlers].map((closeHandler) => closeHandler()));
+}
+
+// Gives the fake shell a save into the download folder: each save answers
+// the saver's path, and a thrown value becomes the save's rejection.
+export function installFakeSaves(saver: (url: string, name: string) => string) {
+  const save = vi.fn(async (url: string, name: string) => saver(url, name));
+  if (window.__TESS__) window.__TESS__ = { ...window.__TESS__, saveToDownloads: save };
+  return save;
 }
 
 export function removeFakeShell() {

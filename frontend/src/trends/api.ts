@@ -28,3 +28,18 @@ export async function fetchPrivateTrends(cookies: Record<string, string>, fallba
   await ensureOk(response, fallback);
   return (await response.json()) as PrivateTrends;
 }
+
+// The text of an item's article as the source gives it. Inside the shell the
+// command's answer decides, also when it reports a failure; the web backend's
+// failure is no text.
+export async function fetchTrendArticle(url: string): Promise<unknown> {
+  const local = await invokeLocalOnly('get_trend_article', { request: { url } });
+  if (local !== null) return local.content;
+  const response = await apiFetch('/api/tools/trends/article', {
+    method: 'POST',
+    headers: jsonRequestHeaders(),
+    body: JSON.stringify({ url }),
+  });
+  if (!response.ok) return '';
+  return ((await response.json()) as { content?: unknown }).content;
+}

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import type { TrendCard } from '../shared/bridge/commands/trends';
 import {

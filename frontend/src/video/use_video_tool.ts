@@ -1,11 +1,12 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ParsedVideo } from '../shared/bridge/commands/video';
-import { desktopBridge } from '../shared/bridge/desktop_bridge';
-import { isWebUrl } from '../shared/bridge/file_sources';
+import { assetUrlToPath, isWebUrl } from '../shared/bridge/file_sources';
 import type { VideoTask } from '../shared/bridge/video_tasks';
 import type { TrendCookies } from '../shared/cookies/platform_cookies';
 import { toUserMessage } from '../shared/errors/user_message';
+import { announceSaved } from '../shared/ui/saved_notice';
+import { openDownloadedFile, parseVideo, saveDownloadedFile, startVideoDownload } from './api';
 import { BEST_FORMAT } from './video_formats';
 import { videoErrorMessage } from './video_errors';
 import { cookieForVideoUrl, extractVideoLink } from './video_links';
@@ -23,6 +24,20 @@ export interface ParsedVideoHandOff {
   targetType: VideoTarget;
 }
 
+// What a parse found, with the link and cookie it was found under: the
+// download and the hand-off use these, not whatever the input holds now.
+interface ParsedSource {
+  video: ParsedVideo;
+  link: string;
+  cookie: string;
+}
+
+// The downloaded file's own name, for its copy in the download folder.
+function fileName(address: string): string {
+  const path = assetUrlToPath(address) ?? address.split('?')[0];
+  return path.slice(path.lastIndexOf('/') + 1) || 'video.mp4';
+}
+
 function failureText(answer: { error?: unknown }, fallback: string): string {
   return typeof answer.error === 'string' && answer.error !== '' ? answer.error : fallback;
 }
@@ -32,7 +47,7 @@ function failureText(answer: { error?: unknown }, fallback: string): string {
 export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: ParsedVideoHandOff) => void) {
   const { t } = useTranslation();
   const [input, setInput] = useState('');
-  const [video, setVideo] = useState<ParsedVideo | null>(null);
+  const [parsed, setParsed] = useState<ParsedSource | null>(null);
   const [task, setTask] = useState<VideoTask | null>(null);
   const [parsing, setParsing] = useState(false);
   const [downloading, setDownloading] = useState(false);
@@ -49,14 +64,14 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     if (!input.trim()) return;
     videoRun.current += 1;
     setError('');
-    setVideo(null);
+    setParsed(null);
     setTask(null);
     setParsing(true);
     try {
       if (!link) throw new Error(NO_LINK_TEXT);
-      const answer = (await desktopBridge.parseVideo(link, cookie)) as Partial<ParsedVideo> & { error?: unknown };
+      const answer = (await parseVideo(link, cookie)) as Partial<ParsedVideo> & { error?: unknown };
       if (answer.ok !== true) throw new Error(failureText(answer, t('videoParseFailed')));
-      setVideo(answer as ParsedVideo);
+      setParsed({ video: answer as ParsedVideo, link, cookie });
       setFormat(BEST_FORMAT);
     } catch (failure) {
       setError(videoErrorMessage(failure, t('videoParseFailed'), link));
@@ -66,22 +81,21 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
   };
 
   const download = async () => {
-    if (!input.trim()) return;
+    if (!parsed) return;
     const run = videoRun.current;
     const current = () => run === videoRun.current;
     const show = (shown: VideoTask) => current() && setTask(shown);
     setError('');
     setDownloading(true);
     try {
-      if (!link) throw new Error(NO_LINK_TEXT);
-      const answer = await desktopBridge.startVideoDownload(link, cookie, format);
+      const answer = await startVideoDownload(parsed.link, parsed.cookie, format);
       if (!answer.ok || !answer.task) throw new Error(failureText(answer, t('videoDownloadFailed')));
       show(answer.task);
       const final = answer.task.status === 'completed' ? answer.task : await pollVideoTask(answer.task.id, show, t('videoDownloadTimeout'));
       show(final);
       if (final.status === 'failed') throw new Error(failureText(final, t('videoDownloadFailed')));
     } catch (failure) {
-      if (current()) setError(videoErrorMessage(failure, t('videoDownloadFailed'), link));
+      if (current()) setError(videoErrorMessage(failure, t('videoDownloadFailed'), parsed.link));
     } finally {
       setDownloading(false);
     }
@@ -95,21 +109,33 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     }
     setError('');
     try {
-      if (!(await desktopBridge.openLocalFile(target))) throw new Error(OPEN_FAILED_TEXT);
+      if (!(await openDownloadedFile(target))) throw new Error(OPEN_FAILED_TEXT);
     } catch (failure) {
       setError(toUserMessage(failure, t('videoDownloadFailed')));
     }
   };
 
+  // The downloaded file stays in the program's data; its copy goes where the user finds it.
+  const saveFile = async () => {
+    const target = task?.downloadUrl ?? '';
+    setError('');
+    try {
+      const saved = await saveDownloadedFile(target, fileName(target));
+      if (saved) announceSaved([saved]);
+    } catch (failure) {
+      setError(toUserMessage(failure, t('videoSaveFailed')));
+    }
+  };
+
   const send = (targetType: VideoTarget) => {
-    if (!video || !onUseVideo) return;
+    if (!parsed || !onUseVideo) return;
     onUseVideo({
-      video,
-      sourceUrl: video.webpageUrl || link || input.trim(),
+      video: parsed.video,
+      sourceUrl: parsed.video.webpageUrl || parsed.link,
       ...(task && { downloadedUrl: task.downloadUrl }),
       targetType,
     });
   };
 
-  return { input, setInput, link, cookie, video, task, parsing, downloading, error, setError, format, setFormat, parse, download, openFile, send };
+  return { input, setInput, link, cookie, video: parsed?.video ?? null, task, parsing, downloading, error, setError, format, setFormat, parse, download, openFile, saveFile, send };
 }

@@ -1,4 +1,4 @@
-import { desktopBridge } from '../shared/bridge/desktop_bridge';
+import { getVideoDownloadTask } from './api';
 import type { VideoTask } from '../shared/bridge/video_tasks';
 
 export const POLL_ROUNDS = 240;
@@ -15,7 +15,7 @@ function isFinal(task: VideoTask | null): task is VideoTask {
 export async function pollVideoTask(id: string, onTask: (task: VideoTask) => void, timeoutText: string): Promise<VideoTask> {
   for (let round = 0; round < POLL_ROUNDS; round += 1) {
     await wait(POLL_INTERVAL_MS);
-    const task = await desktopBridge.getVideoDownloadTask(id);
+    const task = await getVideoDownloadTask(id);
     if (task) onTask(task);
     if (isFinal(task)) return task;
   }

@@ -24,6 +24,20 @@
     return { id, close: () => channels.delete(id) };
   }
 
+  // The user closed the window: it closes once every handler has settled
+  // (the shell closes it anyway after a few seconds).
+  const closeHandlers = new Set();
+  function onCloseRequest(handler) {
+    closeHandlers.add(handler);
+    return () => closeHandlers.delete(handler);
+  }
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data || data.tessellarium !== 'close-request') return;
+    const running = [...closeHandlers].map((handler) => Promise.resolve().then(handler));
+    Promise.allSettled(running).then(() => window.postMessage({ tessellarium: 'close-ready' }, '*'));
+  });
+
   window.addEventListener('message', (event) => {
     const data = event.data;
     if (event.source !== window || !data || data.tessellarium !== 'reply') return;
@@ -35,12 +49,22 @@
     else call.reject(answer.error);
   });
 
-  function invoke(cmd, args = {}) {
+  function call(message) {
     return new Promise((resolve, reject) => {
       const id = ++lastId;
       pending.set(id, { resolve, reject });
-      window.postMessage({ tessellarium: 'invoke', id, payload: JSON.stringify({ cmd, args }) }, '*');
+      window.postMessage({ ...message, id }, '*');
     });
+  }
+
+  function invoke(cmd, args = {}) {
+    return call({ tessellarium: 'invoke', payload: JSON.stringify({ cmd, args }) });
+  }
+
+  // Downloads a web, data or local-file address into the download folder
+  // under the name (or one beside it); resolves with the saved file's path.
+  function saveToDownloads(url, name) {
+    return call({ tessellarium: 'save', url: String(url), name: String(name) });
   }
 
   function convertFileSrc(path) {
@@ -91,7 +115,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel }),
+    value: Object.freeze({ invoke, saveToDownloads, convertFileSrc, mediaSrc, createChannel, onCloseRequest }),
     enumerable: false,
   });
 })();

@@ -1,14 +1,18 @@
+import { lightRow, seedMirror } from '../../test_support/mirror';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadLocalHistory, markMigrated, saveLocalHistory } from '../../library/history_mirror';
+import { loadLocalHistory, markMigrated } from '../../library/history_mirror';
 import { historyRecordToWire } from '../../library/history_record';
 import { useWorkflowStore } from '../../studio/workspace/store';
-import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { installFakeShell, removeFakeShell, requestClose } from '../../test_support/fake_shell';
+import type { HistoryRecordInput } from '../../shared/bridge/commands/library';
 import { recordWith, snapshotWith } from '../../test_support/snapshots';
 import { useEnglish } from '../../test_support/translation';
 import { App } from './App';
 import { HISTORY_REQUEST_EVENT } from './navigation';
+import { SAVE_PAUSE_MS } from './auto_save';
 import { beginStartUp } from './start_up';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -22,16 +26,17 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
-
 async function startApp() {
   const view = render(<App />);
   await settle();
   return view;
+}
+
+// The user's pause in typing, after which the workspace is saved.
+async function pause() {
+  await act(async () => {
+    await new Promise((done) => setTimeout(done, SAVE_PAUSE_MS + 20));
+  });
 }
 
 function type(text: string) {
@@ -43,11 +48,11 @@ describe('auto-save', () => {
     await startApp();
     expect(loadLocalHistory()).toEqual([]);
     type('第一版');
-    await settle();
+    await pause();
     const [created] = loadLocalHistory();
     expect(created.title).toBe('第一版');
     type('第二版');
-    await settle();
+    await pause();
     expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
     expect(screen.getByText('第二版', { selector: '.recent-title' })).toBeTruthy();
   });
@@ -64,9 +69,77 @@ describe('auto-save', () => {
   });
 });
 
+describe('saving follows the pause', () => {
+  function recordingShell(stored: Record<string, unknown> = {}) {
+    markMigrated();
+    return installFakeShell((command, args) => {
+      if (command === 'db_get_active_history_id') return '';
+      if (command === 'db_get_history') return stored[(args as { request: { id: string } }).request.id] ?? null;
+      if (command === 'db_upsert_history') return (args as { record: unknown }).record;
+      if (command === 'db_list_history_rows') return [];
+      return true;
+    });
+  }
+
+  afterEach(removeFakeShell);
+
+  it('a keystroke makes no bridge call and no storage write; the pause makes one save of one call', async () => {
+    const invoke = recordingShell();
+    await startApp();
+    type('first');
+    await pause();
+    invoke.mockClear();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    for (const text of ['first w', 'first wo', 'first wor', 'first word']) type(text);
+    await settle();
+    expect([invoke.mock.calls.length, setItem.mock.calls.length]).toEqual([0, 0]);
+    await pause();
+    // The recent list reloads too, as the record's title changed.
+    expect(invoke.mock.calls.map(([command]) => command).filter((command) => command !== 'db_list_history_rows')).toEqual(['db_upsert_history']);
+    expect(invoke).toHaveBeenCalledWith('db_upsert_history', { record: expect.objectContaining({ snapshot: expect.objectContaining({ inputContent: 'first word' }) }) });
+  });
+
+  it('text typed just before the window closes is saved before it closes', async () => {
+    const invoke = recordingShell();
+    await startApp();
+    type('typed at the last moment');
+    await settle();
+    expect(invoke).not.toHaveBeenCalledWith('db_upsert_history', expect.anything());
+    await act(requestClose);
+    expect(invoke).toHaveBeenCalledWith('db_upsert_history', {
+      record: expect.objectContaining({ snapshot: expect.objectContaining({ inputContent: 'typed at the last moment' }) }),
+    });
+  });
+
+  it('opening another record first saves what was typed into the record being left', async () => {
+    const wire = (id: string) => historyRecordToWire(recordWith({ id, title: `${id} record`, snapshot: snapshotWith({ inputContent: `${id} text` }) }));
+    const stored = { left: wire('left'), other: wire('other') };
+    const invoke = recordingShell(stored);
+    invoke.mockImplementation(async (command, args) => {
+      if (command === 'db_list_history_rows') return Object.values(stored).map(lightRow);
+      if (command === 'db_get_history') return stored[(args as { request: { id: 'left' | 'other' } }).request.id];
+      if (command === 'db_upsert_history') return (args as { record: unknown }).record;
+      return command === 'db_get_active_history_id' ? '' : true;
+    });
+    await startApp();
+    fireEvent.click(screen.getByText('left record', { selector: '.recent-title' }));
+    await settle();
+    type('left, edited');
+    await settle();
+    fireEvent.click(screen.getByText('other record', { selector: '.recent-title' }));
+    await settle();
+    const saves = invoke.mock.calls
+      .filter(([command]) => command === 'db_upsert_history')
+      .map(([, args]) => (args as { record: HistoryRecordInput }).record)
+      .map((record) => [record.id, (record.snapshot as { inputContent: string }).inputContent]);
+    expect(saves).toEqual([['left', 'left, edited']]);
+    expect(useWorkflowStore.getState().inputContent).toBe('other text');
+  });
+});
+
 describe('start-up', () => {
   it('brings the record left active back into the workspace instead of overwriting it', async () => {
-    saveLocalHistory([recordWith({ id: 'old', title: 'earlier work', snapshot: snapshotWith({ inputContent: 'earlier work' }) })]);
+    seedMirror([recordWith({ id: 'old', title: 'earlier work', snapshot: snapshotWith({ inputContent: 'earlier work' }) })]);
     localStorage.setItem('tessellarium_active_history_id', 'old');
     await startApp();
     expect(useWorkflowStore.getState().inputContent).toBe('earlier work');
@@ -83,18 +156,18 @@ describe('start-up', () => {
     await settle();
     expect(useWorkflowStore.getState().inputContent).toBe('found early');
     type('found early, edited');
-    await settle();
+    await pause();
     expect(loadLocalHistory().map((record) => [record.id, record.snapshot.inputContent])).toEqual([['found', 'found early, edited']]);
     document.documentElement.classList.remove('dark');
   });
 
   it('in the shell, restores the active record as stored, not as a mirror that lags behind', async () => {
     markMigrated();
-    saveLocalHistory([recordWith({ id: 'a', title: 'mirror copy', snapshot: snapshotWith({ inputContent: 'mirror copy' }) })]);
+    seedMirror([recordWith({ id: 'a', title: 'mirror copy', snapshot: snapshotWith({ inputContent: 'mirror copy' }) })]);
     const stored = { ...historyRecordToWire(recordWith({ id: 'a', title: 'store copy', snapshot: snapshotWith({ inputContent: 'store copy' }) })) };
     installFakeShell((command) => {
       if (command === 'db_get_active_history_id') return 'a';
-      if (command === 'db_list_history') return [stored];
+      if (command === 'db_get_history') return stored;
       if (command === 'db_upsert_history') return stored;
       return null;
     });
@@ -137,7 +210,7 @@ describe('navigation', () => {
   it('asks before stopping a running generation; declining changes nothing', async () => {
     await startApp();
     const cancel = vi.fn();
-    act(() => useWorkflowStore.getState().setActiveGenerationCancel(cancel));
+    act(() => useWorkflowStore.getState().addGenerationCancel(cancel));
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     fireEvent.click(screen.getByText('Poster'));
     expect([useWorkflowStore.getState().contentType, cancel.mock.calls.length]).toEqual(['image', 0]);
@@ -147,11 +220,11 @@ describe('navigation', () => {
   });
 
   it('a select-recent request closes the history view but not another view', async () => {
-    saveLocalHistory([recordWith({ id: 'a' })]);
+    seedMirror([recordWith({ id: 'a' })]);
     await startApp();
     fireEvent.click(screen.getByText('More'));
     // Views are loaded when first opened; a cold load of the module can be slow.
-    expect(await screen.findByText('History', {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText('History', {})).toBeTruthy();
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });
@@ -168,7 +241,7 @@ describe('navigation', () => {
     { item: 'Rename', dialog: 'prompt' as const },
     { item: 'Delete', dialog: 'confirm' as const },
   ])('$item closes the menu, and its $dialog opens only once the closed menu was painted', async ({ item, dialog }) => {
-    saveLocalHistory([recordWith({ id: 'a', title: 'kept' })]);
+    seedMirror([recordWith({ id: 'a', title: 'kept' })]);
     await startApp();
     const menuShownAtDialog: boolean[] = [];
     vi.spyOn(window, dialog).mockImplementation(() => {
@@ -186,7 +259,7 @@ describe('navigation', () => {
   it('deleting the active record from the menu resets to a blank creation of its type', async () => {
     await startApp();
     act(() => useWorkflowStore.getState().setInputData('doomed', 'article'));
-    await settle();
+    await pause();
     const [record] = loadLocalHistory();
     vi.spyOn(window, 'confirm').mockReturnValue(true);
     fireEvent.contextMenu(screen.getByText('doomed', { selector: '.recent-title' }));

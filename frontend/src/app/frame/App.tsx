@@ -6,6 +6,7 @@ import { useAutoSave } from './auto_save';
 import { runMenuAction } from './frame_actions';
 import { createFrameStore, FrameStoreContext, useFrame, useFrameStore } from './frame_store';
 import { RecordContextMenu } from './RecordContextMenu';
+import { SavedNotice } from './SavedNotice';
 import { Sidebar } from './Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
 import { StudioArea } from './StudioArea';
@@ -54,6 +55,7 @@ function Frame({ startUp }: FrameProps) {
           onAction={(action, record) => runMenuAction(frame, action, record)}
         />
       )}
+      <SavedNotice />
       {updateOffered && (
         <Suspense fallback={null}>
           <UpdateDialog />

@@ -2,19 +2,19 @@ import type { MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { StatusMark } from '../../library/components/StatusMark';
 import { recentBadge } from '../../library/history_labels';
-import type { HistoryRecord } from '../../library/history_record';
+import type { HistoryRow } from '../../library/history_record';
 
 interface RecentListProps {
-  records: HistoryRecord[];
+  records: HistoryRow[];
   highlightedId: string;
-  onOpen(record: HistoryRecord): void;
-  onMenu(record: HistoryRecord, x: number, y: number): void;
+  onOpen(record: HistoryRow): void;
+  onMenu(record: HistoryRow, x: number, y: number): void;
   onViewMore(): void;
 }
 
 export function RecentList({ records, highlightedId, onOpen, onMenu, onViewMore }: RecentListProps) {
   const { t } = useTranslation();
-  const openMenu = (record: HistoryRecord) => (event: MouseEvent) => {
+  const openMenu = (record: HistoryRow) => (event: MouseEvent) => {
     event.preventDefault();
     onMenu(record, event.clientX, event.clientY);
   };

@@ -1,13 +1,13 @@
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { HistoryRecord } from '../../library/history_record';
+import type { HistoryRow } from '../../library/history_record';
 import type { MenuAction } from './frame_actions';
 import type { ContextMenuState } from './frame_store';
 
 interface RecordContextMenuProps {
   menu: ContextMenuState;
   onClose(): void;
-  onAction(action: MenuAction, record: HistoryRecord): void;
+  onAction(action: MenuAction, record: HistoryRow): void;
 }
 
 export function RecordContextMenu({ menu, onClose, onAction }: RecordContextMenuProps) {

@@ -7,9 +7,10 @@ import { StudioArea } from './StudioArea';
 
 beforeAll(async () => {
   await useEnglish();
-  // The screen is loaded lazily; loading it first keeps a busy machine's
+  // The screens are loaded lazily; loading them first keeps a busy machine's
   // first import out of the waits below.
   await import('../../studio/poster/PosterChat');
+  await import('../../studio/results/ResultsStep');
 });
 
 afterEach(() => {
@@ -32,7 +33,7 @@ describe('StudioArea', () => {
     );
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     await screen.findByText('第一张的方案');
@@ -54,19 +55,33 @@ describe('StudioArea', () => {
     });
     useWorkflowStore.setState({ contentType: 'poster', currentStep: 2 });
     render(<Area />);
-    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ }, { timeout: 5000 });
+    const composer = await screen.findByRole('textbox', { name: /Describe your poster idea/ });
     fireEvent.change(composer, { target: { value: '第一张' } });
     fireEvent.keyDown(composer, { key: 'Enter' });
     act(leave);
     await act(async () => summaryAnswered());
     expect(invoke).not.toHaveBeenCalledWith('generate_poster', expect.anything());
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(0);
+  });
+
+  // Fault: the results screen outlived a record switch and carried the
+  // previous record's unsaved text into the next one.
+  it('another creation at step 3 gets a fresh results screen', async () => {
+    installFakeShell((command) => (command === 'execute_skill' ? new Promise(() => {}) : null));
+    const record = (title: string) => ({ contentType: 'article', currentStep: 3, outlineData: { type: 'article' }, finalContent: { articleTitle: title } });
+    act(() => useWorkflowStore.getState().restoreWorkflow(record('甲的标题')));
+    render(<Area />);
+    const title = await screen.findByRole('textbox', { name: '文章标题' }, { timeout: 5000 });
+    act(() => useWorkflowStore.getState().cancelActiveGeneration());
+    fireEvent.change(title, { target: { value: '甲改过的标题' } });
+    act(() => useWorkflowStore.getState().restoreWorkflow(record('乙的标题')));
+    expect(((await screen.findByRole('textbox', { name: '文章标题' })) as HTMLInputElement).value).toBe('乙的标题');
   });
 
   it('step 4 of an article shows the publish step', async () => {
     useWorkflowStore.setState({ contentType: 'article', currentStep: 4, finalContent: { articleContent: '正文' } });
     render(<Area />);
-    await screen.findByRole('heading', { name: '一键分发与发布' }, { timeout: 5000 });
+    await screen.findByRole('heading', { name: '一键分发与发布' });
     expect(screen.getByRole('radiogroup', { name: '投放目标平台' })).toBeTruthy();
   });
 });

@@ -10,14 +10,16 @@ interface StudioAreaProps {
 export function StudioArea({ contentType, currentStep }: StudioAreaProps) {
   const view = studioView(contentType, currentStep);
   const Screen = view ? STUDIO_SCREENS[view] : undefined;
-  // The poster conversation lives in its screen, so another creation gets a
-  // fresh screen rather than the previous conversation.
+  // A screen holds state of the creation it shows (a conversation, unsaved
+  // prompt edits, answers still out), so another creation gets fresh
+  // screens. Step 1 is where a submit makes the new creation out of what it
+  // shows, so it stays.
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
   // A boundary per step: while the next step's screen loads, the previous
   // one is gone rather than kept hidden and still running.
   return Screen ? (
     <Suspense key={view} fallback={null}>
-      <Screen key={view === 'posterChat' ? epoch : undefined} />
+      <Screen key={view === 'input' ? undefined : epoch} />
     </Suspense>
   ) : null;
 }

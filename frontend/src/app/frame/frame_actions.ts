@@ -4,14 +4,16 @@ import {
   deleteHistoryRecord,
   duplicateHistoryRecord,
   markHistoryRead,
+  readHistoryRecord,
   renameHistoryRecord,
   setActiveHistoryId,
 } from '../../library/history';
-import type { HistoryRecord } from '../../library/history_record';
+import type { HistoryRow } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
 import { afterNextPaint, confirmDialog, promptDialog } from '../../shared/ui/dialogs';
 import { blankSnapshot } from '../../shared/workflow_snapshot';
-import { useWorkflowStore } from '../../studio/workspace/store';
+import { isGenerating, useWorkflowStore } from '../../studio/workspace/store';
+import { flushAutoSave } from './auto_save';
 import type { FrameStore } from './frame_store';
 import { confirmLeaveGeneration } from './generation_guard';
 
@@ -46,29 +48,37 @@ export function goToFirstStep(frame: FrameStore): void {
     return;
   }
   const store = useWorkflowStore.getState();
-  if (store.currentStep === 1 && !store.activeGenerationCancel) return;
+  if (store.currentStep === 1 && !isGenerating(store)) return;
   if (!confirmLeaveGeneration()) return;
   store.cancelActiveGeneration();
   store.setCurrentStep(1);
 }
 
-export function openHistoryRecord(frame: FrameStore, record: HistoryRecord): void {
-  if (record.id !== frame.getState().activeHistoryId) {
+// Opening reads the record whole; a later open overtakes one still reading.
+let openSequence = 0;
+
+export async function openHistoryRecord(frame: FrameStore, row: HistoryRow): Promise<void> {
+  const sequence = ++openSequence;
+  if (row.id !== frame.getState().activeHistoryId) {
     if (!confirmLeaveGeneration()) return;
+    const record = await readHistoryRecord(row.id);
+    if (sequence !== openSequence || !record) return;
     const store = useWorkflowStore.getState();
     store.cancelActiveGeneration();
+    // The auto-save writes what is pending into the record being left.
+    flushAutoSave();
     store.restoreWorkflow(record.snapshot);
     frame.setState({ activeHistoryId: record.id });
     setActiveHistoryId(record.id);
   }
-  void markHistoryRead(record.id);
+  void markHistoryRead(row.id);
   frame.setState({ recordSelected: true, view: null });
   historyChanged();
 }
 
 // A generation still running for the deleted record is stopped first, so
 // that its late saves cannot bring the record back.
-export function afterDelete(frame: FrameStore, record: HistoryRecord): void {
+export function afterDelete(frame: FrameStore, record: HistoryRow): void {
   if (record.id !== frame.getState().activeHistoryId) return;
   useWorkflowStore.getState().cancelActiveGeneration();
   resetToBlank(frame, record.type);
@@ -92,17 +102,17 @@ export function followHistoryRequest(frame: FrameStore, detail: HistoryRequestDe
   }
 }
 
-function renameRecord(record: HistoryRecord): void {
+function renameRecord(record: HistoryRow): void {
   const answer = promptDialog(i18next.t('historyRename'), record.title);
   if (answer === null || answer.trim() === '') return;
   void renameHistoryRecord(record.id, answer).then(historyChanged);
 }
 
-function duplicateRecord(record: HistoryRecord): void {
+function duplicateRecord(record: HistoryRow): void {
   void duplicateHistoryRecord(record.id).then(historyChanged);
 }
 
-function deleteRecord(frame: FrameStore, record: HistoryRecord): void {
+function deleteRecord(frame: FrameStore, record: HistoryRow): void {
   if (!confirmDialog(i18next.t('historyDeleteConfirm', { title: record.title }))) return;
   void deleteHistoryRecord(record.id).then(() => {
     afterDelete(frame, record);
@@ -115,7 +125,7 @@ export type MenuAction = 'rename' | 'duplicate' | 'delete';
 // Every item first closes the menu, and its dialog opens only once the
 // closed menu has been painted: the dialog stops the page, and the menu
 // would otherwise stay on the screen behind it.
-export function runMenuAction(frame: FrameStore, action: MenuAction, record: HistoryRecord): void {
+export function runMenuAction(frame: FrameStore, action: MenuAction, record: HistoryRow): void {
   flushSync(() => frame.setState({ menu: null }));
   void afterNextPaint().then(() => {
     if (action === 'rename') renameRecord(record);

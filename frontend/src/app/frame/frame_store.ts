@@ -1,12 +1,12 @@
 import { createContext, useContext } from 'react';
 import { createStore, useStore, type StoreApi } from 'zustand';
 import { getLocalActiveHistoryId } from '../../library/history';
-import type { HistoryRecord } from '../../library/history_record';
+import type { HistoryRow } from '../../library/history_record';
 import type { UpdateCheckResult } from '../update/update_shell';
 import type { FrameView } from './navigation';
 
 export interface ContextMenuState {
-  record: HistoryRecord;
+  record: HistoryRow;
   x: number;
   y: number;
 }

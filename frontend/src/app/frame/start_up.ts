@@ -1,6 +1,12 @@
 import { useEffect, useState } from 'react';
-import { getActiveHistoryId, listHistory, loadLocalHistory, setActiveHistoryId } from '../../library/history';
-import type { HistoryRecord } from '../../library/history_record';
+import {
+  getActiveHistoryId,
+  listHistory,
+  readHistoryRecord,
+  resendUnconfirmed,
+  setActiveHistoryId,
+} from '../../library/history';
+import type { HistoryRecord, HistoryRow } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
 import { getDeviceId } from '../../shared/bridge/request_helpers';
 import { useWorkflowStore } from '../../studio/workspace/store';
@@ -9,29 +15,21 @@ import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
 
-// Finds the record the previous run left active. The store's newest records
-// come first: the mirror can lag behind the store (a write it never saw), and
-// restoring a stale copy would let the auto-save write it back over newer
-// content. Then the mirror, then a longer list.
-async function findRecord(id: string): Promise<HistoryRecord | null> {
-  const recent = await listHistory({ limit: RECENT_LIMIT });
-  const found = recent.find((record) => record.id === id) ?? loadLocalHistory().find((record) => record.id === id);
-  if (found) return found;
-  const listed = await listHistory({ limit: 500 });
-  return listed.find((record) => record.id === id) ?? null;
-}
-
 // The start-up work that needs no frame: theme, device id and the record the
 // previous run left active, in this order. The entry begins it before the
 // translation table loads and the frame first renders, so the bridge
-// answers while the page is still being drawn.
+// answers while the page is still being drawn. The record is read whole
+// from the store (the mirror can lag behind it: restoring a stale copy would
+// let the auto-save write it back over newer content). Records whose saves
+// the store never confirmed are sent again afterwards.
 export function beginStartUp(): Promise<HistoryRecord | null> {
   applyDark(initialDark());
   void getDeviceId();
   return (async () => {
     const storedId = await getActiveHistoryId();
-    const record = storedId ? await findRecord(storedId) : null;
+    const record = storedId ? await readHistoryRecord(storedId) : null;
     if (!record && storedId) setActiveHistoryId('');
+    void resendUnconfirmed().then(() => useHistoryStore.getState().historyChanged());
     return record;
   })();
 }
@@ -76,9 +74,9 @@ export function useHistoryRequests(): void {
 
 // The sidebar's recent records, reloaded after every change of the history;
 // only the latest answer is shown.
-export function useRecentRecords(): HistoryRecord[] {
+export function useRecentRecords(): HistoryRow[] {
   const version = useHistoryStore((state) => state.version);
-  const [records, setRecords] = useState<HistoryRecord[]>(() => loadLocalHistory().slice(0, RECENT_LIMIT));
+  const [records, setRecords] = useState<HistoryRow[]>([]);
   useEffect(() => {
     let current = true;
     void listHistory({ limit: RECENT_LIMIT }).then((answer) => {

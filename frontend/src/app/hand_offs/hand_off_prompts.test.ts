@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { durationText, trendAttachments, trendPrompt, videoAttachments, videoPrompt, type VideoHandOff } from './hand_off_prompts';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setActiveHistoryId } from '../../library/history';
 import { useWorkflowStore } from '../../studio/workspace/store';
@@ -58,9 +59,26 @@ describe('hand-offs into the studio', () => {
     expect(localStorage.getItem('tessellarium_active_history_id')).toBe('record-b');
   });
 
+  it('of two trend items chosen while the first article loads, the last choice wins whichever answers first', async () => {
+    const answers = new Map<unknown, (value: unknown) => void>();
+    installFakeShell((command, args) =>
+      command === 'get_trend_article' ? new Promise((resolve) => answers.set((args as { request: { url: string } }).request.url, resolve)) : null,
+    );
+    const first = handOffTrendItem(frame, { title: '第一条', url: 'https://n.example/1' }, '源');
+    const second = handOffTrendItem(frame, { title: '第二条', url: 'https://n.example/2' }, '源');
+    answers.get('https://n.example/1')!({ ok: true, url: 'u', content: '第一篇', error: null });
+    await first;
+    expect(store().inputContent).toBe('创作 A');
+    answers.get('https://n.example/2')!({ ok: true, url: 'u', content: '第二篇', error: null });
+    await second;
+    expect(store().inputContent).toContain('第二条');
+    expect(store().inputContent).toContain('原文摘录：\n第二篇');
+    expect(frame.getState().view).toBeNull();
+  });
+
   it('a declined guard changes nothing; an accepted one stops the running generation', async () => {
     const cancel = vi.fn();
-    store().setActiveGenerationCancel(cancel);
+    store().addGenerationCancel(cancel);
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     await handOffTrendItem(frame, { title: '热点' }, '源');
     handOffParsedVideo(frame, { video: { title: 'v' }, sourceUrl: 'https://v.example', targetType: 'short_drama' });

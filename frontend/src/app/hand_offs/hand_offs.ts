@@ -13,21 +13,26 @@ function openNewCreation(frame: FrameStore, text: string, contentType: string, f
   frame.setState({ activeHistoryId: '', recordSelected: false });
   setActiveHistoryId('');
   const store = useWorkflowStore.getState();
-  store.setInputData(text, contentType, [], [], files);
+  store.setInputData(text, contentType, files);
   store.setShortDramaSubStep(1);
   store.setCurrentStep(1);
   frame.setState({ view: null });
 }
 
+// The last trend item the user chose: while an article loads the user may
+// choose another, and the last choice wins whichever fetch ends first.
+let latestTrendHandOff = 0;
+
 // A trend item as the inspiration of a new creation of the current type.
 export async function handOffTrendItem(frame: FrameStore, item: TrendHandOffItem, sourceName: string): Promise<void> {
   if (!confirmLeaveGeneration()) return;
   useWorkflowStore.getState().cancelActiveGeneration();
+  const handOff = ++latestTrendHandOff;
   const claim = claimWorkspace();
   const article = await fetchTrendArticleText(item.url);
-  // The fetch takes up to 8 seconds: a user who opened another creation
-  // meanwhile keeps it.
-  if (!claim.holds()) return;
+  // The fetch takes up to 8 seconds: a later choice replaces this one, and a
+  // user who opened another creation meanwhile keeps it.
+  if (handOff !== latestTrendHandOff || !claim.holds()) return;
   openNewCreation(frame, trendPrompt(item, sourceName, article), useWorkflowStore.getState().contentType, trendAttachments(item, Date.now()));
 }
 

@@ -1,6 +1,5 @@
-import { invokeLocalOnly } from '../../shared/bridge/command_calls';
-import { apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
 import { truncateUtf16Safe } from '../../shared/text';
+import { fetchTrendArticle } from '../../trends/api';
 
 export const ARTICLE_EXCERPT_LIMIT = 6000;
 
@@ -13,16 +12,7 @@ function excerpt(content: unknown): string {
 export async function fetchTrendArticleText(url: string | null | undefined): Promise<string> {
   if (!url) return '';
   try {
-    // Inside the shell the command's answer decides, also when it reports a failure.
-    const local = await invokeLocalOnly('get_trend_article', { request: { url } });
-    if (local !== null) return excerpt(local.content);
-    const response = await apiFetch('/api/tools/trends/article', {
-      method: 'POST',
-      headers: jsonRequestHeaders(),
-      body: JSON.stringify({ url }),
-    });
-    if (!response.ok) return '';
-    return excerpt(((await response.json()) as { content?: unknown }).content);
+    return excerpt(await fetchTrendArticle(url));
   } catch (error) {
     console.warn('Trend article fetch failed:', error);
     return '';

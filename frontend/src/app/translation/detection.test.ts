@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import i18next from 'i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setUpTranslation } from './i18n';

@@ -4,6 +4,7 @@ import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import { App } from '../frame/App';
+import { settle } from '../../test_support/settle';
 import { updateFailureText } from './update_actions';
 
 beforeAll(async () => {
@@ -43,14 +44,6 @@ function fakeDesktop(shell: Shell) {
 
 function feed(status: number, manifest: unknown = {}) {
   vi.stubGlobal('fetch', vi.fn(async () => new Response(status === 204 ? null : JSON.stringify(manifest), { status })));
-}
-
-async function settle() {
-  await act(async () => {
-    // Parts of the page load on first use.
-    await vi.dynamicImportSettled();
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 async function startApp() {

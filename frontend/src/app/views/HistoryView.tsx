@@ -1,5 +1,5 @@
 import { HistoryPage } from '../../library/components/HistoryPage';
-import type { HistoryRecord } from '../../library/history_record';
+import type { HistoryRow } from '../../library/history_record';
 import { afterDelete, openHistoryRecord } from '../frame/frame_actions';
 import { useFrame, useFrameStore } from '../frame/frame_store';
 
@@ -11,8 +11,8 @@ export default function HistoryView() {
   return (
     <HistoryPage
       activeId={activeId}
-      onOpen={(record: HistoryRecord) => openHistoryRecord(frame, record)}
-      onDelete={(record: HistoryRecord) => afterDelete(frame, record)}
+      onOpen={(record: HistoryRow) => openHistoryRecord(frame, record)}
+      onDelete={(record: HistoryRow) => afterDelete(frame, record)}
     />
   );
 }

@@ -5,6 +5,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { loadModelOverrides, saveModelOverrides } from '../model_overrides';
 import { ModelSelector, type PickerKind } from './ModelSelector';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -18,12 +19,6 @@ afterEach(() => {
 function StoredChoice({ kinds }: { kinds: PickerKind[] }) {
   const [overrides, setOverrides] = useState(loadModelOverrides);
   return <ModelSelector kinds={kinds} overrides={overrides} onChange={(next) => setOverrides(saveModelOverrides(next))} />;
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 function noBackend() {

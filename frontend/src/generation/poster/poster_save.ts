@@ -28,10 +28,12 @@ function clickDownloadLink(href: string, fileName: string): void {
 }
 
 // Saves a poster; resolves only once it was handed over, throws otherwise.
-// A data URL never leaves the page. Inside the shell nothing answers the web
-// backend's download path, so a remote poster goes through the shell's own
-// download handling instead.
-export async function savePosterImage(url: string, fileName: string = posterFileName()): Promise<void> {
+// Inside the shell every poster goes into the download folder and the answer
+// is its path (the shell downloads a data URL itself, no request leaves the
+// machine for it); in a browser a data URL never leaves the page, and the
+// answer is null.
+export async function savePosterImage(url: string, fileName: string = posterFileName()): Promise<string | null> {
+  if (isDesktopShell()) return desktopBridge.downloadFile(url, fileName);
   if (url.startsWith('data:')) {
     const objectUrl = URL.createObjectURL(dataUrlBlob(url));
     try {
@@ -39,14 +41,11 @@ export async function savePosterImage(url: string, fileName: string = posterFile
     } finally {
       URL.revokeObjectURL(objectUrl);
     }
-    return;
-  }
-  if (isDesktopShell()) {
-    await desktopBridge.downloadFile(url, fileName);
-    return;
+    return null;
   }
   clickDownloadLink(
     `/api/generate/download?url=${encodeURIComponent(url)}&filename=${encodeURIComponent(fileName)}`,
     fileName,
   );
+  return null;
 }

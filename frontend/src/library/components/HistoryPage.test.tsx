@@ -1,11 +1,12 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { lightRow, seedMirror } from '../../test_support/mirror';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { recordWith } from '../../test_support/snapshots';
 import { useEnglish } from '../../test_support/translation';
 import { historyRecordToWire } from '../history_record';
-import { saveLocalHistory } from '../history_mirror';
-import { HistoryPage } from './HistoryPage';
+import { settle } from '../../test_support/settle';
+import { HistoryPage, ROWS_PER_PAGE } from './HistoryPage';
 
 beforeAll(useEnglish);
 
@@ -19,12 +20,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 describe('HistoryPage', () => {
@@ -45,7 +40,7 @@ describe('HistoryPage', () => {
     localStorage.setItem('tessellarium_sqlite_history_migrated_v1', 'true');
     const pending = new Map<string, ReturnType<typeof deferred<unknown>>>();
     installFakeShell((command, args) => {
-      if (command !== 'db_list_history') return true;
+      if (command !== 'db_list_history_rows') return true;
       const query = (args as { request: { query: string } }).request.query;
       const wait = deferred<unknown>();
       pending.set(query, wait);
@@ -54,8 +49,9 @@ describe('HistoryPage', () => {
     render(<HistoryPage activeId="" onOpen={() => {}} />);
     const search = screen.getByPlaceholderText('Search history');
     fireEvent.change(search, { target: { value: 'a' } });
+    await waitFor(() => expect(pending.has('a')).toBe(true));
     fireEvent.change(search, { target: { value: 'ab' } });
-    await settle();
+    await waitFor(() => expect(pending.has('ab')).toBe(true));
     pending.get('ab')!.resolve([historyRecordToWire(recordWith({ id: 'final', title: 'final answer' }))]);
     await settle();
     pending.get('a')!.resolve([historyRecordToWire(recordWith({ id: 'stale', title: 'stale answer' }))]);
@@ -65,9 +61,9 @@ describe('HistoryPage', () => {
   });
 
   it('renames on Enter, and neither a blank text nor Escape renames', async () => {
-    const invoke = installFakeShell((command) => (command === 'db_list_history' ? null : true));
+    const invoke = installFakeShell((command) => (command === 'db_list_history_rows' ? null : true));
     localStorage.setItem('tessellarium_sqlite_history_migrated_v1', 'true');
-    saveLocalHistory([recordWith({ id: 'a', title: 'first' })]);
+    seedMirror([recordWith({ id: 'a', title: 'first' })]);
     render(<HistoryPage activeId="" onOpen={() => {}} />);
     await settle();
     const renames = () => invoke.mock.calls.filter(([command]) => command === 'db_rename_history');
@@ -90,7 +86,7 @@ describe('HistoryPage', () => {
   });
 
   it('a cancelled delete calls nothing; opening marks read, opens and reports the change', async () => {
-    saveLocalHistory([recordWith({ id: 'a', title: 'first', unread: true })]);
+    seedMirror([recordWith({ id: 'a', title: 'first', unread: true })]);
     const onOpen = vi.fn();
     const onDelete = vi.fn();
     const onRecordsChange = vi.fn();
@@ -107,8 +103,18 @@ describe('HistoryPage', () => {
     expect(onRecordsChange).toHaveBeenCalledTimes(1);
   });
 
+  it("draws the rows a page at a time, from the store's light rows", async () => {
+    localStorage.setItem('tessellarium_sqlite_history_migrated_v1', 'true');
+    const rows = Array.from({ length: 150 }, (_, index) => lightRow(historyRecordToWire(recordWith({ id: `r${index}`, title: `row ${index}` }))));
+    installFakeShell((command) => (command === 'db_list_history_rows' ? rows : true));
+    const { container } = render(<HistoryPage activeId="" onOpen={() => {}} />);
+    await settle();
+    expect(container.querySelectorAll('.history-row')).toHaveLength(ROWS_PER_PAGE);
+    expect(screen.getByText('row 0')).toBeTruthy();
+  });
+
   it('labels types and status marks, running first, then failed, then unread', async () => {
-    saveLocalHistory([
+    seedMirror([
       recordWith({ id: 'a', title: 'one', type: 'image', status: 'running', unread: true, updatedAt: '2026-01-03T00:00:00Z' }),
       recordWith({ id: 'b', title: 'two', type: 'poster', status: 'failed', unread: true, updatedAt: '2026-01-02T00:00:00Z' }),
       recordWith({ id: 'c', title: 'three', unread: true, updatedAt: '2026-01-01T00:00:00Z' }),

@@ -6,22 +6,26 @@ import {
   deleteHistoryRecord,
   duplicateHistoryRecord,
   listHistory,
-  loadLocalHistory,
   markHistoryRead,
   renameHistoryRecord,
 } from '../history';
 import { historyChipText, historyTimeLabel, historyTypeLabel } from '../history_labels';
-import type { HistoryRecord } from '../history_record';
+import type { HistoryRow } from '../history_record';
 import { useHistoryStore } from '../store';
 import { StatusMark } from './StatusMark';
 import './HistoryPage.css';
 
 export const HISTORY_PAGE_LIMIT = 500;
+// Rows are drawn a page at a time, the next page when the list's end scrolls
+// into view: 500 rows at once would hold the screen's first paint.
+export const ROWS_PER_PAGE = 60;
+// A search reads every record's text in the store: it waits for a pause in typing.
+const SEARCH_PAUSE_MS = 250;
 
 interface HistoryPageProps {
   activeId: string;
-  onOpen(record: HistoryRecord): void;
-  onDelete?(record: HistoryRecord): void;
+  onOpen(record: HistoryRow): void;
+  onDelete?(record: HistoryRow): void;
   onRecordsChange?(): void;
 }
 
@@ -29,7 +33,9 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
   const { t } = useTranslation();
   const [query, setQuery] = useState('');
   const version = useHistoryStore((state) => state.version);
-  const [records, setRecords] = useState<HistoryRecord[]>(() => loadLocalHistory());
+  const [records, setRecords] = useState<HistoryRow[]>([]);
+  const [shown, setShown] = useState(ROWS_PER_PAGE);
+  const listEnd = useRef<HTMLLIElement>(null);
   const [editingId, setEditingId] = useState('');
   const [editText, setEditText] = useState('');
   const editInput = useRef<HTMLInputElement>(null);
@@ -39,13 +45,28 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
 
   useEffect(() => {
     let current = true;
-    void listHistory({ query, limit: HISTORY_PAGE_LIMIT }).then((answer) => {
-      if (current) setRecords(answer);
-    });
+    const list = () => {
+      void listHistory({ query, limit: HISTORY_PAGE_LIMIT }).then((answer) => {
+        if (current) setRecords(answer);
+      });
+    };
+    const timer = query.trim() ? setTimeout(list, SEARCH_PAUSE_MS) : undefined;
+    if (!timer) list();
     return () => {
       current = false;
+      clearTimeout(timer);
     };
   }, [query, version]);
+
+  useEffect(() => {
+    const end = listEnd.current;
+    if (!end || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) setShown((count) => count + ROWS_PER_PAGE);
+    });
+    observer.observe(end);
+    return () => observer.disconnect();
+  }, [records, shown]);
 
   useEffect(() => {
     if (editingId) editInput.current?.focus();
@@ -56,7 +77,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
     onRecordsChange?.();
   };
 
-  const open = (record: HistoryRecord) => {
+  const open = (record: HistoryRow) => {
     void markHistoryRead(record.id);
     onOpen(record);
     refresh();
@@ -67,7 +88,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
     setEditingId('');
   };
 
-  const startRename = (record: HistoryRecord) => {
+  const startRename = (record: HistoryRow) => {
     editingRef.current = record.id;
     setEditingId(record.id);
     setEditText(record.title);
@@ -85,11 +106,11 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
     if (event.key === 'Escape') endEdit();
   };
 
-  const duplicate = (record: HistoryRecord) => {
+  const duplicate = (record: HistoryRow) => {
     void duplicateHistoryRecord(record.id).then(refresh);
   };
 
-  const remove = (record: HistoryRecord) => {
+  const remove = (record: HistoryRow) => {
     if (!confirmDialog(t('historyDeleteConfirm', { title: record.title }))) return;
     void deleteHistoryRecord(record.id).then(() => {
       onDelete?.(record);
@@ -113,7 +134,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
         <div className="empty-box">{query.trim() ? t('historyNoSearchResults') : t('historyEmpty')}</div>
       ) : (
         <ul className="history-list">
-          {records.map((record) => {
+          {records.slice(0, shown).map((record) => {
             const active = record.id === activeId;
             return (
               <li key={record.id} className={active ? 'history-row active' : 'history-row'} data-id={record.id}>
@@ -161,6 +182,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
               </li>
             );
           })}
+          {shown < records.length && <li ref={listEnd} className="history-more" aria-hidden />}
         </ul>
       )}
     </section>

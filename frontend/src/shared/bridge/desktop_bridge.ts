@@ -1,8 +1,9 @@
 import { ApiError, ensureOk } from '../errors/user_message';
-import { invokeIfDesktop, invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
-import { assetUrlToPath, convertLocalPath, isWebUrl, toWebviewSrc } from './file_sources';
-import { apiFetch, jsonRequestHeaders, requestHeaders } from './request_helpers';
-import { normalizeDownloadResult, normalizeVideoTask, type DownloadResult, type VideoTask } from './video_tasks';
+import { invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
+import { assetUrlToPath, convertLocalPath, isWebUrl } from './file_sources';
+import { apiFetch, requestHeaders } from './request_helpers';
+import { saveToDownloads } from './saved_files';
+import { isDesktopShell } from './shell_api';
 
 type Loose = Record<string, unknown>;
 
@@ -16,42 +17,6 @@ async function openWithSystem(pathOrUrl: string): Promise<boolean> {
   return Boolean(await invokeLocalOnly('open_file', { path: localTarget(pathOrUrl) }));
 }
 
-async function parseVideo(url: string, cookie?: string): Promise<Loose> {
-  const local = await invokeIfDesktop('parse_video', { url, cookie });
-  if (local.available) {
-    return { ...local.result, thumbnail: toWebviewSrc(local.result.thumbnail) };
-  }
-  const response = await apiFetch('/api/tools/video/parse', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ url, cookie }),
-  });
-  await ensureOk(response, 'Failed to parse video');
-  return (await response.json()) as Loose;
-}
-
-async function startVideoDownload(url: string, cookie?: string, format?: string): Promise<DownloadResult> {
-  const local = await invokeIfDesktop('download_video', { url, cookie, format });
-  if (local.available) return normalizeDownloadResult(local.result);
-  const response = await apiFetch('/api/tools/video/download', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ url, cookie, format }),
-  });
-  await ensureOk(response, 'Failed to download video');
-  return normalizeDownloadResult(await response.json());
-}
-
-async function getVideoDownloadTask(taskId: string): Promise<VideoTask | null> {
-  const local = await invokeLocalOnly('get_video_task', { taskId });
-  if (local !== null) return normalizeVideoTask(local);
-  const response = await apiFetch(`/api/tools/video/tasks/${encodeURIComponent(taskId)}`, {
-    headers: requestHeaders(),
-  });
-  await ensureOk(response, 'Failed to fetch video task');
-  return normalizeVideoTask(await response.json());
-}
-
 const DOWNLOAD_FAILED_TEXT = 'Failed to download file';
 
 // A host that answers unknown paths with the page's own document would
@@ -60,11 +25,14 @@ function isPageDocument(response: Response): boolean {
   return (response.headers.get('content-type') ?? '').toLowerCase().startsWith('text/html');
 }
 
-async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void> {
-  if (await openWithSystem(pathOrUrl)) return;
+// Inside the shell the file is saved into the download folder and its path
+// answered (opening it is openLocalFile's part); in a browser the browser
+// saves it, and the answer is null.
+async function downloadFile(pathOrUrl: string, fileName?: string): Promise<string | null> {
+  if (isDesktopShell()) return saveToDownloads(pathOrUrl, fileName || 'download');
   if (isWebUrl(pathOrUrl)) {
     window.open(pathOrUrl, '_blank', 'noopener,noreferrer');
-    return;
+    return null;
   }
   const response = await apiFetch(pathOrUrl, { headers: requestHeaders() });
   await ensureOk(response, DOWNLOAD_FAILED_TEXT);
@@ -77,6 +45,7 @@ async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void>
   link.click();
   link.remove();
   URL.revokeObjectURL(objectUrl);
+  return null;
 }
 
 async function openLocalFile(pathOrUrl: string): Promise<boolean> {
@@ -102,9 +71,6 @@ export const desktopBridge = {
   invokeLocalOnly,
   invokeLocalRequired,
   isDesktopRuntime,
-  parseVideo,
-  startVideoDownload,
-  getVideoDownloadTask,
   downloadFile,
   openLocalFile,
   mergeVideos,

@@ -2,11 +2,16 @@
 // rejected invoke carries the command's error text.
 export interface ShellApi {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  // Downloads an address into the download folder; answers the saved path.
+  saveToDownloads?(url: string, name: string): Promise<string>;
   convertFileSrc(path: string): string;
   mediaSrc?(url: string): string;
   // A channel for messages the shell sends while an operation runs (an
   // update's progress); its id goes into the operation's arguments.
   createChannel?(onMessage: (message: unknown) => void): ShellChannel;
+  // Work the window waits for when the user closes it (at most a few
+  // seconds); answers the function that takes the handler away.
+  onCloseRequest?(handler: () => Promise<void>): () => void;
 }
 
 export interface ShellChannel {
@@ -45,6 +50,11 @@ export function requireShellApi(): ShellApi {
   const api = shellApi();
   if (!api) throw new Error(SHELL_API_MISSING_TEXT);
   return api;
+}
+
+// Runs `handler` before the window closes; nothing outside the shell.
+export function onCloseRequest(handler: () => Promise<void>): () => void {
+  return shellApi()?.onCloseRequest?.(handler) ?? (() => {});
 }
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { emptyTrendCookies, loadTrendCookies, normalizeCookieInput, normalizeTrendCookies, TREND_COOKIES_KEY } from './platform_cookies';
 

@@ -2,7 +2,7 @@ import { useEffect, useImperativeHandle, useRef, useState, type ClipboardEvent, 
 import { useTranslation } from 'react-i18next';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { kindNumber } from './input_files';
-import { tagLabel } from './input_text';
+import { tagLabel, type ComposerPiece } from './input_text';
 import {
   areaText,
   buildChip,
@@ -13,12 +13,13 @@ import {
   KIND_SYMBOLS,
   placeCaretAtEnd,
   rangeInside,
-  setAreaText,
+  setAreaContent,
 } from './composer_dom';
 
 export interface ComposerHandle {
   text(): string;
-  showText(text: string): void;
+  // Shows text and chips; the chips' labels count within the given files.
+  show(pieces: ComposerPiece[], files: InputFile[]): void;
   insertFile(file: InputFile, files: InputFile[]): void;
 }
 
@@ -26,7 +27,7 @@ interface ComposerProps {
   ref: Ref<ComposerHandle>;
   files: InputFile[];
   placeholder: string;
-  initialText: string;
+  initial: ComposerPiece[];
   onTextChange(text: string): void;
   onSubmit(): void;
 }
@@ -39,14 +40,19 @@ interface MenuPosition {
 const MENU_OFFSET = 5;
 
 // The prompt area of step 1: text with "@" mentions of the attachments.
-export function Composer({ ref, files, placeholder, initialText, onTextChange, onSubmit }: ComposerProps) {
+export function Composer({ ref, files, placeholder, initial, onTextChange, onSubmit }: ComposerProps) {
   const { t } = useTranslation();
   const area = useRef<HTMLDivElement>(null);
   const caret = useRef<Range | null>(null);
   const composing = useRef(false);
-  const [empty, setEmpty] = useState(initialText === '');
+  const [empty, setEmpty] = useState(initial.every((piece) => piece === ''));
   const [menu, setMenu] = useState<MenuPosition | null>(null);
   const label = (file: InputFile, list: InputFile[]) => tagLabel(file, list, (key) => t(key));
+  const fill = (target: HTMLElement, pieces: ComposerPiece[], list: InputFile[]) =>
+    setAreaContent(
+      target,
+      pieces.map((piece) => (typeof piece === 'string' ? piece : buildChip(piece, label(piece, list), kindNumber(piece, list)))),
+    );
 
   const changed = () => {
     const text = area.current ? areaText(area.current) : '';
@@ -56,9 +62,9 @@ export function Composer({ ref, files, placeholder, initialText, onTextChange, o
 
   useImperativeHandle(ref, () => ({
     text: () => (area.current ? areaText(area.current) : ''),
-    showText(text) {
+    show(pieces, list) {
       if (!area.current) return;
-      setAreaText(area.current, text);
+      fill(area.current, pieces, list);
       changed();
     },
     insertFile(file, list) {
@@ -69,12 +75,12 @@ export function Composer({ ref, files, placeholder, initialText, onTextChange, o
     },
   }));
 
-  // An empty area opens with the stored text, as plain text, and with the
-  // caret at its end, ready for typing.
+  // An empty area opens with the stored text and chips, and with the caret
+  // at its end, ready for typing.
   useEffect(() => {
     const target = area.current;
     if (!target) return;
-    if (areaText(target) === '' && initialText !== '') setAreaText(target, initialText);
+    if (areaText(target) === '' && initial.length > 0) fill(target, initial, files);
     target.focus();
     placeCaretAtEnd(target);
     // Only when the step opens.

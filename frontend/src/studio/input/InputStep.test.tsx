@@ -4,6 +4,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { useWorkflowStore } from '../workspace/store';
 import { InputStep } from './InputStep';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -26,14 +27,6 @@ afterEach(() => {
 
 const store = () => useWorkflowStore.getState();
 const area = () => screen.getByRole('textbox', { name: /Describe|Enter the article/ });
-
-async function settle() {
-  await act(async () => {
-    // Parts of the page load on first use.
-    await vi.dynamicImportSettled();
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 function typeText(text: string) {
   const target = area();
@@ -66,11 +59,26 @@ describe('InputStep', () => {
   it('follows the store when a hand-off or another record replaces the input', async () => {
     render(<InputStep />);
     typeText('my own draft');
-    act(() => store().setInputData('热点来源：微博\n热点标题：秋天', 'image', [], [], [{ id: 'trend-link-1', kind: 'link', url: 'https://w.example/1', name: '秋天', source: 'url' }]));
-    expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天');
+    act(() => store().setInputData('热点来源：微博\n热点标题：秋天', 'image', [{ id: 'trend-link-1', kind: 'link', url: 'https://w.example/1', name: '秋天', source: 'url' }]));
+    expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天↗@Link1\u00a0');
     act(() => store().restoreWorkflow({ inputContent: '', contentType: 'article' }));
     expect(area().textContent).toBe('');
     expect(screen.getByText('Enter the article topic, audience, point of view, and the main message you want to express')).toBeTruthy();
+  });
+
+  it('a stored creation opens with its attachment chips and without the sections its submit appended', async () => {
+    const files = [
+      { id: 'i', kind: 'image', url: 'https://i.example/a.png', source: 'url' },
+      { id: 'l', kind: 'link', url: 'https://l.example', source: 'url' },
+    ];
+    store().restoreWorkflow({ inputContent: '看@Image1\u00a0这张\n\n参考链接：\n@Link1 https://l.example', inputFiles: files, contentType: 'image' });
+    render(<InputStep />);
+    const chips = () => Array.from(area().querySelectorAll('.mention-chip')).map((chip) => [chip.getAttribute('data-kind'), chip.textContent]);
+    expect(chips()).toEqual([['image', '@Image1'], ['link', '↗@Link1']]);
+    expect(area().textContent).toBe('看@Image1\u00a0这张↗@Link1\u00a0');
+    // A record opened while the step shows is rebuilt the same way.
+    act(() => store().restoreWorkflow({ inputContent: '参考链接：\n@Link1 https://l.example', inputFiles: [files[1]], contentType: 'image' }));
+    expect(chips()).toEqual([['link', '↗@Link1']]);
   });
 
   it('a link is added as a chip built as text, http and https only', async () => {
@@ -90,8 +98,7 @@ describe('InputStep', () => {
     expect([alerts, store().inputFiles]).toEqual([['This creation type only supports image URLs or ordinary page links.'], []]);
     act(() => store().setContentType('content_video'));
     addLink('https://x.example/voice.mp3');
-    expect(store().inputFiles.map((file) => file.kind)).toEqual(['audio']);
-    expect(store().inputAudios).toEqual(['https://x.example/voice.mp3']);
+    expect(store().inputFiles.map((file) => [file.kind, file.url])).toEqual([['audio', 'https://x.example/voice.mp3']]);
   });
 
   it('an audio file is refused for an image post before anything is uploaded', async () => {

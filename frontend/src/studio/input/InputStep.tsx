@@ -6,9 +6,10 @@ import { ModelSelector, type PickerKind } from '../../generation/components/Mode
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { linkAttachment } from './attachments';
-import { initialFiles, isVideoType } from './input_files';
+import { isVideoType } from './input_files';
+import { composerPieces } from './input_text';
 import { claimWorkspace } from '../workspace/run_guard';
-import { useWorkflowStore } from '../workspace/store';
+import { isGenerating, useWorkflowStore } from '../workspace/store';
 import { AttachmentButtons } from '../workspace/AttachmentButtons';
 import { Composer, type ComposerHandle } from './Composer';
 import { InputOptions } from './InputOptions';
@@ -25,17 +26,14 @@ const PLACEHOLDER_KEYS = {
 // at start; it loads when the user first types, or at the first submit.
 const loadSubmitPath = () => import('./submit/outline_submit');
 
-function storedFiles(): InputFile[] {
-  const state = useWorkflowStore.getState();
-  return initialFiles(state.inputFiles, state.inputImages, state.inputAudios);
-}
+const storedFiles = (): InputFile[] => useWorkflowStore.getState().inputFiles;
 
 // Step 1 of the studio: the prompt, its attachments, the options and the models.
 export function InputStep() {
   const { t } = useTranslation();
   const contentType = useWorkflowStore((state) => state.contentType);
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
-  const running = useWorkflowStore((state) => state.activeGenerationCancel !== null);
+  const running = useWorkflowStore(isGenerating);
   const modelOverrides = useWorkflowStore((state) => state.modelOverrides);
   const setModelOverrides = useWorkflowStore((state) => state.setModelOverrides);
   const composer = useRef<ComposerHandle>(null);
@@ -43,6 +41,11 @@ export function InputStep() {
   // Uploads finish one after another; each adds to the files of that moment.
   const filesNow = useRef(files);
   const [text, setText] = useState(() => useWorkflowStore.getState().inputContent);
+  // Text and chips of a stored prompt, as the composer shows them.
+  const piecesOf = (stored: string, list: InputFile[]) =>
+    composerPieces(stored, list, useWorkflowStore.getState().contentType, (key) => t(key));
+  const showInput = (stored: string) => composer.current?.show(piecesOf(stored, filesNow.current), filesNow.current);
+  const [initialPieces] = useState(() => piecesOf(text, files));
   const [busy, setBusy] = useState(false);
   // Set from the click until the submit path has rendered the step busy.
   const submitting = useRef(false);
@@ -55,10 +58,11 @@ export function InputStep() {
   useEffect(() => {
     if (shownEpoch.current === epoch) return;
     shownEpoch.current = epoch;
-    const state = useWorkflowStore.getState();
-    composer.current?.showText(state.inputContent);
     filesNow.current = storedFiles();
     setFiles(filesNow.current);
+    showInput(useWorkflowStore.getState().inputContent);
+    // Only when the workspace was replaced.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [epoch]);
 
   const addFile = (file: InputFile) => {
@@ -95,7 +99,7 @@ export function InputStep() {
     if (working || submitting.current) return;
     submitting.current = true;
     const request = { text: (composer.current?.text() ?? '') || useWorkflowStore.getState().inputContent, files, contentType };
-    const view = { showText: (final: string) => composer.current?.showText(final), setBusy, alert: alertDialog };
+    const view = { showText: showInput, setBusy, alert: alertDialog };
     void loadSubmitPath()
       // Rendered at once, as in the click itself: a second click finds the step busy.
       .then(({ submitInput }) => flushSync(() => void submitInput(request, view)))
@@ -118,7 +122,7 @@ export function InputStep() {
           ref={composer}
           files={files}
           placeholder={t(placeholderKey)}
-          initialText={text}
+          initial={initialPieces}
           onTextChange={(typed) => {
             setText(typed);
             void loadSubmitPath();

@@ -1,6 +1,6 @@
-import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import type { InputFile } from '../../shared/workflow_snapshot';
+import { uploadAttachmentFile } from './api';
 import { kindOfMimeType, newInputFileId } from './input_files';
 
 // A chosen file as an attachment, uploaded (an image shrunk first). Apart
@@ -20,8 +20,7 @@ export async function uploadAttachment(
   }
   const errorText = `上传文件 ${file.name} 失败`;
   try {
-    const prepared = kind === 'image' ? await compressImageForUpload(file) : file;
-    const uploaded = await uploadInputFile(prepared, errorText);
+    const { sent: prepared, uploaded } = await uploadAttachmentFile(file, kind === 'image', errorText);
     return {
       id: newInputFileId(),
       kind,

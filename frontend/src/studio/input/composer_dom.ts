@@ -34,8 +34,9 @@ export function areaText(area: HTMLElement): string {
   return area.innerText ?? area.textContent ?? '';
 }
 
-export function setAreaText(area: HTMLElement, text: string): void {
-  area.replaceChildren(document.createTextNode(text));
+// Replaces what the area holds by text and chips, in order.
+export function setAreaContent(area: HTMLElement, content: Array<string | HTMLElement>): void {
+  area.replaceChildren(...content.map((piece) => (typeof piece === 'string' ? document.createTextNode(piece) : piece)));
 }
 
 export function rangeInside(area: HTMLElement): Range | null {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { InputFile } from '../../shared/workflow_snapshot';
-import { initialFiles, kindOfMimeType, kindOfUrl } from './input_files';
-import { finalInputText, tagLabel } from './input_text';
+import { kindOfMimeType, kindOfUrl } from './input_files';
+import { composerPieces, finalInputText, tagLabel } from './input_text';
 
 const words = { imageTag: '图片', audioTag: '音频', videoTag: '视频', linkTag: '链接' };
 const translate = (key: keyof typeof words) => words[key];
@@ -48,6 +48,55 @@ describe('reference sections of the submitted text', () => {
   });
 });
 
+describe('a stored prompt back in the composer', () => {
+  const image = file('image', 'https://i.example/a.png');
+  const image2 = file('image', 'https://i.example/b.png');
+  const link = file('link', 'https://l.example');
+  const audio = file('audio', 'https://a.example/v.mp3');
+  const many = Array.from({ length: 12 }, (_, position) => file('image', `https://i.example/${position}.png`));
+  it.each([
+    { name: 'no attachments: the text as it is', stored: '写@图片1', files: [], type: 'image', want: ['写@图片1'] },
+    {
+      name: 'the appended sections go, the mentions become chips',
+      stored: '看@图片1\u00a0和@链接1\u00a0\n\n参考链接：\n@链接1 https://l.example',
+      files: [image, link],
+      type: 'image',
+      want: ['看', image, '\u00a0和', link, '\u00a0'],
+    },
+    {
+      name: 'an attachment the text lost follows at the end',
+      stored: '只有文字\n\n参考链接：\n@链接1 https://l.example',
+      files: [link, image],
+      type: 'article',
+      want: ['只有文字', link, '\u00a0', image, '\u00a0'],
+    },
+    {
+      name: 'only sections: no text is left',
+      stored: '参考音频：\n@音频1 https://a.example/v.mp3',
+      files: [audio],
+      type: 'image',
+      want: [audio, '\u00a0'],
+    },
+    {
+      name: 'sections of another type stay text',
+      stored: '口播\n\n参考音频：\n@音频1 https://a.example/v.mp3',
+      files: [audio],
+      type: 'content_video',
+      want: ['口播\n\n参考音频：\n', audio, ' https://a.example/v.mp3'],
+    },
+    {
+      name: 'a mention is never the front of a longer number',
+      stored: '@图片12 @图片1',
+      files: many,
+      type: 'image',
+      want: [many[11], ' ', many[0], ...many.slice(1, 11).flatMap((item) => [item, '\u00a0'])],
+    },
+    { name: 'the second image by its own number', stored: '@图片2', files: [image, image2], type: 'image', want: [image2, image, '\u00a0'] },
+  ])('$name', ({ stored, files, type, want }) => {
+    expect(composerPieces(stored, files, type, translate)).toEqual(want);
+  });
+});
+
 describe('attachment kinds', () => {
   it.each([
     { url: 'https://x.example/photo.JPG?size=2', want: 'image' },
@@ -67,14 +116,5 @@ describe('attachment kinds', () => {
     { mime: '', want: 'image' },
   ])('a file of type "$mime" is $want', ({ mime, want }) => {
     expect(kindOfMimeType(mime)).toBe(want);
-  });
-
-  it('step 1 opens with files made from plain URL lists when the store has none', () => {
-    expect(initialFiles([], ['i.png'], ['a.mp3']).map((item) => [item.id, item.kind])).toEqual([
-      ['initial-image-0-i.png', 'image'],
-      ['initial-audio-0-a.mp3', 'audio'],
-    ]);
-    const kept = [file('link', 'x')];
-    expect(initialFiles(kept, ['i.png'], [])).toBe(kept);
   });
 });

@@ -13,25 +13,76 @@ export function tagLabel(file: InputFile, files: InputFile[], translate: (key: T
   return `${translate(tagKeyOf(file.kind))}${kindNumber(file, files)}`;
 }
 
-// The prompt with the reference sections appended: videos, links and, for a
-// type that does not take audio as audio, the audio files.
-export function finalInputText(
-  text: string,
-  files: InputFile[],
-  contentType: string,
-  translate: (key: TagKey) => string,
-): string {
+// The reference sections of a submit: videos, links and, for a type that
+// does not take audio as audio, the audio files; empty when there are none.
+function referenceSections(files: InputFile[], contentType: string, translate: (key: TagKey) => string): string {
   const section = (title: string, kind: string) => {
     const lines = files
       .filter((file) => file.kind === kind)
       .map((file) => `@${tagLabel(file, files, translate)} ${file.url}`);
     return lines.length === 0 ? '' : `${title}\n${lines.join('\n')}`;
   };
-  const sections = [
+  return [
     section('参考视频：', 'video'),
     section('参考链接：', 'link'),
     isVideoType(contentType) ? '' : section('参考音频：', 'audio'),
-  ].filter((text) => text !== '');
-  if (sections.length === 0) return text;
-  return `${text}\n\n${sections.join('\n\n')}`.trim();
+  ]
+    .filter((text) => text !== '')
+    .join('\n\n');
+}
+
+// The prompt with the reference sections appended.
+export function finalInputText(
+  text: string,
+  files: InputFile[],
+  contentType: string,
+  translate: (key: TagKey) => string,
+): string {
+  const sections = referenceSections(files, contentType, translate);
+  if (sections === '') return text;
+  return `${text}\n\n${sections}`.trim();
+}
+
+// A piece of what the composer shows: text, or the chip of an attachment.
+export type ComposerPiece = string | InputFile;
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// A stored prompt as step 1 shows it again: the reference sections a submit
+// appended go (the next submit appends them anew), each "@" mention of an
+// attachment becomes its chip, and an attachment the text no longer
+// mentions gets its chip at the end, so that all that will be sent shows.
+export function composerPieces(
+  stored: string,
+  files: InputFile[],
+  contentType: string,
+  translate: (key: TagKey) => string,
+): ComposerPiece[] {
+  const sections = referenceSections(files, contentType, translate);
+  let text = stored;
+  if (sections !== '' && text === sections) text = '';
+  else if (sections !== '' && text.endsWith(`\n\n${sections}`)) text = text.slice(0, -(sections.length + 2));
+  const byMention = new Map(files.map((file) => [`@${tagLabel(file, files, translate)}`, file]));
+  const pieces: ComposerPiece[] = [];
+  const shown = new Set<InputFile>();
+  if (byMention.size > 0) {
+    // Longest first, and never the front of a longer number ("@Image1" of "@Image12").
+    const mentions = [...byMention.keys()].sort((a, b) => b.length - a.length).map(escapeRegExp);
+    const pattern = new RegExp(`(${mentions.join('|')})(?![0-9])`, 'g');
+    let start = 0;
+    for (const match of text.matchAll(pattern)) {
+      const file = byMention.get(match[0]);
+      if (!file) continue;
+      if (match.index > start) pieces.push(text.slice(start, match.index));
+      pieces.push(file);
+      shown.add(file);
+      start = match.index + match[0].length;
+    }
+    text = text.slice(start);
+  }
+  if (text !== '') pieces.push(text);
+  for (const file of files) if (!shown.has(file)) pieces.push(file, '\u00a0');
+  return pieces;
 }

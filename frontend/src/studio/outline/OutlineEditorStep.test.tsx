@@ -35,6 +35,23 @@ describe('step 2 header and cards', () => {
     expect(screen.queryByText('生成中')).toBeNull();
   });
 
+  it('an outline left generating by an ended program offers stop and a way back to submit again', () => {
+    const stranded = provisionalOutline('content_video', { images: [], audios: [] }, video, {});
+    useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: stranded, generationCancels: new Set([() => {}]) });
+    render(<OutlineEditorStep />);
+    expect(screen.queryByRole('button', { name: '停止生成' })).toBeNull();
+    expect((screen.getByRole('button', { name: '添加视频分镜' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: '加长' }) as HTMLButtonElement).disabled).toBe(true);
+    act(() => useWorkflowStore.setState({ generationCancels: new Set() }));
+    fireEvent.click(screen.getByRole('button', { name: '停止生成' }));
+    expect(useWorkflowStore.getState().outlineData).toMatchObject({ outline_status: 'failed', outline_error: '已停止生成' });
+    expect((screen.getByRole('button', { name: '添加视频分镜' }) as HTMLButtonElement).disabled).toBe(false);
+
+    act(() => useWorkflowStore.setState({ outlineData: stranded }));
+    fireEvent.click(screen.getByRole('button', { name: '返回重新生成' }));
+    expect([useWorkflowStore.getState().currentStep, useWorkflowStore.getState().outlineData]).toEqual([1, null]);
+  });
+
   it('shows a failed outline with its error; the back button returns to step 1', () => {
     useWorkflowStore.setState({
       contentType: 'article',

@@ -8,7 +8,8 @@ import { generateCoverPreview } from './cover_preview';
 import type { ImageView } from './entry_images';
 import { followOutlineTask, generateStoryboards, isFollowedOutline } from './outline_tasks';
 import { outlineHeaderSubtitle, outlineHeaderTitle } from './outline_header';
-import { useWorkflowStore } from '../workspace/store';
+import { failedOutline } from '../workspace/outline_normalize';
+import { isGenerating, useWorkflowStore } from '../workspace/store';
 import { ArticleEditor } from './editors/ArticleEditor';
 import { ContentVideoEditor } from './editors/ContentVideoEditor';
 import { EditDialog, ImagePromptDialog } from './editors/EditDialogs';
@@ -19,6 +20,11 @@ import { ShortDramaStoryboardEditor, ShortDramaWorldEditor } from './editors/Sho
 import './OutlineEditorStep.css';
 
 const store = () => useWorkflowStore.getState();
+
+const STRANDED_TEXT = '大纲生成已中断。';
+const RETRY_TEXT = '返回重新生成';
+const STOP_TEXT = '停止生成';
+const STOPPED_TEXT = '已停止生成';
 
 function useKeySet(): [ReadonlySet<string>, (key: string, on: boolean) => void] {
   const [keys, setKeys] = useState<ReadonlySet<string>>(new Set());
@@ -58,6 +64,7 @@ export default function OutlineEditorStep() {
   const [showBrief, setShowBrief] = useState(false);
   const [storyboardBusy, setStoryboardBusy] = useState(false);
   useOutlineTaskFollower(outline?.outline_task_id, outline?.outline_status, outline?.type);
+  const generationRunning = useWorkflowStore(isGenerating);
 
   const images = useMemo<ImageView>(() => ({ setGenerating, alert: alertDialog }), [setGenerating]);
   const drawCover = useCallback(() => {
@@ -74,6 +81,10 @@ export default function OutlineEditorStep() {
   if (!outline) return null;
   const type = outline.type ?? contentType;
   const running = outline.outline_status === 'running';
+  // Generating with no run of this session behind it and no web task to
+  // follow: the run ended with the program. The user may stop it or go back
+  // to step 1 and submit again.
+  const stranded = running && !generationRunning && !outline.outline_task_id;
   const tools: EditorTools = {
     running,
     images,
@@ -88,6 +99,10 @@ export default function OutlineEditorStep() {
   const locked = nextStepLocked(nextState);
   const label = nextStepLabel(nextState);
 
+  const retryStranded = () => {
+    store().setOutlineData(null);
+    store().setCurrentStep(1);
+  };
   const back = () => {
     if (type === 'short_drama' && subStep === 2) store().setShortDramaSubStep(1);
     else store().setCurrentStep(1);
@@ -123,6 +138,17 @@ export default function OutlineEditorStep() {
               {running && <Loader2 size={14} className="spin" aria-hidden />}
               {outlineHeaderSubtitle(type, subStep, outline)}
             </p>
+            {stranded && (
+              <p className="outline-stranded" role="status">
+                {STRANDED_TEXT}
+                <button type="button" onClick={retryStranded}>
+                  {RETRY_TEXT}
+                </button>
+                <button type="button" onClick={() => store().setOutlineData(failedOutline(outline, STOPPED_TEXT))}>
+                  {STOP_TEXT}
+                </button>
+              </p>
+            )}
           </div>
           <button type="button" className="outline-next primary" disabled={locked} onClick={() => void next()}>
             {locked && <Loader2 size={14} className="spin" aria-hidden />}

@@ -1,7 +1,7 @@
 import type { OutlineData, OutlineItem, OutlinePage, OutlineScene, ThumbnailCard } from '../../shared/workflow_snapshot';
 import { entryIdentity, findEntry, type OutlineUpdateKind } from '../workspace/outline_items';
 import { sceneOutlineText } from '../workspace/outline_normalize';
-import { requestOutlineEdit } from '../workspace/outline_edit';
+import { requestOutlineEdit } from '../workspace/api';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { pageEditText } from '../style/page_brief';

@@ -1,15 +1,12 @@
-import { invokeLocalRequired, isDesktopRuntime } from '../../shared/bridge/command_calls';
-import { withWebviewUrl } from '../../shared/bridge/file_sources';
-import { DEVICE_ID_KEY, apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
-import { ensureOk, toUserMessage } from '../../shared/errors/user_message';
-import { gatewayAccessKey } from '../../shared/gateway_credential';
-import { readStored } from '../../shared/storage';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { toUserMessage } from '../../shared/errors/user_message';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { generateXhsImagePrompt } from '../skills/media_prompts';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
+import { drawImageAsset, submitWebGenerateTask, webGenerateTask, type DrawnImage } from './api';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
 export const NO_COVER_OUTLINE = '还没有封面大纲，请等待大纲生成完成后再试';
@@ -28,56 +25,35 @@ export interface CoverView {
   showPreview(): void;
 }
 
-interface CoverImage {
-  url: string;
-  path?: string;
-}
-
 const store = () => useWorkflowStore.getState();
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
-async function drawDesktop(request: OutlineData): Promise<CoverImage> {
+async function drawDesktop(request: OutlineData): Promise<DrawnImage> {
   const reference = request.sourceImages?.find((url) => typeof url === 'string' && /^https?:\/\//i.test(url));
   const page = request.pages?.[0];
   if (!page) throw new Error('找不到封面页面');
   const overrides = stepOverrides(request);
   const prompt = await generateXhsImagePrompt(request, page, overrides);
-  const answer = await invokeLocalRequired('generate_image_asset', {
-    request: {
-      accessKey: gatewayAccessKey(),
-      deviceId: readStored(DEVICE_ID_KEY) ?? '',
-      prompt,
-      aspectRatio: '3:4',
-      size: '768x1024',
-      ...(reference !== undefined && { referenceImageUrl: reference, referenceInstruction: XHS_SOURCE_IMAGE_REFERENCE }),
-      ...(hasOverrides(overrides) && { modelOverrides: overrides }),
-    },
+  const image = await drawImageAsset({
+    prompt,
+    aspectRatio: '3:4',
+    size: '768x1024',
+    ...(reference !== undefined && { referenceImageUrl: reference, referenceInstruction: XHS_SOURCE_IMAGE_REFERENCE }),
+    ...(hasOverrides(overrides) && { modelOverrides: overrides }),
   });
-  if (!answer?.url) throw new Error('封面样张生成成功但没有返回图片地址');
-  return { url: withWebviewUrl({ url: answer.url, path: answer.path }).url || answer.url, path: answer.path };
+  if (!image) throw new Error('封面样张生成成功但没有返回图片地址');
+  return image;
 }
 
-interface TaskResult {
-  index?: number;
-  url?: string;
-  status?: string;
-  error?: string;
-}
-
-async function drawWeb(request: OutlineData): Promise<CoverImage> {
+async function drawWeb(request: OutlineData): Promise<DrawnImage> {
   const overrides = stepOverrides(request);
-  const submitted = await apiFetch('/api/generate', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ outline: request, items: [0], ...(hasOverrides(overrides) && { model_overrides: overrides }) }),
-  });
-  await ensureOk(submitted, '封面样张任务提交失败');
-  const { task_id: taskId } = (await submitted.json()) as { task_id?: string };
+  const taskId = await submitWebGenerateTask(
+    { outline: request, items: [0], ...(hasOverrides(overrides) && { model_overrides: overrides }) },
+    '封面样张任务提交失败',
+  );
   for (let attempt = 0; attempt < COVER_POLL_ATTEMPTS; attempt += 1) {
     await sleep(COVER_POLL_MS);
-    const response = await apiFetch(`/api/generate/status/${encodeURIComponent(String(taskId))}`, { headers: requestHeaders() });
-    await ensureOk(response, '封面样张状态查询失败');
-    const task = (await response.json()) as { status?: string; error?: string; results?: TaskResult[] };
+    const task = await webGenerateTask(String(taskId), '封面样张状态查询失败');
     const cover = task.results?.find((result) => result.index === 0);
     if (cover?.url) return { url: cover.url };
     if (cover?.status === 'failed') throw new Error(cover.error || '封面样张生成失败');
@@ -89,7 +65,7 @@ async function drawWeb(request: OutlineData): Promise<CoverImage> {
 // Puts the drawn cover into the outline it was drawn for, confirming the
 // settings it was drawn with. Nothing is written once another creation
 // is open or the outline stopped being an image post.
-function applyCover(image: CoverImage, signature: string): boolean {
+function applyCover(image: DrawnImage, signature: string): boolean {
   const outline = store().outlineData;
   if (!outline || outline.type !== 'image' || !outline.pages?.[0]) return false;
   const [cover, ...rest] = outline.pages;

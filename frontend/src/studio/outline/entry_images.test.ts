@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { OutlineData } from '../../shared/workflow_snapshot';

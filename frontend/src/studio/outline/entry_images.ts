@@ -1,15 +1,11 @@
-import { gatewayAccessKey } from '../../shared/gateway_credential';
-import { invokeLocalRequired, isDesktopRuntime } from '../../shared/bridge/command_calls';
-import { withWebviewUrl } from '../../shared/bridge/file_sources';
-import { DEVICE_ID_KEY, apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
-import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
-import { ensureOk, toUserMessage } from '../../shared/errors/user_message';
-import { readStored } from '../../shared/storage';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { toUserMessage } from '../../shared/errors/user_message';
 import { safeWebUrl } from '../../shared/ui/safe_url';
 import type { OutlineData, OutlineItem } from '../../shared/workflow_snapshot';
 import { entryIdentity, findEntry } from '../workspace/outline_items';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
+import { drawImageAsset, drawWebAssetImage, uploadImage } from './api';
 import { ENTRY_LISTS, entryBrief, entryImageShape, referenceImagePrompt, type EntryKind } from './entry_prompts';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
@@ -69,18 +65,14 @@ function usableReference(value: unknown): string | undefined {
 
 async function drawDesktop(kind: EntryKind, outline: OutlineData, entry: OutlineItem, brief: string, reference: string | undefined) {
   const overrides = stepOverrides(outline);
-  const answer = await invokeLocalRequired('generate_image_asset', {
-    request: {
-      accessKey: gatewayAccessKey(),
-      deviceId: readStored(DEVICE_ID_KEY) ?? '',
-      prompt: referenceImagePrompt(kind, outline, entry, brief),
-      ...entryImageShape(kind, outline),
-      ...(usableReference(reference) !== undefined && { referenceImageUrl: usableReference(reference) }),
-      ...(hasOverrides(overrides) && { modelOverrides: overrides }),
-    },
+  const image = await drawImageAsset({
+    prompt: referenceImagePrompt(kind, outline, entry, brief),
+    ...entryImageShape(kind, outline),
+    ...(usableReference(reference) !== undefined && { referenceImageUrl: usableReference(reference) }),
+    ...(hasOverrides(overrides) && { modelOverrides: overrides }),
   });
-  if (!answer?.url) throw new Error(NO_IMAGE_URL);
-  return { image_url: withWebviewUrl({ url: answer.url, path: answer.path }).url || answer.url, image_path: answer.path };
+  if (!image) throw new Error(NO_IMAGE_URL);
+  return { image_url: image.url, image_path: image.path };
 }
 
 async function drawWeb(kind: EntryKind, outline: OutlineData, entry: OutlineItem, brief: string, reference: string | undefined) {
@@ -104,14 +96,7 @@ async function drawWeb(kind: EntryKind, outline: OutlineData, entry: OutlineItem
     articleContent: outline.articleContent,
     ...(hasOverrides(overrides) && { model_overrides: overrides }),
   };
-  const response = await apiFetch('/api/generate/asset_image', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify(body),
-  });
-  await ensureOk(response, 'Failed to generate image');
-  const answer = (await response.json()) as { url?: unknown };
-  return { image_url: typeof answer.url === 'string' ? answer.url : '' };
+  return { image_url: await drawWebAssetImage(body) };
 }
 
 // Draws the image of one entry and stores it on that entry.
@@ -141,7 +126,7 @@ export async function uploadEntryImage(kind: EntryKind, index: number, file: Fil
   if (!target) return;
   const errorText = `上传图片 ${file.name} 失败`;
   try {
-    const uploaded = await uploadInputFile(await compressImageForUpload(file), errorText);
+    const uploaded = await uploadImage(file, errorText);
     target.write({ image_url: uploaded.url, image_path: uploaded.path });
   } catch (error) {
     console.error('上传失败:', error);

@@ -51,14 +51,14 @@ describe('following an outline task', () => {
       });
     };
     const stop = followOutlineTask('t1');
-    expect(store().activeGenerationCancel).not.toBeNull();
+    expect(store().generationCancels.size).toBe(1);
     await vi.advanceTimersByTimeAsync(0);
     expect(store().outlineData).toMatchObject({ outline_status: 'running', outline_completed_pages: 0, outline_total_pages: 2, aspect_ratio: '16:9' });
     expect(store().outlineData?.scenes?.[0]).toEqual({ index: 2, content: '新二', image_url: 'https://cdn.test/mine.png' });
     await vi.advanceTimersByTimeAsync(OUTLINE_POLL_MS);
     expect(store().outlineData).toMatchObject({ outline_status: 'completed', outline_completed_pages: 2 });
     expect(store().outlineData?.outline_task_id).toBeUndefined();
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(store().generationCancels.size).toBe(0);
     stop();
     await vi.advanceTimersByTimeAsync(OUTLINE_POLL_MS * 3);
     expect(requests).toHaveLength(2);

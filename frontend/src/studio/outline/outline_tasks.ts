@@ -1,8 +1,8 @@
-import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
-import { ensureOk, toUserMessage } from '../../shared/errors/user_message';
+import { toUserMessage } from '../../shared/errors/user_message';
 import type { OutlineData, OutlineItem } from '../../shared/workflow_snapshot';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
+import { cancelWebOutlineTask, requestWebStoryboards, webOutlineTask, type OutlineTaskStatus } from './api';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
 export const OUTLINE_POLL_MS = 1500;
@@ -47,14 +47,6 @@ export function isFollowedOutline(outline: OutlineData | null): outline is Outli
   );
 }
 
-interface TaskStatus {
-  status?: string;
-  outline?: OutlineData;
-  error?: unknown;
-  total_pages?: number;
-  completed_pages?: number;
-  model_overrides?: OutlineData['model_overrides'];
-}
 
 const KEPT_FROM_ANSWER = [
   'sourceImages',
@@ -71,7 +63,7 @@ function countOf(...values: unknown[]): number | undefined {
   return values.find((value): value is number => typeof value === 'number' && Number.isFinite(value));
 }
 
-function followedOutline(current: OutlineData, answer: TaskStatus): OutlineData {
+function followedOutline(current: OutlineData, answer: OutlineTaskStatus): OutlineData {
   const incoming = answer.outline ?? {};
   const status = answer.status === 'cancelled' ? 'failed' : (answer.status ?? current.outline_status);
   const merged = mergeOutlineKeepingMedia(current, incoming);
@@ -93,12 +85,12 @@ export function followOutlineTask(taskId: string): () => void {
   let stopped = false;
   const cancel = () => {
     stop();
-    void apiFetch(`/api/outline/cancel/${encodeURIComponent(taskId)}`, { method: 'POST', headers: requestHeaders() }).catch((error: unknown) =>
+    void cancelWebOutlineTask(taskId).catch((error: unknown) =>
       console.error('Cancel outline task failed', error),
     );
   };
   function releaseCancel() {
-    if (store().activeGenerationCancel === cancel) store().setActiveGenerationCancel(null);
+    store().removeGenerationCancel(cancel);
   }
   function stop() {
     stopped = true;
@@ -107,9 +99,7 @@ export function followOutlineTask(taskId: string): () => void {
   }
   async function poll() {
     try {
-      const response = await apiFetch(`/api/outline/status/${encodeURIComponent(taskId)}`, { headers: requestHeaders() });
-      await ensureOk(response, 'Outline status failed');
-      const answer = (await response.json()) as TaskStatus;
+      const answer = await webOutlineTask(taskId);
       const current = store().outlineData;
       if (stopped || !current || current.outline_task_id !== taskId) return;
       const next = followedOutline(current, answer);
@@ -121,7 +111,7 @@ export function followOutlineTask(taskId: string): () => void {
   }
   void poll();
   const timer = setInterval(() => void poll(), OUTLINE_POLL_MS);
-  store().setActiveGenerationCancel(cancel);
+  store().addGenerationCancel(cancel);
   return stop;
 }
 
@@ -132,20 +122,13 @@ export async function generateStoryboards(): Promise<void> {
   if (!outline) return;
   const claim = claimWorkspace();
   const overrides = stepOverrides(outline);
-  const response = await apiFetch('/api/outline', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({
-      content: state.inputContent,
-      type: outline.type,
-      short_drama_step: 'storyboards',
-      characters: outline.characters,
-      environments: outline.environments,
-      ...(hasOverrides(overrides) && { model_overrides: overrides }),
-    }),
+  const answer = await requestWebStoryboards({
+    content: state.inputContent,
+    type: outline.type,
+    characters: outline.characters,
+    environments: outline.environments,
+    ...(hasOverrides(overrides) && { model_overrides: overrides }),
   });
-  await ensureOk(response, '');
-  const answer = (await response.json()) as { scenes?: OutlineData['scenes']; model_overrides?: OutlineData['model_overrides'] };
   const current = store().outlineData;
   if (!claim.holds() || !current) return;
   store().setOutlineData({ ...current, scenes: answer.scenes, model_overrides: answer.model_overrides ?? current.model_overrides ?? overrides });

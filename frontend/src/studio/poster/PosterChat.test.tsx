@@ -3,9 +3,11 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { en } from '../../app/translation/en';
 import type { GeneratePosterRequest, PosterAnswer } from '../../shared/bridge/commands/generation';
 import { useWorkflowStore } from '../workspace/store';
-import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { useSavedNotice } from '../../shared/ui/saved_notice';
 import { useEnglish } from '../../test_support/translation';
 import PosterChat from './PosterChat';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -56,12 +58,6 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
-
 const composer = () => screen.getByRole('textbox', { name: /Describe your poster idea/ });
 const bubbles = () => Array.from(document.querySelectorAll('.poster-bubble .poster-text')).map((text) => text.textContent);
 const fetchedUrls = () => fetchMock.mock.calls.map(([url]) => String(url));
@@ -93,9 +89,14 @@ async function fourBubbles() {
 describe('PosterChat conversation', () => {
   it('the first message comes from step 1, and the answer shows its poster and its chips', async () => {
     shell();
-    useWorkflowStore.setState({ inputContent: '冰淇淋促销', inputImages: ['https://ref.example/1.png'] });
+    useWorkflowStore.setState({
+      inputContent: '冰淇淋促销',
+      inputFiles: [{ id: 'f1', kind: 'image', url: 'https://ref.example/1.png', source: 'upload' }],
+      posterSendPending: true,
+    });
     render(<PosterChat />);
     await settle();
+    expect(useWorkflowStore.getState().posterSendPending).toBe(false);
     expect(pending.map((call) => [call.request.message, call.request.images, call.request.history])).toEqual([
       ['冰淇淋促销', ['https://ref.example/1.png'], []],
     ]);
@@ -201,7 +202,7 @@ describe('PosterChat conversation', () => {
     expect(screen.queryByRole('status')).toBeNull();
     await answer({ message: '迟到的回答' });
     expect(bubbles()).toEqual(['第一张']);
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(0);
   });
 
   // Fault: the end of a request set the store's cancel to null unconditionally.
@@ -209,11 +210,11 @@ describe('PosterChat conversation', () => {
     shell();
     render(<PosterChat />);
     await sendText('第一张');
-    expect(useWorkflowStore.getState().activeGenerationCancel).not.toBeNull();
+    expect(useWorkflowStore.getState().generationCancels.size).toBe(1);
     const other = () => {};
-    useWorkflowStore.getState().setActiveGenerationCancel(other);
+    useWorkflowStore.getState().addGenerationCancel(other);
     await answer({ message: '方案' });
-    expect(useWorkflowStore.getState().activeGenerationCancel).toBe(other);
+    expect([...useWorkflowStore.getState().generationCancels]).toEqual([other]);
   });
 
   it('a full task list refuses with a bubble, even for an empty composer, and the refusal joins the history', async () => {
@@ -277,6 +278,36 @@ describe('PosterChat conversation', () => {
     expect(document.querySelector('.poster-chat img[src="x"]')).toBeNull();
   });
 
+  it.each([
+    {
+      label: 'New Chat',
+      replace: async () => {
+        fireEvent.click(screen.getByRole('button', { name: 'New Chat' }));
+        await sendText('重来');
+        await answer({ message: '方案甲', image_url: 'https://img.example/c.png' });
+      },
+      kept: ['重来', '方案甲'],
+    },
+    {
+      label: 'a regeneration of an earlier answer',
+      replace: async () => {
+        fireEvent.click(within(document.querySelectorAll('.poster-bubble')[1] as HTMLElement).getByRole('button', { name: 'Regenerate' }));
+        await settle();
+        await answer({ message: '方案一之二', image_url: 'https://img.example/c.png' });
+      },
+      kept: ['夏日海报', '方案一之二'],
+    },
+  ])('an edit left open ends with its bubble after $label', async ({ replace, kept }) => {
+    shell();
+    await fourBubbles();
+    fireEvent.click(within(document.querySelectorAll('.poster-bubble')[2] as HTMLElement).getByRole('button', { name: 'Edit' }));
+    await replace();
+    await sendText('新的想法');
+    expect(screen.queryByRole('textbox', { name: 'Edit' })).toBeNull();
+    expect(bubbles()).toEqual([...kept, '新的想法']);
+    expect(pending.at(-1)!.request.message).toBe('新的想法');
+  });
+
   it('New Chat empties the conversation and drops a running answer', async () => {
     shell();
     render(<PosterChat />);
@@ -287,6 +318,47 @@ describe('PosterChat conversation', () => {
     expect(bubbles()).toEqual([]);
     await sendText('第二张');
     expect(pending[1].request.sessionId).not.toBe(pending[0].request.sessionId);
+  });
+});
+
+describe('PosterChat in a reopened creation', () => {
+  it('shows the saved idea and last poster without a request, and goes on from that poster', async () => {
+    shell();
+    useWorkflowStore.setState({ inputContent: '冰淇淋促销', posterSendPending: true });
+    render(<PosterChat />);
+    await settle();
+    await answer({ message: '这是方案', image_url: 'https://img.example/a.png', image_prompt: 'ice cream', poster_meta: { style: '极简' } });
+    const saved = useWorkflowStore.getState().finalContent;
+    cleanup();
+
+    useWorkflowStore.getState().restoreWorkflow({ contentType: 'poster', currentStep: 2, inputContent: '冰淇淋促销', finalContent: saved });
+    render(<PosterChat />);
+    await settle();
+    expect(pending).toHaveLength(1);
+    expect(bubbles()).toEqual(['冰淇淋促销', '这是方案']);
+    expect((screen.getByAltText('Generated poster') as HTMLImageElement).src).toBe('https://img.example/a.png');
+    expect(Array.from(document.querySelectorAll('.poster-chip')).map((chip) => chip.textContent)).toEqual(['极简', '3:4 XHS']);
+    expect((composer() as HTMLTextAreaElement).value).toBe('');
+
+    await sendText('换成蓝色');
+    expect(pending[1].request.images).toEqual(['https://img.example/a.png']);
+    expect(pending[1].request.history).toEqual([
+      { role: 'user', content: '冰淇淋促销' },
+      { role: 'assistant', content: '这是方案', imagePrompt: 'ice cream' },
+    ]);
+  });
+
+  it.each([
+    { label: 'no poster', finalContent: null },
+    { label: 'a damaged poster entry', finalContent: { posterTurn: { idea: 7, answer: 'x' } } },
+  ])('with $label it puts the idea into the composer and sends nothing', async ({ finalContent }) => {
+    shell();
+    useWorkflowStore.getState().restoreWorkflow({ contentType: 'poster', currentStep: 2, inputContent: '冰淇淋促销', finalContent });
+    render(<PosterChat />);
+    await settle();
+    expect(commands).not.toContain('generate_poster');
+    expect(bubbles()).toEqual([]);
+    expect((composer() as HTMLTextAreaElement).value).toBe('冰淇淋促销');
   });
 });
 
@@ -311,14 +383,25 @@ describe('PosterChat saving', () => {
     return links;
   }
 
-  it('a data-URL poster is saved as "poster-<ms>.png" without a request, then shows Saved', async () => {
+  // Fault: inside the shell a remote poster went to window.open, which
+  // opened nothing, while the button said "Saved!"; a data URL went to a
+  // link that saved nowhere the user looks.
+  it.each([
+    { kind: 'a remote poster', url: 'https://img.example/a.png' },
+    { kind: 'a data-URL poster', url: 'data:image/png;base64,iVBORw0KGgo=' },
+  ])('inside the shell $kind is saved into the download folder as "poster-<ms>.png", and the page says where', async ({ url }) => {
     shell();
+    const save = installFakeSaves((_url, name) => `/home/u/下载/${name}`);
     const links = clickedLinks();
-    await posterWith('data:image/png;base64,iVBORw0KGgo=');
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    await posterWith(url);
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
-    expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
-    expect(fetchedUrls().filter((url) => !url.startsWith('/api/model-options'))).toEqual([]);
+    expect(save.mock.calls).toEqual([[url, 'poster-1700000000123.png']]);
+    expect(links).toEqual([]);
+    expect(opened).not.toHaveBeenCalled();
+    expect(fetchedUrls().filter((fetched) => !fetched.startsWith('/api/model-options'))).toEqual([]);
+    expect(useSavedNotice.getState().notice).toEqual({ paths: ['/home/u/下载/poster-1700000000123.png'] });
     expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
   });
 
@@ -328,7 +411,7 @@ describe('PosterChat saving', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
       shell();
-      clickedLinks();
+      installFakeSaves((_url, name) => `/home/u/下载/${name}`);
       await posterWith('data:image/png;base64,iVBORw0KGgo=');
       fireEvent.click(screen.getByRole('button', { name: 'Save' }));
       await settle();
@@ -340,27 +423,32 @@ describe('PosterChat saving', () => {
     }
   });
 
-  // Fault: inside the shell a remote poster went to the web backend's
-  // download path, which nothing answers, while the button said "Saved!".
-  it('inside the shell a remote poster goes through the shell\'s download handling', async () => {
-    shell();
-    const links = clickedLinks();
-    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
-    await posterWith('https://img.example/a.png');
-    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    await settle();
-    expect(links).toEqual([]);
-    expect(opened).toHaveBeenCalledWith('https://img.example/a.png', '_blank', 'noopener,noreferrer');
-    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
-  });
-
   it('a save that fails shows its message and never the saved mark', async () => {
     shell();
-    await posterWith('data:image/png;base64,%%%not base64');
+    installFakeSaves(() => {
+      throw 'the server refused the file';
+    });
+    await posterWith('https://img.example/gone.png');
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
     expect(alerts).toHaveLength(1);
     expect(screen.queryByRole('button', { name: 'Saved!' })).toBeNull();
+  });
+
+  it('outside the shell a data-URL poster is saved as "poster-<ms>.png" without a request', async () => {
+    const links = clickedLinks();
+    render(<PosterChat />);
+    fetchMock.mockImplementation(async (url: string) =>
+      url === '/api/poster/chat'
+        ? Response.json({ message: '方案', image_url: 'data:image/png;base64,iVBORw0KGgo=', session_id: 's' })
+        : new Response('', { status: 404 }),
+    );
+    await sendText('海报');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await settle();
+    expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
+    expect(fetchedUrls().filter((url) => url !== '/api/poster/chat' && !url.startsWith('/api/model-options'))).toEqual([]);
+    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
   });
 
   it('outside the shell a remote poster is fetched through the download path', async () => {

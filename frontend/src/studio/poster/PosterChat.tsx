@@ -2,7 +2,7 @@ import { ArrowUp, Download, FileText, Loader2, Pencil, Plus, RefreshCw, Palette 
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { AttachmentButtons } from '../workspace/AttachmentButtons';
-import { useWorkflowStore } from '../workspace/store';
+import { urlsOfKind, useWorkflowStore } from '../workspace/store';
 import { posterChips, type PosterChatMessage } from '../../generation/poster/poster_messages';
 import { POSTER_RATIO_OPTIONS, posterRatioLabel, selectedPosterRatio } from '../../generation/poster/poster_ratios';
 import { usePosterChat } from './use_poster_chat';
@@ -24,7 +24,7 @@ function isPlainEnter(event: KeyboardEvent<HTMLTextAreaElement>): boolean {
 
 function UserBubble({ message, chat }: { message: PosterChatMessage; chat: Chat }) {
   const { t } = useTranslation();
-  if (chat.editing === message.messageIndex) {
+  if (chat.editing === message) {
     return (
       <div className="poster-row poster-row-user">
         <div className="poster-bubble poster-bubble-editing">
@@ -170,12 +170,15 @@ export default function PosterChat() {
   const end = useRef<HTMLDivElement>(null);
   const firstSend = useRef(false);
 
-  // An idea typed in step 1 is the conversation's first message.
+  // An idea just submitted in step 1 is the conversation's first message; a
+  // reopened creation waits for the user instead of paying for a new poster.
   useEffect(() => {
     if (firstSend.current) return;
     firstSend.current = true;
-    const { inputContent, inputImages } = useWorkflowStore.getState();
-    if (inputContent && inputContent.trim() !== '') void send(inputContent, inputImages ?? []);
+    const { inputContent, inputFiles, posterSendPending, setPosterSendPending } = useWorkflowStore.getState();
+    if (!posterSendPending) return;
+    setPosterSendPending(false);
+    if (inputContent.trim() !== '') void send(inputContent, urlsOfKind(inputFiles, 'image'));
   }, [send]);
 
   // Braced: a browser's scrollIntoView may answer a promise, which an effect

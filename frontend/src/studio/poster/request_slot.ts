@@ -50,7 +50,7 @@ export class RequestSlot {
     this.counter += 1;
     const controller = new AbortController();
     this.running = { number: this.counter, controller, claim: claimWorkspace() };
-    store().setActiveGenerationCancel(this.cancel);
+    store().addGenerationCancel(this.cancel);
     this.onBusy(true);
     return { number: this.counter, signal: controller.signal };
   }
@@ -73,6 +73,6 @@ export class RequestSlot {
   }
 
   private unregister(): void {
-    if (store().activeGenerationCancel === this.cancel) store().setActiveGenerationCancel(null);
+    store().removeGenerationCancel(this.cancel);
   }
 }

@@ -1,13 +1,12 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CAPACITY_FALLBACK, ensureTaskCapacity } from '../../library/task_guard';
-import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
-import { compressImageForUpload, uploadInputFile } from '../../shared/bridge/upload';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
+import { announceSaved } from '../../shared/ui/saved_notice';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
-import { useWorkflowStore } from '../workspace/store';
+import { urlsOfKind, useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';
 import {
   assistantBubble,
@@ -20,6 +19,8 @@ import {
 import { selectedPosterRatio } from '../../generation/poster/poster_ratios';
 import { requestPoster } from '../../generation/poster/poster_request';
 import { savePosterImage } from '../../generation/poster/poster_save';
+import { showDebugLog, uploadReferenceImage } from './api';
+import { posterResult, restoredPosterTurn } from './poster_record';
 import { RequestSlot, type SlotTicket } from './request_slot';
 
 export const SAVED_MARK_MS = 1500;
@@ -38,25 +39,32 @@ interface Turn {
   history: PosterHistoryEntry[];
   // The bubble the answer (or its failure) takes.
   answerIndex: number;
+  // The user's message this turn answers, kept with a poster in the record.
+  asked: string;
   // A send or an edit takes the answer's conversation id; a regeneration keeps its own.
   adoptSession: boolean;
   errorPrefix?: string;
 }
 
-// The poster conversation and its actions. The conversation lives only as
-// long as the screen: it is neither stored nor saved with the creation.
-// The composer element takes the image mentions at its caret.
+// The poster conversation and its actions. The conversation lives as long
+// as the screen; only its last poster is saved with the creation, and a
+// reopened creation starts from that poster. The composer element takes the
+// image mentions at its caret.
 export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | null>) {
   const { t } = useTranslation();
-  const [messages, setMessagesState] = useState<PosterChatMessage[]>([]);
-  const messagesNow = useRef<PosterChatMessage[]>([]);
-  const [composerText, setComposerState] = useState(() => store().inputContent ?? '');
+  const [restored] = useState(() => restoredPosterTurn(store().finalContent));
+  const [messages, setMessagesState] = useState<PosterChatMessage[]>(restored);
+  const messagesNow = useRef<PosterChatMessage[]>(restored);
+  // The idea is in the conversation already when its poster was restored.
+  const [composerText, setComposerState] = useState(() => (restored.length > 0 ? '' : (store().inputContent ?? '')));
   const composerNow = useRef(composerText);
-  const [attachments, setAttachmentsState] = useState<string[]>(() => [...(store().inputImages ?? [])]);
+  const [attachments, setAttachmentsState] = useState<string[]>(() => urlsOfKind(store().inputFiles, 'image'));
   // Several uploads of one pick append in order, each to the list of its moment.
   const attachmentsNow = useRef(attachments);
   const [busy, setBusy] = useState(false);
-  const [editing, setEditing] = useState<number | null>(null);
+  // The bubble being edited: the message itself, so that the editor goes
+  // with its bubble when the conversation is replaced or cut back.
+  const [editing, setEditing] = useState<PosterChatMessage | null>(null);
   const [editText, setEditText] = useState('');
   const [savedUrl, setSavedUrl] = useState<string | null>(null);
   const sessionId = useRef<string | null>(null);
@@ -124,7 +132,9 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
         if (turn.adoptSession && typeof answer.session_id === 'string' && answer.session_id !== '') {
           sessionId.current = answer.session_id;
         }
-        append(assistantBubble(answer, turn.answerIndex));
+        const bubble = assistantBubble(answer, turn.answerIndex);
+        append(bubble);
+        if (bubble.image_url) store().setFinalContent(posterResult(turn.asked, bubble));
       } catch (error) {
         if (isAbortError(error) || !slot.isCurrent(ticket)) return;
         if (turn.errorPrefix) console.error(turn.errorPrefix, error);
@@ -172,6 +182,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
         images: references,
         history: historyOf(earlier),
         answerIndex: index + 1,
+        asked: message,
         adoptSession: true,
         errorPrefix: 'Poster chat error:',
       });
@@ -192,11 +203,13 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       if (!ticket) return;
       const kept = messagesNow.current.filter((message) => message.messageIndex < answerIndex);
       setMessages(kept);
+      setEditing((current) => (current && kept.includes(current) ? current : null));
       await runTurn(ticket, {
         message: user.content,
         images: user.referenceImages ?? user.images ?? [],
         history: historyOf(kept.filter((message) => message.messageIndex < user.messageIndex)),
         answerIndex,
+        asked: user.content,
         adoptSession: false,
       });
     },
@@ -220,6 +233,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
         images: edited.referenceImages ?? edited.images ?? [],
         history: historyOf(before),
         answerIndex: index + 1,
+        asked: text,
         adoptSession: true,
       });
     },
@@ -227,7 +241,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   );
 
   const startEdit = (message: PosterChatMessage) => {
-    setEditing(message.messageIndex);
+    setEditing(message);
     setEditText(message.content);
   };
   const cancelEdit = () => {
@@ -237,6 +251,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
 
   const newChat = () => {
     slot.cancel();
+    cancelEdit();
     sessionId.current = null;
     setMessages([]);
     setComposerText('');
@@ -275,8 +290,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const uploadFiles = async (files: File[]) => {
     for (const file of files) {
       try {
-        const prepared = await compressImageForUpload(file);
-        const uploaded = await uploadInputFile(prepared, `上传图片 ${file.name} 失败`);
+        const uploaded = await uploadReferenceImage(file, `上传图片 ${file.name} 失败`);
         attach(uploaded.url);
       } catch (error) {
         console.error('Upload failed:', error);
@@ -292,7 +306,8 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   // The saved mark shows only after the save went through, for a moment.
   const save = async (url: string) => {
     try {
-      await savePosterImage(url);
+      const saved = await savePosterImage(url);
+      if (saved) announceSaved([saved]);
     } catch (error) {
       alertDialog(toUserMessage(error, SAVE_FAILED));
       return;
@@ -303,7 +318,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const openDebugLog = async () => {
     if (!isDesktopShell()) return;
     try {
-      await invokeLocalRequired('open_debug_log');
+      await showDebugLog();
     } catch (error) {
       console.error('Open debug log failed:', error);
     }

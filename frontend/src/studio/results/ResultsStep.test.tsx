@@ -130,6 +130,7 @@ describe('an article', () => {
       articleTitle: '题',
       articleEditorContent: '甲\n\n{{TS_IMG_1}}\n\n乙\n\n{{TS_IMG_2}}',
       mediaItems: [
+        { id: 0, status: 'completed', url: 'https://cdn.test/0.png' },
         { id: 1, status: 'completed', url: 'https://cdn.test/1.png' },
         { id: 2, status: 'failed', error: '坏了' },
       ],
@@ -142,5 +143,31 @@ describe('an article', () => {
     const [file] = bodies[0].text_files as Array<{ content: string }>;
     expect(file.content).toBe('标题：题\n\n甲\n\n<img src="https://cdn.test/1.png" alt="正文插图 1" />\n\n乙\n\n');
     vi.unstubAllGlobals();
+  });
+});
+
+describe('a failed copy', () => {
+  // Fault: the error text became the article and "去发布" published it.
+  it('shows its message with a retry, keeps the editor empty and keeps publishing and downloading off', async () => {
+    let fail = true;
+    installFakeShell((command, args) => {
+      const skill = (args as { request?: { skillId?: string } }).request?.skillId;
+      if (command === 'generate_image_asset') return { url: 'https://cdn.test/t.png', path: '/cache/t.png', sourceUrl: '', image_prompt: '' };
+      if (skill !== 'tessellarium.copywriting') return { result: { choices: [{ message: { content: 'prompt' } }] } };
+      if (fail) throw new Error('network_error:error sending request for url (http://127.0.0.1:9/)');
+      return { result: { choices: [{ message: { content: '<title>题</title><article>正文</article>' } }] } };
+    });
+    reopened({ type: 'article' }, { articleTitle: '我的标题', mediaItems: [] });
+    render(<GenerationResultsStep />);
+    const alert = await screen.findByRole('alert');
+    expect(screen.getByDisplayValue('我的标题')).toBeTruthy();
+    expect(screen.queryByDisplayValue(/network_error/)).toBeNull();
+    for (const name of ['Publish', 'Download All']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    fail = false;
+    await act(async () => {
+      fireEvent.click(within(alert).getByRole('button', { name: '重试' }));
+    });
+    await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
-import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { ArticleResults } from './article/ArticleResults';
@@ -7,10 +7,11 @@ import { articlePublishText } from './article/publish_text';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from './downloads';
-import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS } from './item_labels';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
 import { modifyPageWithAi, withPageText } from './page_edits';
 import { normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
+import { ResultsRunContext, useResultItems, useResults } from './results_store';
 import { asMediaItems, type ResultItem } from './run_items';
 import { resolveGenerationMode } from './video_modes';
 import { useWorkflowStore } from '../workspace/store';
@@ -38,21 +39,39 @@ function useClock(ticking: boolean): number {
   return now;
 }
 
+const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
+  article: '文章可继续编辑，未生成的插图不会阻塞发布',
+  generating: 'AI 正在为您生成内容，请稍候...',
+  stopped: '已停止生成，可点击刷新重新生成未完成的内容',
+  failed: '部分内容生成失败，可点击刷新重试',
+};
+
 type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
 
 // Step 3 of the studio: the generated media and the copy.
 export default function GenerationResultsStep() {
-  const { t } = useTranslation();
   const [run] = useState(() => new ResultsRun());
-  const runState = useSyncExternalStore(run.subscribe, run.getState);
-  const epoch = useWorkflowStore((workflow) => workflow.workspaceEpoch);
-  const state = runState.epoch === epoch ? runState : { ...runState, items: [] };
+  return (
+    <ResultsRunContext.Provider value={run}>
+      <ResultsScreen run={run} />
+    </ResultsRunContext.Provider>
+  );
+}
+
+function ResultsScreen({ run }: { run: ResultsRun }) {
+  const { t } = useTranslation();
+  const items = useResultItems();
+  const title = useResults((state) => state.title);
+  const content = useResults((state) => state.content);
+  const description = useResults((state) => state.description);
+  const loaded = useResults((state) => state.loaded);
+  const copyError = useResults((state) => state.copyError);
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);
   const [pageBusy, setPageBusy] = useState(false);
   const [downloading, setDownloading] = useState(false);
-  const generating = state.items.some((item) => item.status === 'generating');
+  const generating = items.some((item) => item.status === 'generating');
   const now = useClock(generating);
 
   useEffect(() => {
@@ -68,9 +87,9 @@ export default function GenerationResultsStep() {
   const normalized = normalizedOutline;
   const mode = resolveGenerationMode(normalized);
   const video = type === 'content_video' || type === 'short_drama';
-  const label = (item: ResultItem) => itemLabel(type, normalized, item, state.items.indexOf(item), mode);
-  const texts = { title: state.title, content: state.content };
-  const subtitle = headerSubtitle(type, state.items);
+  const label = (item: ResultItem) => itemLabel(type, normalized, item, items.indexOf(item), mode);
+  const texts = { title, content, copyFailed: copyError !== '' };
+  const subtitle = headerSubtitle(type, items);
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
 
@@ -86,11 +105,11 @@ export default function GenerationResultsStep() {
     if (downloading) return;
     setDownloading(true);
     try {
-      const plan = downloadPlan(type, state.items, (item) => pageLabel(normalized.pages?.[item.id], item.id), {
-        title: state.title,
+      const plan = downloadPlan(type, items, (item) => pageLabel(normalized.pages?.[item.id], item.id), {
+        title,
         // An article is taken out as it is published.
-        text: articlePublishText(state.content, normalized, asMediaItems(state.items), type),
-        description: state.description,
+        text: articlePublishText(content, normalized, asMediaItems(items), type),
+        description,
       });
       await downloadAll(type, plan);
     } finally {
@@ -124,7 +143,7 @@ export default function GenerationResultsStep() {
     }
   };
 
-  const cards = state.items.map((item, position) => {
+  const cards = items.map((item, position) => {
     const page = normalized.pages?.[position];
     const own = overlay?.position === position ? overlay : null;
     const imagePage = type === 'image';
@@ -143,7 +162,7 @@ export default function GenerationResultsStep() {
           )
         }
         label={label(item)}
-        loaded={state.loaded.has(item.id)}
+        loaded={loaded.has(item.id)}
         now={now}
         editLocked={item.status === 'generating' || pageBusy}
         onRegenerate={() => void run.regenerateItem(item.id)}
@@ -163,20 +182,14 @@ export default function GenerationResultsStep() {
       />
     );
   });
-  const oneColumn = video && state.items.length <= 1;
+  const oneColumn = video && items.length <= 1;
 
   return (
     <section className="results-step">
       <header className="results-head">
         <div className="results-head-text">
           <h1>创作完成</h1>
-          <p>
-            {subtitle.kind === 'success'
-              ? `恭喜！你的${typeWord}已生成完毕，共 ${subtitle.count} 个片段`
-              : subtitle.kind === 'article'
-                ? '文章可继续编辑，未生成的插图不会阻塞发布'
-                : 'AI 正在为您生成内容，请稍候...'}
-          </p>
+          <p className={subtitle.kind === 'failed' ? 'results-head-failed' : undefined}>{SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`}</p>
         </div>
         <div className="results-commands">
           {generating && (
@@ -189,22 +202,22 @@ export default function GenerationResultsStep() {
             <ArrowLeft size={15} aria-hidden />
             返回修改
           </button>
-          <button type="button" disabled={!canDownloadAll(type, state.items, texts)} onClick={() => void saveAll()}>
+          <button type="button" disabled={!canDownloadAll(type, items, texts)} onClick={() => void saveAll()}>
             {downloading ? <Loader2 size={15} className="spin" aria-hidden /> : <Download size={15} aria-hidden />}
             {downloading ? '打包中...' : t('downloadAll', '一键下载')}
           </button>
-          <button type="button" className="primary" disabled={!canPublish(type, state.items, texts)} onClick={publish}>
+          <button type="button" className="primary" disabled={!canPublish(type, items, texts)} onClick={publish}>
             <Send size={15} aria-hidden />
             {t('publish', '去发布')}
           </button>
         </div>
       </header>
       {type === 'article' ? (
-        <ArticleResults run={run} state={state} outline={normalized} now={now} />
+        <ArticleResults outline={normalized} now={now} />
       ) : (
         <div className="results-layout">
           <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
-          <CopyPanel type={type} state={state} run={run} preview={video ? <VideoPreview type={type} items={state.items} /> : undefined} />
+          <CopyPanel type={type} preview={video ? <VideoPreview type={type} items={items} /> : undefined} />
         </div>
       )}
     </section>

@@ -1,6 +1,8 @@
 import { desktopBridge } from '../../shared/bridge/desktop_bridge';
 import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
+import { textDataUrl } from '../../shared/bridge/saved_files';
 import { alertDialog } from '../../shared/ui/dialogs';
+import { announceSaved } from '../../shared/ui/saved_notice';
 import type { ResultItem } from './run_items';
 
 export interface DownloadAsset {
@@ -72,10 +74,14 @@ function saveBlob(blob: Blob, name: string) {
   setTimeout(() => URL.revokeObjectURL(objectUrl), 1000);
 }
 
+const MARKDOWN_TYPE = 'text/markdown;charset=utf-8';
+
+// Inside the shell each file lands in the download folder, and the page says where.
 export async function downloadItem(address: string, name: string): Promise<void> {
   try {
     if ((await desktopBridge.isDesktopRuntime()) || /^(asset:|file:|\/)/i.test(address.trim())) {
-      await desktopBridge.downloadFile(address, name);
+      const saved = await desktopBridge.downloadFile(address, name);
+      if (saved) announceSaved([saved]);
       return;
     }
     const query = new URLSearchParams({ url: address, filename: name });
@@ -92,8 +98,15 @@ export async function downloadAll(type: string, plan: DownloadPlan): Promise<voi
   if (plan.assets.length === 0 && plan.textFiles.length === 0) return;
   try {
     if (await desktopBridge.isDesktopRuntime()) {
-      for (const asset of plan.assets) await desktopBridge.downloadFile(asset.url, asset.filename);
-      for (const file of plan.textFiles) saveBlob(new Blob([file.content], { type: 'text/markdown;charset=utf-8' }), file.filename);
+      const saved: string[] = [];
+      try {
+        for (const asset of plan.assets) saved.push((await desktopBridge.downloadFile(asset.url, asset.filename)) ?? '');
+        for (const file of plan.textFiles)
+          saved.push((await desktopBridge.downloadFile(textDataUrl(file.content, MARKDOWN_TYPE), file.filename)) ?? '');
+      } finally {
+        // What was saved before a failure is where the page says.
+        announceSaved(saved.filter(Boolean));
+      }
       return;
     }
     const filename = `${type}_创作包.zip`;

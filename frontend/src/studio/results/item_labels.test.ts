@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel } from './item_labels';
-import { formatElapsed, type ItemStatus } from './run_items';
+import { formatElapsed, STOPPED_TEXT, type ItemStatus, type ResultItem } from './run_items';
 
 describe('labels and clocks', () => {
   it.each([
@@ -21,20 +21,34 @@ describe('labels and clocks', () => {
 });
 
 describe('header', () => {
-  const items = (...statuses: ItemStatus[]) => statuses.map((status, id) => ({ id, status, url: status === 'completed' ? 'u' : undefined }));
-  const cases: Array<[string, string, ItemStatus[], string, string, boolean, boolean]> = [
-    ['video done', 'content_video', ['completed', 'completed'], '', 'success', true, true],
+  // 'stopped' is a failed item with the stop text.
+  type Shown = ItemStatus | 'stopped';
+  const items = (...statuses: Shown[]): ResultItem[] =>
+    statuses.map((status, id) =>
+      status === 'stopped' ? { id, status: 'failed', error: STOPPED_TEXT } : { id, status, url: status === 'completed' ? 'u' : undefined },
+    );
+  const cases: Array<[string, string, Shown[], string, string, boolean, boolean]> = [
+    ['video done', 'content_video', ['completed', 'completed'], 'x', 'success', true, true],
     ['video running', 'content_video', ['completed', 'generating'], 'x', 'generating', false, false],
-    ['image failed item', 'image', ['completed', 'failed'], 'x', 'generating', false, false],
+    ['image failed item', 'image', ['completed', 'failed'], 'x', 'failed', false, false],
+    ['image stopped', 'image', ['completed', 'stopped'], 'x', 'stopped', false, false],
     ['article with text and a failed picture', 'article', ['completed', 'failed'], '正文', 'article', true, true],
     ['article generating', 'article', ['generating'], '正文', 'generating', false, false],
-    ['article with only a picture', 'article', ['completed', 'pending'], ' ', 'article', true, false],
+    ['article with only a picture', 'article', ['completed', 'pending'], ' ', 'article', false, false],
     ['no items', 'image', [], 'x', 'generating', false, false],
   ];
   it.each(cases)('%s', (_name, type, statuses, content, subtitle, download, publish) => {
     const list = items(...statuses);
     expect(headerSubtitle(type, list).kind).toBe(subtitle);
-    expect(canDownloadAll(type, list, { title: '', content })).toBe(download);
-    expect(canPublish(type, list, { title: '', content })).toBe(publish);
+    expect(canDownloadAll(type, list, { title: '', content, copyFailed: false })).toBe(download);
+    expect(canPublish(type, list, { title: '', content, copyFailed: false })).toBe(publish);
+  });
+
+  // Fault: a failed copy put its error text into the body, which then went
+  // out as the article.
+  it.each(['image', 'article'])('a failed copy of a finished %s is neither published nor downloaded', (type) => {
+    const list = items('completed');
+    const texts = { title: '题', content: '上一次的正文', copyFailed: true };
+    expect([canDownloadAll(type, list, texts), canPublish(type, list, texts)]).toEqual([false, false]);
   });
 });

@@ -1,6 +1,6 @@
 import type { OutlineData, OutlinePage } from '../../shared/workflow_snapshot';
 import type { GenerationMode } from './results_outline';
-import type { ResultItem } from './run_items';
+import { isStopped, type ResultItem } from './run_items';
 
 const PAGE_WORDS: Record<string, string> = { cover: '封面', ending: '结尾' };
 
@@ -29,26 +29,39 @@ export const TYPE_LABELS: Record<string, { key?: string; text: string }> = {
   article: { text: '文章' },
 };
 
-export type Subtitle = { kind: 'success'; count: number } | { kind: 'generating' } | { kind: 'article' };
+export type Subtitle = { kind: 'success'; count: number } | { kind: 'generating' } | { kind: 'article' } | { kind: 'stopped' } | { kind: 'failed' };
 
+// The header's status line ends once nothing generates any more: a run the
+// user stopped reads as stopped, one whose items failed as failed.
 export function headerSubtitle(type: string, items: ResultItem[]): Subtitle {
   if (items.length > 0 && items.every((item) => item.status === 'completed')) return { kind: 'success', count: items.length };
   if (items.some((item) => item.status === 'generating')) return { kind: 'generating' };
-  return type === 'article' ? { kind: 'article' } : { kind: 'generating' };
+  if (type === 'article') return { kind: 'article' };
+  if (items.some((item) => item.status === 'failed' && !isStopped(item))) return { kind: 'failed' };
+  if (items.some(isStopped)) return { kind: 'stopped' };
+  return { kind: 'generating' };
 }
 
 interface Texts {
   title: string;
   content: string;
+  // The copy's generation failed: what the editor holds is not its answer.
+  copyFailed: boolean;
+}
+
+// Nothing goes out while the copy is empty or failed.
+function copyReady(texts: Texts): boolean {
+  return !texts.copyFailed && texts.content.trim() !== '';
 }
 
 export function canDownloadAll(type: string, items: ResultItem[], texts: Texts): boolean {
+  if (!copyReady(texts)) return false;
   if (type !== 'article') return items.length > 0 && items.every((item) => item.status === 'completed');
-  if (items.some((item) => item.status === 'generating')) return false;
-  return texts.content.trim() !== '' || texts.title.trim() !== '' || items.some((item) => item.status === 'completed' && item.url);
+  return !items.some((item) => item.status === 'generating');
 }
 
 export function canPublish(type: string, items: ResultItem[], texts: Texts): boolean {
+  if (!copyReady(texts)) return false;
   if (type !== 'article') return items.length > 0 && items.every((item) => item.status === 'completed');
-  return !items.some((item) => item.status === 'generating') && texts.content.trim() !== '';
+  return !items.some((item) => item.status === 'generating');
 }

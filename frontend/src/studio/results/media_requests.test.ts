@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import type { OutlineData, OutlineScene } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';

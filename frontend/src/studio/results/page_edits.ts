@@ -1,5 +1,5 @@
 import type { OutlineData, OutlinePage } from '../../shared/workflow_snapshot';
-import { requestOutlineEdit } from '../workspace/outline_edit';
+import { requestOutlineEdit } from '../workspace/api';
 import { pageEditText } from '../style/page_brief';
 
 function text(value: unknown): string {

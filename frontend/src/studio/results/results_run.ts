@@ -2,19 +2,20 @@ import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { articlePublishText } from './article/publish_text';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
-import { abortError, claimWorkspace, isAbortError, type WorkspaceClaim } from '../workspace/run_guard';
+import { createStore, type StoreApi } from 'zustand';
+import { abortError, claimWorkspace, isAbortError, untilAborted, type WorkspaceClaim } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {
   COPY_FAILED_TEXT,
   generateCopywriting,
-  normalizeCopyText,
   normalizeCopyTitle,
   parseCopyAnswer,
   streamCopywriting,
 } from './copy_text';
 import { discardDroppedMedia } from './dropped_media';
+import { ItemSlots } from './item_slots';
 import { generateItemMedia, type ItemMedia } from './media_requests';
 import {
   buildOutlineSignature,
@@ -51,7 +52,12 @@ export interface ResultsState {
   copyError: string;
   // Ids with a generation request outstanding.
   inFlight: ReadonlySet<number>;
+  // The AI edit of the article under way: one at a time, since each answer
+  // replaces text the others were asked about.
+  aiEdit: AiEditKind | null;
 }
+
+export type AiEditKind = 'rewrite' | 'block' | 'design' | 'prompt';
 
 interface Batch {
   controller: AbortController;
@@ -62,21 +68,17 @@ interface Batch {
 
 interface Request {
   controller: AbortController;
-  claim: WorkspaceClaim;
+  // The batch's signal when the batch sent it.
+  scope: AbortSignal | null;
+  // Still the item's request, not stopped, and the workspace still holds
+  // the creation it was made for.
+  current(): boolean;
 }
+
+// A failure whose message is already the one to show.
+class ItemFailure extends Error {}
 
 const store = () => useWorkflowStore.getState();
-
-// Waits for the promise, or only until the signal aborts: a native command
-// cannot be interrupted, and its late answer is dropped.
-function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
-  promise.catch(() => {});
-  if (signal.aborted) return Promise.reject(abortError());
-  return Promise.race([
-    promise,
-    new Promise<never>((_resolve, reject) => signal.addEventListener('abort', () => reject(abortError()), { once: true })),
-  ]);
-}
 
 function blank(text: string): boolean {
   return text.trim() === '';
@@ -101,49 +103,51 @@ function initialTexts(): Pick<ResultsState, 'title' | 'content' | 'description'>
 // out for them, the copy editors, and when the results are saved. The screen
 // shows its state and calls its operations.
 export class ResultsRun {
-  private state: ResultsState;
-  private readonly listeners = new Set<() => void>();
+  // What the screen shows; its parts select from it.
+  readonly store: StoreApi<ResultsState>;
   private batch: Batch | null = null;
   private readonly requests = new Map<number, Request>();
+  // At most three items generate at once, the batch's and single ones together.
+  private readonly slots = new ItemSlots(ITEM_CONCURRENCY);
   private copy: AbortController | null = null;
   private ownChange = false;
   // The creation the items belong to; nothing is saved into another one.
   private runClaim: WorkspaceClaim | null = null;
   private lastSaved = '';
-  private readonly cancelAll = () => this.cancelEverything();
+  // The screen is gone: every later call is ignored.
+  private disposed = false;
+  // The creation the screen was made for: another one gets another screen.
+  private readonly workspace = store().workspaceEpoch;
+  private readonly cancelAll = () => this.abandon();
 
   constructor() {
-    this.state = {
-      epoch: -1,
+    this.store = createStore<ResultsState>()(() => ({
+      epoch: store().workspaceEpoch,
       items: [],
       loaded: new Set(),
       ...initialTexts(),
       copyRunning: false,
       copyError: '',
       inFlight: new Set(),
-    };
+      aiEdit: null,
+    }));
   }
 
-  getState = (): ResultsState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  getState = (): ResultsState => this.store.getState();
 
   private get type(): string {
     return store().outlineData?.type ?? store().contentType;
   }
 
   private update(patch: Partial<ResultsState>) {
-    this.state = { ...this.state, ...patch, inFlight: new Set(this.requests.keys()) };
+    if (this.disposed) return;
+    this.store.setState({ ...patch, inFlight: new Set(this.requests.keys()) });
     this.syncStoreCancel();
     this.autoSave();
-    for (const listener of this.listeners) listener();
   }
 
   private patchItem(id: number, patch: Partial<ResultItem>) {
-    const items = this.state.items.map((item) => {
+    const items = this.getState().items.map((item) => {
       if (item.id !== id) return item;
       const merged = Object.entries({ ...item, ...patch }).filter(([, value]) => value !== undefined);
       return Object.fromEntries(merged) as unknown as ResultItem;
@@ -152,7 +156,7 @@ export class ResultsRun {
   }
 
   private markFailed(message: string, id?: number) {
-    const items = this.state.items.map((item) =>
+    const items = this.getState().items.map((item) =>
       item.status === 'completed' || (id !== undefined && item.id !== id)
         ? item
         : { ...item, status: 'failed' as const, error: message, startedAt: undefined },
@@ -163,9 +167,9 @@ export class ResultsRun {
   // The frame may end the work before it opens another creation.
   private syncStoreCancel() {
     const active = this.batch !== null || this.requests.size > 0 || this.copy !== null;
-    const current = store().activeGenerationCancel;
-    if (active && current !== this.cancelAll) store().setActiveGenerationCancel(this.cancelAll);
-    if (!active && current === this.cancelAll) store().setActiveGenerationCancel(null);
+    const registered = store().generationCancels.has(this.cancelAll);
+    if (active && !registered) store().addGenerationCancel(this.cancelAll);
+    if (!active && registered) store().removeGenerationCancel(this.cancelAll);
   }
 
   private requestOutline(given?: OutlineData | null): OutlineData | null {
@@ -200,7 +204,7 @@ export class ResultsRun {
   // Each outline change, and the first showing of the step.
   async start() {
     const stored = store().outlineData;
-    if (!stored) return;
+    if (!stored || this.disposed || store().workspaceEpoch !== this.workspace) return;
     if (this.ownChange) {
       this.ownChange = false;
       return;
@@ -216,29 +220,29 @@ export class ResultsRun {
     const reusable = saved && isSignatureCurrent(saved.outlineSignature, signatureOutline, mode) ? saved : null;
     const cover = type === 'image' && isCoverPreviewCurrent(signatureOutline) ? signatureOutline.pages?.[0] : undefined;
     batch.coverReference = cover?.image_url;
-    let items: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
+    const targets: ResultItem[] = generationTargets(signatureOutline, type, mode).map((target) =>
       target.index === 0 && cover?.image_url
         ? { id: 0, status: 'completed', url: cover.image_url, ...(cover.image_path && { path: cover.image_path }) }
         : { id: target.index, status: 'pending' },
     );
-    const restored = restoredItems(reusable?.mediaItems);
-    if (restored.length > 0) {
-      items = restored;
-      this.batch = null;
-    }
-    batch.queue = items.filter((item) => item.status === 'pending').map((item) => item.id);
+    // What a run for the same outline finished is kept; the rest is generated.
+    const restored = restoredItems(reusable?.mediaItems, type);
+    const kept = new Map(restored.map((item) => [item.id, item]));
+    const items = [...targets.map((item) => kept.get(item.id) ?? item), ...restored.filter((item) => !targets.some((target) => target.id === item.id))];
+    batch.queue = items.filter((item) => item.status === 'pending' && !kept.has(item.id)).map((item) => item.id);
+    const keptCover = kept.get(0);
+    if (type === 'image' && keptCover?.status === 'completed') batch.coverReference = keptCover.sourceUrl || keptCover.url;
     this.update({
       epoch: store().workspaceEpoch,
       items,
       loaded: new Set(),
-      ...(restored.length > 0 && {
+      ...(reusable && {
         ...(reusable?.articleTitle && { title: reusable.articleTitle }),
         ...(savedText(reusable) && { content: savedText(reusable) }),
         ...(reusable?.articleDescription && { description: reusable.articleDescription }),
       }),
     });
     if (!savedText(reusable)) void this.startCopywriting();
-    if (this.batch !== batch) return;
     if (batch.queue.length === 0) return this.endBatch(batch);
     if (await isDesktopRuntime()) await this.runBatch(batch, type);
     else await this.runWebBatch(batch, [...batch.queue]);
@@ -256,7 +260,7 @@ export class ResultsRun {
       if (!alive() || batch.controller.signal.aborted) throw abortError();
       batch.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
       await followWebTask(taskId, batch.controller.signal, (task) => {
-        if (alive()) this.update({ items: itemsAfterStatus(this.state.items, ids, task, Date.now()) });
+        if (alive()) this.update({ items: itemsAfterStatus(this.getState().items, ids, task, Date.now()) });
       });
       batch.queue.length = 0;
       this.endBatch(batch);
@@ -280,119 +284,122 @@ export class ResultsRun {
     const alive = () => this.batch === batch && !batch.controller.signal.aborted && batch.claim.holds();
     if (type === 'image' && !batch.coverReference && batch.queue[0] === 0) {
       batch.queue.shift();
-      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT);
+      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(0));
       if (media) batch.coverReference = media.sourceUrl || media.url;
     }
     if (alive()) {
       await runWithConcurrency(batch.queue, ITEM_CONCURRENCY, async (id) => {
         if (!alive()) return;
-        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, batch.coverReference);
+        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(id, batch.coverReference));
       });
     }
     this.endBatch(batch);
   }
 
-  // One request for one item. Answers null when it failed, was stopped or
-  // was superseded; then only a failure is shown on the item.
+  // One request for one item: it replaces the item's previous request, and
+  // its answer or failure is written only while it is current. Answers null
+  // when it failed, was stopped or was superseded.
   private async produce(
     id: number,
     scope: AbortSignal | null,
     failText: string,
-    coverReferenceUrl?: string,
+    fetchMedia: (outline: OutlineData, request: Request) => Promise<ItemMedia>,
     outline?: OutlineData,
   ): Promise<ItemMedia | null> {
     if (scope?.aborted) return null;
-    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
-    scope?.addEventListener('abort', () => request.controller.abort(abortError()), { once: true });
+    const controller = new AbortController();
+    const claim = claimWorkspace();
+    const request: Request = {
+      controller,
+      scope,
+      current: () => this.requests.get(id) === request && !controller.signal.aborted && claim.holds(),
+    };
+    scope?.addEventListener('abort', () => controller.abort(abortError()), { once: true });
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.set(id, request);
-    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
-    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
+    this.patchItem(id, { status: 'pending', error: undefined, startedAt: undefined });
+    let release: (() => void) | null = null;
     try {
+      release = await this.slots.take(controller.signal);
+      if (!request.current()) return null;
+      this.patchItem(id, { status: 'generating', startedAt: Date.now() });
       const requestOutline = this.requestOutline(outline);
       if (!requestOutline) throw abortError();
-      const pending = generateItemMedia(id, requestOutline, {
-        mode: resolveGenerationMode(requestOutline),
-        overrides: requestOutline.model_overrides ?? {},
+      const media = await fetchMedia(requestOutline, request);
+      if (!request.current()) return null;
+      this.requests.delete(id);
+      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
+      return media;
+    } catch (error) {
+      if (isAbortError(error) || !request.current()) return null;
+      console.error(error);
+      this.requests.delete(id);
+      const message = error instanceof ItemFailure ? error.message : toUserMessage(error, failText);
+      this.patchItem(id, { status: 'failed', error: message, startedAt: undefined });
+      return null;
+    } finally {
+      release?.();
+      if (this.requests.get(id) === request) {
+        this.requests.delete(id);
+        this.update({});
+      }
+    }
+  }
+
+  // The desktop: the native commands; a file that arrives after the request
+  // ended is deleted again.
+  private mediaOnDesktop(id: number, coverReferenceUrl?: string) {
+    return (outline: OutlineData, request: Request): Promise<ItemMedia> => {
+      const pending = generateItemMedia(id, outline, {
+        mode: resolveGenerationMode(outline),
+        overrides: outline.model_overrides ?? {},
         coverReferenceUrl,
         signal: request.controller.signal,
       });
       pending.then(
         (late) => {
-          if (!current()) void discardDroppedMedia(late.path);
+          if (!request.current()) void discardDroppedMedia(late.path);
         },
         () => {},
       );
-      const media = await untilAborted(pending, request.controller.signal);
-      if (!current()) return null;
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
-      return media;
-    } catch (error) {
-      if (isAbortError(error) || !current()) return null;
-      console.error(error);
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'failed', error: toUserMessage(error, failText), startedAt: undefined });
-      return null;
-    } finally {
-      if (this.requests.get(id) === request) {
-        this.requests.delete(id);
-        this.update({});
-      }
-    }
+      return untilAborted(pending, request.controller.signal);
+    };
   }
 
-  // Generates one item again, alone. A running batch goes on with its
-  // other items.
+  // The browser deployment: one item through its own web-backend task.
+  private mediaOnWeb(id: number) {
+    return async (outline: OutlineData, request: Request): Promise<ItemMedia> => {
+      const { signal } = request.controller;
+      let taskId = '';
+      try {
+        taskId = await startWebTask(outline, [id], outline.model_overrides ?? {});
+        if (!request.current()) throw abortError();
+        signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
+        let item: ResultItem = { id, status: 'generating' };
+        await followWebTask(taskId, signal, (task) => {
+          if (isTerminal(task.status)) [item] = itemsAfterStatus([item], [id], task, Date.now());
+        });
+        if (item.status === 'completed' && item.url) return { url: item.url };
+        throw new ItemFailure(item.error ?? SINGLE_FAILED_TEXT);
+      } catch (error) {
+        if (taskId && !request.current()) cancelWebTask(taskId);
+        throw error;
+      }
+    };
+  }
+
+  // Generates one item again, alone: a running batch ends first.
   async regenerateItem(id: number, outline?: OutlineData) {
-    this.unqueue(id);
-    const cover = this.state.items.find((item) => item.id === 0);
+    if (this.disposed) return;
+    this.stopBatch();
+    const cover = this.getState().items.find((item) => item.id === 0);
     const reference = this.type === 'image' && id !== 0 && cover?.status === 'completed' ? cover.sourceUrl || cover.url : undefined;
-    const loaded = new Set(this.state.loaded);
+    const loaded = new Set(this.getState().loaded);
     loaded.delete(id);
     this.update({ loaded });
-    const media = (await isDesktopRuntime())
-      ? await this.produce(id, null, SINGLE_FAILED_TEXT, reference, outline)
-      : await this.produceOnWeb(id, outline);
+    const fetchMedia = (await isDesktopRuntime()) ? this.mediaOnDesktop(id, reference) : this.mediaOnWeb(id);
+    const media = await this.produce(id, null, SINGLE_FAILED_TEXT, fetchMedia, outline);
     if (media && this.type === 'image' && id === 0) this.storeCoverInOutline(media);
-  }
-
-  // One item through its own web-backend task.
-  private async produceOnWeb(id: number, outline?: OutlineData): Promise<ItemMedia | null> {
-    const request: Request = { controller: new AbortController(), claim: claimWorkspace() };
-    this.requests.get(id)?.controller.abort(abortError());
-    this.requests.set(id, request);
-    const current = () => this.requests.get(id) === request && !request.controller.signal.aborted && request.claim.holds();
-    this.patchItem(id, { status: 'generating', error: undefined, startedAt: Date.now() });
-    let taskId = '';
-    try {
-      const requestOutline = this.requestOutline(outline);
-      if (!requestOutline) throw abortError();
-      taskId = await startWebTask(requestOutline, [id], requestOutline.model_overrides ?? {});
-      if (!current()) throw abortError();
-      request.controller.signal.addEventListener('abort', () => cancelWebTask(taskId), { once: true });
-      let media: ItemMedia | null = null;
-      await followWebTask(taskId, request.controller.signal, (task) => {
-        if (!current() || !isTerminal(task.status)) return;
-        const [item] = itemsAfterStatus([{ id, status: 'generating' }], [id], task, Date.now());
-        this.requests.delete(id);
-        if (item.status === 'completed' && item.url) media = { url: item.url };
-        this.patchItem(id, { ...item, startedAt: undefined });
-      });
-      return media;
-    } catch (error) {
-      if (taskId && !current()) cancelWebTask(taskId);
-      if (isAbortError(error) || !current()) return null;
-      console.error(error);
-      this.requests.delete(id);
-      this.patchItem(id, { status: 'failed', error: toUserMessage(error, SINGLE_FAILED_TEXT), startedAt: undefined });
-      return null;
-    } finally {
-      if (this.requests.get(id) === request) {
-        this.requests.delete(id);
-        this.update({});
-      }
-    }
   }
 
   private storeCoverInOutline(media: ItemMedia) {
@@ -412,6 +419,25 @@ export class ResultsRun {
     });
   }
 
+  // The batch takes no more items and its requests end; the items it had
+  // not finished show as stopped, to be generated again one by one.
+  private stopBatch() {
+    const batch = this.batch;
+    if (!batch) return;
+    const ended = new Set(batch.queue);
+    for (const [id, request] of this.requests) {
+      if (request.scope !== batch.controller.signal) continue;
+      ended.add(id);
+      this.requests.delete(id);
+    }
+    batch.controller.abort(abortError());
+    this.batch = null;
+    const items = this.getState().items.map((item) =>
+      ended.has(item.id) && item.status !== 'completed' ? { ...item, status: 'failed' as const, error: STOPPED_TEXT, startedAt: undefined } : item,
+    );
+    this.update({ items });
+  }
+
   // The workers share the queue, so the id is taken out of it in place.
   private unqueue(id: number) {
     const queue = this.batch?.queue ?? [];
@@ -421,7 +447,6 @@ export class ResultsRun {
 
   stopAll() {
     this.cancelEverything();
-    store().setActiveGenerationCancel(null);
     this.markFailed(STOPPED_TEXT);
   }
 
@@ -436,52 +461,84 @@ export class ResultsRun {
     this.markFailed(STOPPED_TEXT, id);
   }
 
-  // Back to the outline: everything ends, the items stay as they are.
+  // Back to the outline: everything ends, and nothing unfinished is saved.
+  // The items the run had not finished are left out, so that coming back
+  // to the same outline generates just those.
   leave() {
-    this.cancelEverything();
+    this.abandon();
   }
 
-  // The screen goes away: its requests end; the copy runs on until the
-  // frame or a stop ends it.
-  dispose() {
+  private abandon() {
+    const unfinished = new Set([...(this.batch?.queue ?? []), ...this.requests.keys()]);
     this.dropRequests();
-    this.syncStoreCancel();
+    this.copy?.abort(abortError());
+    this.copy = null;
+    // A web task's items finish while their ids are still queued.
+    const dropped = (item: ResultItem) => unfinished.has(item.id) && (item.status === 'pending' || item.status === 'generating');
+    this.update({ copyRunning: false, items: this.getState().items.filter((item) => !dropped(item)) });
+  }
+
+  // The screen goes away: everything it started ends, and nothing it is
+  // asked afterwards (a late answer, a late click) changes anything.
+  dispose() {
+    this.abandon();
+    this.disposed = true;
+  }
+
+  // An AI edit of the article: one at a time, and its answer is applied only
+  // while this screen and the creation it was asked for are still open. A
+  // failure of an edit nobody waits for any more is not reported.
+  async editWithAi<T>(kind: AiEditKind, ask: () => Promise<T>, apply: (answer: T) => void): Promise<void> {
+    if (this.disposed || this.getState().aiEdit !== null) return;
+    const claim = claimWorkspace();
+    const current = () => !this.disposed && claim.holds();
+    this.update({ aiEdit: kind });
+    try {
+      const answer = await ask();
+      if (current()) apply(answer);
+    } catch (error) {
+      if (current()) throw error;
+    } finally {
+      this.update({ aiEdit: null });
+    }
   }
 
   // An illustration the editor inserted: it waits for its prompt, and no
   // run will take it until then.
   addPendingItem(id: number) {
-    if (this.state.items.some((item) => item.id === id)) return;
-    this.update({ items: [...this.state.items, { id, status: 'pending' }] });
+    if (this.getState().items.some((item) => item.id === id)) return;
+    this.update({ items: [...this.getState().items, { id, status: 'pending' }] });
   }
 
   removeItem(id: number) {
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.delete(id);
     this.unqueue(id);
-    this.update({ items: this.state.items.filter((item) => item.id !== id) });
+    this.update({ items: this.getState().items.filter((item) => item.id !== id) });
   }
 
   markLoaded(id: number) {
-    if (this.state.loaded.has(id)) return;
-    this.update({ loaded: new Set(this.state.loaded).add(id) });
+    if (this.getState().loaded.has(id)) return;
+    this.update({ loaded: new Set(this.getState().loaded).add(id) });
   }
 
   markMediaFailed(id: number, message = '媒体加载失败，请重新生成') {
-    const loaded = new Set(this.state.loaded);
+    const loaded = new Set(this.getState().loaded);
     loaded.delete(id);
-    const items = this.state.items.map((item) =>
+    const items = this.getState().items.map((item) =>
       item.id === id ? { ...item, status: 'failed' as const, error: message, startedAt: undefined } : item,
     );
     this.update({ loaded, items });
   }
 
+  // What the user types is kept as typed; the copy is normalised when it is
+  // generated, saved for publishing or downloaded.
   setTitle(title: string) {
-    this.update({ title: normalizeCopyTitle(title, this.type) });
+    this.update({ title });
   }
 
   setContent(content: string) {
-    this.update({ content: this.type === 'image' ? normalizeCopyText(content, 'image') : content });
+    this.update({ content });
   }
 
   setDescription(description: string) {
@@ -490,21 +547,23 @@ export class ResultsRun {
 
   async startCopywriting() {
     const outline = this.requestOutline();
-    if (!outline) return;
+    if (!outline || this.disposed) return;
     const type = this.type;
     this.copy?.abort(abortError());
     const controller = new AbortController();
     this.copy = controller;
     const claim = claimWorkspace();
-    this.update({ copyRunning: true, copyError: '', title: '', content: '', ...(type === 'article' && { description: '' }) });
+    // The editors keep what they hold until an answer replaces it.
+    this.update({ copyRunning: true, copyError: '' });
     const current = () => this.copy === controller && claim.holds();
     const show = (text: string) => {
       if (!current()) return;
       const parts = parseCopyAnswer(text, type);
+      const given = (part: string | undefined) => part !== undefined && !blank(part);
       this.update({
-        ...(parts.title !== undefined && { title: parts.title }),
-        ...(parts.content !== undefined && { content: parts.content }),
-        ...(parts.description !== undefined && { description: parts.description }),
+        ...(given(parts.title) && { title: parts.title }),
+        ...(given(parts.content) && { content: parts.content }),
+        ...(given(parts.description) && { description: parts.description }),
       });
     };
     const overrides = outline.model_overrides ?? {};
@@ -519,10 +578,8 @@ export class ResultsRun {
     } catch (error) {
       if (isAbortError(error) || !current()) return;
       console.error(error);
-      const message = toUserMessage(error, COPY_FAILED_TEXT);
-      const content = this.state.content;
-      const broken = blank(content) || /RelayDock Stream Error:|Stream connection failed:/.test(content);
-      this.update({ copyError: message, ...(broken && { content: message }) });
+      // A failure is shown beside the editors, never written into them.
+      this.update({ copyError: toUserMessage(error, COPY_FAILED_TEXT) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;
@@ -533,7 +590,7 @@ export class ResultsRun {
 
   private finalContent(): FinalContent | null {
     const outline = store().outlineData;
-    const { items, title, content, description } = this.state;
+    const { items, title, content, description } = this.getState();
     const article = this.type === 'article';
     if (!items.some((item) => item.status === 'completed' && item.url) && [title, content, description].every(blank)) {
       return null;
@@ -543,7 +600,7 @@ export class ResultsRun {
       mediaItems: items,
       articleContent: articlePublishText(content, outline, asMediaItems(items), this.type),
       ...(article && { articleEditorContent: content }),
-      articleTitle: title,
+      articleTitle: normalizeCopyTitle(title, this.type),
       articleDescription: description,
       outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',
     };

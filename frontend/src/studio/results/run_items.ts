@@ -27,10 +27,11 @@ function optionalText(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
-// Saved items as this screen shows them. An item saved while it waited or
-// was generating has no request behind it any more: it is shown stopped, so
-// that it can be generated again and the record's status settles.
-export function restoredItems(saved: unknown): ResultItem[] {
+// Saved items as this screen shows them. Nothing unfinished is saved any
+// more, but an item a record kept from an unfinished run has no request
+// behind it: it is left out, so that the run generates it again. An article
+// illustration waiting for its prompt stays pending.
+export function restoredItems(saved: unknown, type: string): ResultItem[] {
   if (!Array.isArray(saved)) return [];
   return saved.flatMap((entry: unknown) => {
     if (entry === null || typeof entry !== 'object') return [];
@@ -38,14 +39,15 @@ export function restoredItems(saved: unknown): ResultItem[] {
     const id = Number(record.id);
     if (!Number.isInteger(id)) return [];
     const status = STATUSES.has(String(record.status)) ? (record.status as ItemStatus) : 'failed';
-    const unfinished = status === 'pending' || status === 'generating';
+    const awaitingPrompt = type === 'article' && id !== 0 && status === 'pending';
+    if ((status === 'pending' && !awaitingPrompt) || status === 'generating') return [];
     const item: ResultItem = {
       id,
-      status: unfinished ? 'failed' : status,
+      status,
       url: optionalText(record.url),
       remoteUrl: optionalText(record.remoteUrl),
       path: optionalText(record.path),
-      error: unfinished ? STOPPED_TEXT : optionalText(record.error),
+      error: optionalText(record.error),
       sourceUrl: optionalText(record.sourceUrl),
     };
     return [Object.fromEntries(Object.entries(item).filter(([, value]) => value !== undefined)) as unknown as ResultItem];
@@ -55,6 +57,11 @@ export function restoredItems(saved: unknown): ResultItem[] {
 // The items as the snapshot types them, for the helpers shared with publishing.
 export function asMediaItems(items: readonly ResultItem[]): MediaItem[] {
   return items.map((item) => ({ ...item, id: String(item.id) }));
+}
+
+// Stopped by the user: shown as stopped, not as a failure.
+export function isStopped(item: ResultItem): boolean {
+  return item.status === 'failed' && item.error === STOPPED_TEXT;
 }
 
 export function isDone(item: ResultItem): boolean {

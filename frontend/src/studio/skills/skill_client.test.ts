@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../shared/errors/user_message';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';

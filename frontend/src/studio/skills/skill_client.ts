@@ -1,9 +1,9 @@
-import { invokeIfDesktop, invokeLocalOnly } from '../../shared/bridge/command_calls';
 import type { SkillExecuteRequest } from '../../shared/bridge/commands/studio';
 import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
+import { configuredGatewayBase, executeSkillInShell } from './api';
 
 export const SKILL_APP_ID = 'tessellarium';
 // The gateway's origin is a deployment value, like the native side's default.
@@ -58,7 +58,7 @@ export function withSkillTimeout(callerSignal: AbortSignal | undefined, limitMs 
 // Where the page's own call goes: the base the shell is configured with,
 // else (outside the shell) the built-in one.
 async function configuredSkillBase(): Promise<string> {
-  const configured = await invokeLocalOnly('get_gateway_base', {});
+  const configured = await configuredGatewayBase();
   return skillBaseUrl(typeof configured === 'string' && configured.trim() !== '' ? configured : undefined);
 }
 
@@ -97,7 +97,7 @@ export async function callSkill(skillId: string, params: unknown, options: Skill
   };
   let local;
   try {
-    local = await invokeIfDesktop('execute_skill', { request });
+    local = await executeSkillInShell(request);
   } catch (error) {
     throw new Error((error instanceof Error && error.message) || SKILL_FAILED_TEXT, { cause: error });
   }

@@ -123,3 +123,13 @@ export function normalizeSkillOutline(outline: unknown, type: string): OutlineDa
   const total = chapters.length + illustrations.length + 1;
   return { ...result, chapters, illustrations, outline_total_pages: total, outline_completed_pages: total };
 }
+
+// A failed outline: its message in the header and every item marked failed.
+export function failedOutline(outline: OutlineData, message: string): OutlineData {
+  const result: OutlineData = { ...outline, outline_status: 'failed', outline_error: message };
+  for (const name of ['pages', 'scenes', 'chapters'] as const) {
+    const list = outline[name];
+    if (Array.isArray(list)) result[name] = list.map((item) => ({ ...item, outline_status: 'failed' }));
+  }
+  return result;
+}

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { setActiveHistoryId } from '../../library/history';
 import { claimWorkspace, isAbortError, startStudioRun } from './run_guard';
@@ -42,13 +43,13 @@ describe('studio run guard', () => {
     expect([run.signal.aborted, run.holds(), run.isCurrent()]).toEqual([true, true, false]);
   });
 
-  it('ending a run clears the cancel function only while it is still its own', () => {
-    const first = startStudioRun();
-    const second = startStudioRun();
+  it('a run that ends removes only its own cancel, and the store ends every run still going', () => {
+    const [first, second, third] = [startStudioRun(), startStudioRun(), startStudioRun()];
     first.end();
-    expect(store().activeGenerationCancel).not.toBeNull();
-    second.end();
-    expect(store().activeGenerationCancel).toBeNull();
+    first.end();
+    expect(store().generationCancels.size).toBe(2);
+    store().cancelActiveGeneration();
+    expect([first, second, third].map((run) => run.signal.aborted)).toEqual([false, true, true]);
   });
 
   it('a claim checks the active record only once it saved one, and then follows the record it saved', () => {

@@ -45,6 +45,18 @@ export function isAbortError(error: unknown): boolean {
   return error instanceof DOMException && error.name === 'AbortError';
 }
 
+// Waits for the promise, or only until the signal aborts: a native command
+// cannot be interrupted, and its late answer is then dropped (a late failure
+// nobody waits for any more is not reported).
+export function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  promise.catch(() => {});
+  if (signal.aborted) return Promise.reject(abortError());
+  return Promise.race([
+    promise,
+    new Promise<never>((_resolve, reject) => signal.addEventListener('abort', () => reject(abortError()), { once: true })),
+  ]);
+}
+
 // A cancellable generation: its cancel function is registered with the
 // store, so the frame stops it before switching creations.
 export interface StudioRun extends WorkspaceClaim {
@@ -58,7 +70,7 @@ export interface StudioRun extends WorkspaceClaim {
   // a run that is no longer current throws an AbortError instead of the
   // answer or the failure.
   settle<T>(promise: Promise<T>): Promise<T>;
-  // Unregisters the cancel function, when the store still holds this run's.
+  // Unregisters this run's cancel function.
   end(): void;
 }
 
@@ -69,33 +81,25 @@ export function startStudioRun(onCancel: () => void = () => {}): StudioRun {
     controller.abort(abortError());
     onCancel();
   };
-  useWorkflowStore.getState().setActiveGenerationCancel(cancel);
+  useWorkflowStore.getState().addGenerationCancel(cancel);
   const isCurrent = () => !controller.signal.aborted && claim.holds();
   const ensureCurrent = () => {
     if (!isCurrent()) throw abortError();
   };
-  const cancelled = new Promise<never>((_resolve, reject) => {
-    controller.signal.addEventListener('abort', () => reject(abortError()), { once: true });
-  });
-  // Nobody may be waiting when the run is cancelled.
-  cancelled.catch(() => {});
   return {
     ...claim,
     signal: controller.signal,
     isCurrent,
     ensureCurrent,
     async settle(promise) {
-      // A late failure of an answer nobody waits for any more is not reported.
-      promise.catch(() => {});
       try {
-        return await Promise.race([promise, cancelled]);
+        return await untilAborted(promise, controller.signal);
       } finally {
         ensureCurrent();
       }
     },
     end() {
-      const store = useWorkflowStore.getState();
-      if (store.activeGenerationCancel === cancel) store.setActiveGenerationCancel(null);
+      useWorkflowStore.getState().removeGenerationCancel(cancel);
     },
   };
 }

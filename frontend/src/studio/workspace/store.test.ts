@@ -1,5 +1,6 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { OutlineData, WorkflowSnapshot } from '../../shared/workflow_snapshot';
+import { blankSnapshot, type OutlineData, type WorkflowSnapshot } from '../../shared/workflow_snapshot';
 import { snapshotWorkflow, useWorkflowStore } from './store';
 
 afterEach(() => {
@@ -33,23 +34,17 @@ const numberedIllustrations = (): OutlineData => ({
 });
 
 describe('workflow store', () => {
-  it('setInputData builds legacy attachments from plain URL lists, images first', () => {
-    store().setInputData('text', 'poster', ['https://i.example/a.png'], ['https://a.example/b.mp3']);
-    const state = store();
-    expect(state.inputFiles.map((file) => file.id)).toEqual([
-      'legacy-image-0-https://i.example/a.png',
-      'legacy-audio-0-https://a.example/b.mp3',
+  it("an older record's plain address lists come back as its attachments, images first", () => {
+    store().restoreWorkflow({ contentType: 'poster', inputImages: ['https://i.example/a.png', 7], inputAudios: ['https://a.example/b.mp3'] });
+    expect(store().inputFiles.map((file) => [file.kind, file.url])).toEqual([
+      ['image', 'https://i.example/a.png'],
+      ['audio', 'https://a.example/b.mp3'],
     ]);
-    expect([state.contentType, state.outlineData, state.finalContent]).toEqual(['poster', null, null]);
-  });
+    expect(Object.keys(snapshotWorkflow(store()))).not.toContain('inputImages');
 
-  it('setInputFiles keeps the URL lists in step with the attachments', () => {
-    store().setInputFiles([
-      { id: 'a', kind: 'audio', url: 'u1', source: 'upload' },
-      { id: 'b', kind: 'image', url: 'u2', source: 'upload' },
-      { id: 'c', kind: 'link', url: 'u3', source: 'url' },
-    ]);
-    expect([store().inputImages, store().inputAudios]).toEqual([['u2'], ['u1']]);
+    const kept = [{ id: 'f1', kind: 'link', url: 'https://l.example', source: 'url' }];
+    store().restoreWorkflow({ inputFiles: kept, inputImages: ['https://i.example/a.png'] });
+    expect(store().inputFiles).toEqual(kept);
   });
 
   it('setContentType to the type already set still clears the outline and the results', () => {
@@ -67,12 +62,10 @@ describe('workflow store', () => {
 
   it('restoreWorkflow of an empty snapshot gives the defaults and drops a running cancel uncalled', () => {
     const cancel = vi.fn();
-    useWorkflowStore.setState({ activeGenerationCancel: cancel, currentStep: 3, contentType: 'article' });
+    useWorkflowStore.setState({ generationCancels: new Set([cancel]), currentStep: 3, contentType: 'article' });
     store().restoreWorkflow({});
-    const snapshot = snapshotWorkflow(store());
-    expect(snapshot).toMatchObject({ currentStep: 1, contentType: 'image', posterAspectRatio: 'custom', modelOverrides: {} });
-    expect(Object.keys(snapshot)).toHaveLength(14);
-    expect(store().activeGenerationCancel).toBeNull();
+    expect(snapshotWorkflow(store())).toEqual(blankSnapshot('image', {}));
+    expect(store().generationCancels.size).toBe(0);
     expect(cancel).not.toHaveBeenCalled();
   });
 
@@ -89,8 +82,6 @@ describe('workflow store', () => {
       inputContent: '第一行\n第二行 🍂',
       contentType: 'content_video',
       inputFiles: [{ id: 'input-file-1-abcdef', kind: 'image', url: 'asset://localhost/a.png', path: '/d/a.png', name: 'a.png', mimeType: 'image/png', source: 'upload' }],
-      inputImages: ['asset://localhost/a.png'],
-      inputAudios: ['https://a.example/voice.mp3'],
       posterAspectRatio: '4:3',
       contentVideoAspectRatio: '16:9',
       contentVideoAudioRole: 'background',
@@ -115,12 +106,17 @@ describe('workflow store', () => {
     expect(store().workspaceEpoch).toBe(before + 1);
   });
 
-  it('cancelActiveGeneration calls the registered cancel once and clears it', () => {
-    const cancel = vi.fn();
-    store().setActiveGenerationCancel(cancel);
+  // Fault: one cancel slot served every run, so a second run's cancel hid
+  // the first's and the end of one run could clear another's.
+  it('cancelActiveGeneration calls every registered cancel once; removing one leaves the others', () => {
+    const [first, second, third] = [vi.fn(), vi.fn(), vi.fn()];
+    for (const cancel of [first, second, third]) store().addGenerationCancel(cancel);
+    store().removeGenerationCancel(second);
+    store().removeGenerationCancel(second);
     store().cancelActiveGeneration();
     store().cancelActiveGeneration();
-    expect([cancel.mock.calls.length, store().activeGenerationCancel]).toEqual([1, null]);
+    expect([first, second, third].map((cancel) => cancel.mock.calls.length)).toEqual([1, 0, 1]);
+    expect(store().generationCancels.size).toBe(0);
   });
 });
 

@@ -7,6 +7,7 @@ import {
   type InputFile,
   type ModelOverrides,
   type OutlineData,
+  type StoredSnapshot,
   type WorkflowSnapshot,
 } from '../../shared/workflow_snapshot';
 import {
@@ -20,18 +21,25 @@ import {
 } from './outline_items';
 
 export interface WorkflowState extends WorkflowSnapshot {
-  activeGenerationCancel: (() => void) | null;
+  // The cancels of the generations under way: the frame ends them all before
+  // it opens another creation, and a run that ends removes only its own.
+  generationCancels: ReadonlySet<() => void>;
   // Moves on every replacement of the whole creation (another record, a new
   // creation, a hand-off, a new input), so that work started for one
   // creation can tell that the workspace now holds another.
   workspaceEpoch: number;
+  // Set by the submit of step 1 for the poster chat it opens: only that
+  // fresh idea is sent on its own, never the idea of a reopened creation.
+  posterSendPending: boolean;
+  setPosterSendPending(pending: boolean): void;
   setCurrentStep(step: number): void;
   setShortDramaSubStep(subStep: number): void;
-  setActiveGenerationCancel(cancel: (() => void) | null): void;
+  addGenerationCancel(cancel: () => void): void;
+  removeGenerationCancel(cancel: () => void): void;
   cancelActiveGeneration(): void;
   setContentType(contentType: string): void;
   setModelOverrides(overrides: ModelOverrides): void;
-  setInputData(content: string, contentType: string, images?: string[], audios?: string[], files?: InputFile[]): void;
+  setInputData(content: string, contentType: string, files?: InputFile[]): void;
   setInputFiles(files: InputFile[]): void;
   setOutlineData(outline: OutlineData | null): void;
   updateOutlineItem(index: number, patch: Record<string, unknown>, kind?: OutlineUpdateKind): void;
@@ -45,11 +53,21 @@ export interface WorkflowState extends WorkflowSnapshot {
   setContentVideoAspectRatio(ratio: string): void;
   setContentVideoAudioRole(role: string): void;
   setContentVideoGenerationMode(mode: string): void;
-  restoreWorkflow(snapshot: Partial<WorkflowSnapshot> | null | undefined): void;
+  restoreWorkflow(snapshot: StoredSnapshot | null | undefined): void;
 }
 
-function legacyFiles(kind: 'image' | 'audio', urls: string[]): InputFile[] {
-  return urls.map((url, position) => ({ id: `legacy-${kind}-${position}-${url}`, kind, url, source: 'url' }));
+function legacyFiles(kind: 'image' | 'audio', urls: unknown): InputFile[] {
+  return listOr<unknown>(urls)
+    .filter((url): url is string => typeof url === 'string' && url !== '')
+    .map((url, position) => ({ id: `legacy-${kind}-${position}-${url}`, kind, url, source: 'url' }));
+}
+
+// The attachments of a stored snapshot; an older record's plain address
+// lists become attachments, images first.
+function restoredFiles(snapshot: StoredSnapshot): InputFile[] {
+  const files = listOr<InputFile>(snapshot.inputFiles);
+  if (files.length > 0) return files;
+  return [...legacyFiles('image', snapshot.inputImages), ...legacyFiles('audio', snapshot.inputAudios)];
 }
 
 export function urlsOfKind(files: InputFile[], kind: string): string[] {
@@ -68,16 +86,14 @@ function listOr<T>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
-function restoredFields(snapshot: Partial<WorkflowSnapshot>): WorkflowSnapshot {
+function restoredFields(snapshot: StoredSnapshot): WorkflowSnapshot {
   const defaults = blankSnapshot('image', {});
   return {
     currentStep: numberOr(snapshot.currentStep, defaults.currentStep),
     shortDramaSubStep: numberOr(snapshot.shortDramaSubStep, defaults.shortDramaSubStep),
     inputContent: typeof snapshot.inputContent === 'string' ? snapshot.inputContent : '',
     contentType: textOr(snapshot.contentType, defaults.contentType),
-    inputFiles: listOr<InputFile>(snapshot.inputFiles),
-    inputImages: listOr<string>(snapshot.inputImages),
-    inputAudios: listOr<string>(snapshot.inputAudios),
+    inputFiles: restoredFiles(snapshot),
     posterAspectRatio: textOr(snapshot.posterAspectRatio, defaults.posterAspectRatio),
     contentVideoAspectRatio: textOr(snapshot.contentVideoAspectRatio, defaults.contentVideoAspectRatio),
     contentVideoAudioRole: textOr(snapshot.contentVideoAudioRole, defaults.contentVideoAudioRole),
@@ -101,35 +117,39 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
 
   return {
     ...blankSnapshot('image', loadModelOverrides()),
-    activeGenerationCancel: null,
+    generationCancels: new Set(),
     workspaceEpoch: 0,
+    posterSendPending: false,
+    setPosterSendPending: (posterSendPending) => set({ posterSendPending }),
     setCurrentStep: (currentStep) => set({ currentStep }),
     setShortDramaSubStep: (shortDramaSubStep) => set({ shortDramaSubStep }),
-    setActiveGenerationCancel: (activeGenerationCancel) => set({ activeGenerationCancel }),
+    addGenerationCancel: (cancel) => set({ generationCancels: new Set(get().generationCancels).add(cancel) }),
+    removeGenerationCancel: (cancel) => {
+      if (!get().generationCancels.has(cancel)) return;
+      const generationCancels = new Set(get().generationCancels);
+      generationCancels.delete(cancel);
+      set({ generationCancels });
+    },
     cancelActiveGeneration: () => {
-      const cancel = get().activeGenerationCancel;
-      if (!cancel) return;
-      cancel();
-      set({ activeGenerationCancel: null });
+      const cancels = get().generationCancels;
+      if (cancels.size === 0) return;
+      set({ generationCancels: new Set() });
+      for (const cancel of cancels) cancel();
     },
     setContentType: (contentType) =>
       set({ contentType, shortDramaSubStep: 1, outlineData: null, finalContent: null, workspaceEpoch: nextEpoch() }),
     setModelOverrides: (overrides) => set({ modelOverrides: saveModelOverrides(overrides) }),
-    setInputData: (inputContent, contentType, images, audios, files) => {
-      const inputFiles = files ?? [...legacyFiles('image', images ?? []), ...legacyFiles('audio', audios ?? [])];
+    setInputData: (inputContent, contentType, inputFiles = []) => {
       set({
         inputContent,
         contentType,
         inputFiles,
-        inputImages: images ?? urlsOfKind(inputFiles, 'image'),
-        inputAudios: audios ?? urlsOfKind(inputFiles, 'audio'),
         outlineData: null,
         finalContent: null,
         workspaceEpoch: nextEpoch(),
       });
     },
-    setInputFiles: (inputFiles) =>
-      set({ inputFiles, inputImages: urlsOfKind(inputFiles, 'image'), inputAudios: urlsOfKind(inputFiles, 'audio') }),
+    setInputFiles: (inputFiles) => set({ inputFiles }),
     setOutlineData: (outlineData) => set({ outlineData }),
     updateOutlineItem: (index, patch, kind) => changeOutline((outline) => updateItem(outline, index, patch, kind)),
     updateCharacterItem: (index, patch) =>
@@ -145,9 +165,18 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     setContentVideoAudioRole: (contentVideoAudioRole) => set({ contentVideoAudioRole }),
     setContentVideoGenerationMode: (contentVideoGenerationMode) => set({ contentVideoGenerationMode }),
     restoreWorkflow: (snapshot) =>
-      set({ ...restoredFields(snapshot ?? {}), activeGenerationCancel: null, workspaceEpoch: nextEpoch() }),
+      set({
+        ...restoredFields(snapshot ?? {}),
+        generationCancels: new Set(),
+        posterSendPending: false,
+        workspaceEpoch: nextEpoch(),
+      }),
   };
 });
+
+export function isGenerating(state: WorkflowState): boolean {
+  return state.generationCancels.size > 0;
+}
 
 export function snapshotWorkflow(state: WorkflowSnapshot): WorkflowSnapshot {
   const snapshot = {} as Record<string, unknown>;

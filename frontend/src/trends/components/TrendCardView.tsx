@@ -6,14 +6,14 @@ import { formatCardTime, itemKey, itemUrl } from '../trend_view';
 
 interface TrendCardViewProps {
   card: TrendCard;
-  itemInUse: string | null;
+  itemsInUse: ReadonlySet<string>;
   onPreview(item: TrendItem, url: string, sourceName: string): void;
   onUse(key: string, item: TrendItem, sourceName: string): void;
 }
 
 // One source's card: its items ranked, each with a preview, a link to the
 // original and the hand-off into a new creation.
-export function TrendCardView({ card, itemInUse, onPreview, onUse }: TrendCardViewProps) {
+export function TrendCardView({ card, itemsInUse, onPreview, onUse }: TrendCardViewProps) {
   const { t } = useTranslation();
   const time = formatCardTime(card.updatedAt);
   return (
@@ -30,7 +30,7 @@ export function TrendCardView({ card, itemInUse, onPreview, onUse }: TrendCardVi
         {card.items.map((item, position) => {
           const key = itemKey(card, item, position);
           const url = itemUrl(item);
-          const busy = itemInUse === key;
+          const busy = itemsInUse.has(key);
           return (
             <li key={key} className="trend-item">
               <span className={position < 3 ? 'trend-rank top' : 'trend-rank'}>{item.rank || position + 1}</span>

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { TrendCard, TrendItem, TrendsAnswer } from '../../shared/bridge/commands/trends';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -8,6 +8,7 @@ import { emptyTrendCookies, TREND_COOKIES_KEY } from '../../shared/cookies/platf
 import { trendCookieSignature } from '../trend_cookies';
 import { TREND_SETTINGS_KEY } from '../trend_settings';
 import { TrendsScreen } from './TrendsScreen';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -21,12 +22,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
-}
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
 }
 
 function item(title: string, url = '', extra: Partial<TrendItem> = {}): TrendItem {
@@ -166,21 +161,25 @@ describe('TrendsScreen', () => {
     expect(document.body.style.overflow).toBe('auto');
   });
 
-  it('hands an item on with its web link only, busy until the hand-off ends', async () => {
+  it('hands an item on with its web link only, each item busy until its own hand-off ends', async () => {
     const shell = holdCommands();
-    const handOff = deferred<undefined>();
-    const onUseItem = vi.fn(() => handOff.promise);
+    const handOffs = [deferred<undefined>(), deferred<undefined>()];
+    const onUseItem = vi.fn(() => handOffs[onUseItem.mock.calls.length - 1].promise);
     render(<TrendsScreen onUseItem={onUseItem} />);
     await settle();
     shell.of('get_trends')[0].reply.resolve(PUBLIC);
     await settle();
-    const zigUse = within(screen.getByText('Zig').closest('li')!).getByRole('button', { name: 'Use' });
-    fireEvent.click(zigUse);
+    const useButton = (title: string) => within(screen.getByText(title).closest('li')!).getByRole('button', { name: 'Use' }) as HTMLButtonElement;
+    fireEvent.click(useButton('Zig'));
     expect(onUseItem).toHaveBeenCalledWith(expect.objectContaining({ title: 'Zig', url: '' }), 'Hacker');
-    expect((zigUse as HTMLButtonElement).disabled).toBe(true);
-    handOff.resolve(undefined);
+    fireEvent.click(useButton('Rust ships'));
+    expect([useButton('Zig').disabled, useButton('Rust ships').disabled]).toEqual([true, true]);
+    handOffs[0].resolve(undefined);
     await settle();
-    expect((zigUse as HTMLButtonElement).disabled).toBe(false);
+    expect([useButton('Zig').disabled, useButton('Rust ships').disabled]).toEqual([false, true]);
+    handOffs[1].resolve(undefined);
+    await settle();
+    expect(useButton('Rust ships').disabled).toBe(false);
   });
 
   it('shows private failures and the unavailable public sources in amber boxes', async () => {

@@ -35,7 +35,7 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
   const [preview, setPreview] = useState<{ url: string; title: string; sourceName: string } | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [savedAt, setSavedAt] = useState<number | null>(null);
-  const [itemInUse, setItemInUse] = useState<string | null>(null);
+  const [itemsInUse, setItemsInUse] = useState<ReadonlySet<string>>(() => new Set());
   const loads = useTrendLoads({
     settings,
     cookies,
@@ -66,10 +66,17 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
     setQuery('');
   };
 
+  // Each item's spinner runs until its own hand-off ends.
   const useItem = (key: string, item: TrendItem, sourceName: string) => {
-    setItemInUse(key);
+    setItemsInUse((current) => new Set(current).add(key));
     // The hand-off's own failures are the frame's to report.
-    void onUseItem(item, sourceName).finally(() => setItemInUse(null));
+    void onUseItem(item, sourceName).finally(() =>
+      setItemsInUse((current) => {
+        const next = new Set(current);
+        next.delete(key);
+        return next;
+      }),
+    );
   };
 
   const editDraft = (change: Partial<SettingsDraft>) => {
@@ -164,7 +171,7 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
             <TrendCardView
               key={card.sourceId}
               card={card}
-              itemInUse={itemInUse}
+              itemsInUse={itemsInUse}
               onPreview={(item, url, sourceName) => setPreview({ url, title: item.title, sourceName })}
               onUse={useItem}
             />

@@ -6,6 +6,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useEnglish } from '../../test_support/translation';
 import { POLL_INTERVAL_MS, POLL_ROUNDS } from '../video_task_poll';
 import { VideoToolScreen } from './VideoToolScreen';
+import { settle } from '../../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -16,12 +17,6 @@ afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
-
-async function settle() {
-  await act(async () => {
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -240,6 +235,20 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await settle();
     expect(screen.queryByText(/^(Downloaded|Downloading|Download failed)/)).toBeNull();
     expect(openButton()).toBeNull();
+  });
+
+  it('downloads and hands off the video it parsed, not a link typed since', async () => {
+    const other = 'https://www.douyin.com/video/7000';
+    const invoke = shell({ parse_video: () => parsed({ webpageUrl: '' }), download_video: () => ({ ok: true, task: task() }) });
+    const onUseVideo = vi.fn();
+    render(<VideoToolScreen onUseVideo={onUseVideo} />);
+    await parse();
+    paste(other);
+    fireEvent.click(downloadButton()!);
+    await settle();
+    expect(invoke).toHaveBeenCalledWith('download_video', { url: LINK, cookie: '', format: 'bestvideo+bestaudio/best' });
+    fireEvent.click(screen.getByRole('button', { name: 'Send to Video' }));
+    expect(onUseVideo).toHaveBeenLastCalledWith(expect.objectContaining({ sourceUrl: LINK, downloadedUrl: '/data/video-tools/clip.mp4' }));
   });
 
   it('sends the parsed video, with the downloaded file, to a new creation', async () => {

@@ -21,18 +21,22 @@ export interface HistoryRecordInput {
   updatedAt?: string;
 }
 
-export interface HistoryRecordRow {
+// A row of the light list: what a list shows, without the snapshot.
+export interface HistoryListRow {
   id: string;
   recordKind: string;
   recordType: string;
   title: string;
   titleLocked: boolean;
   summary: string | null;
-  snapshot: unknown;
   status: string;
   unread: boolean;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface HistoryRecordRow extends HistoryListRow {
+  snapshot: unknown;
 }
 
 export interface GenerationTaskInput {
@@ -85,6 +89,9 @@ export interface UploadAssetToR2Request {
 export interface LibraryCommands {
   db_list_history: { args: { request?: ListHistoryRequest | null }; answer: HistoryRecordRow[] };
   db_upsert_history: { args: { record: HistoryRecordInput }; answer: HistoryRecordRow };
+  db_list_history_rows: { args: { request?: ListHistoryRequest | null }; answer: HistoryListRow[] };
+  // null when the store holds no creation record of that id.
+  db_get_history: { args: { request: { id: string } }; answer: HistoryRecordRow | null };
   db_delete_history: {
     args: { request: { id: string; snapshot?: unknown; remainingSnapshots?: unknown } };
     answer: boolean;

@@ -71,13 +71,3 @@ export function finishedOutline(
     model_overrides: ownOverrides && Object.keys(ownOverrides).length > 0 ? ownOverrides : overrides,
   };
 }
-
-// A failed outline: its message in the header and every item marked failed.
-export function failedOutline(outline: OutlineData, message: string): OutlineData {
-  const result: OutlineData = { ...outline, outline_status: 'failed', outline_error: message };
-  for (const name of ['pages', 'scenes', 'chapters'] as const) {
-    const list = outline[name];
-    if (Array.isArray(list)) result[name] = list.map((item) => ({ ...item, outline_status: 'failed' }));
-  }
-  return result;
-}

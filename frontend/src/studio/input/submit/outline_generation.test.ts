@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../../test_support/fake_shell';
 import { generateOutline, requestWebOutline, type OutlineInput } from './outline_generation';

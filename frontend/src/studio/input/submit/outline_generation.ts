@@ -1,6 +1,5 @@
-import { apiFetch, jsonRequestHeaders } from '../../../shared/bridge/request_helpers';
-import { ensureOk } from '../../../shared/errors/user_message';
 import type { InputFile, ModelOverrides, OutlineData } from '../../../shared/workflow_snapshot';
+import { requestWebOutlineTask } from '../api';
 import { callSkill } from '../../skills/skill_client';
 import { parseOutlineAnswer } from '../../skills/skill_answers';
 
@@ -94,13 +93,5 @@ export async function requestWebOutline(
   });
   const path = OUTLINE_TASK_PATHS[type];
   if (!path) throw new Error(`暂不支持通过 Flowyard 生成 ${type} 大纲`);
-  const response = await apiFetch(path, {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify(body),
-    signal,
-  });
-  await ensureOk(response, `Outline task failed: ${response.status}`);
-  const answer = (await response.json()) as { outline?: OutlineData };
-  return answer?.outline ?? undefined;
+  return requestWebOutlineTask(path, body, signal);
 }

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadLocalHistory, setActiveHistoryId } from '../../../library/history';
 import type { GenerationTask } from '../../../library/task_guard';
@@ -86,7 +87,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     ]);
     const [record] = loadLocalHistory();
     expect(taskRows.map((row) => [row.status, row.title, row.historyId])).toEqual([['running', '大纲生成中', record.id]]);
-    expect(store().activeGenerationCancel).not.toBeNull();
+    expect(store().generationCancels.size).toBe(1);
 
     skillCalls[0](imageAnswer);
     await done;
@@ -102,7 +103,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     ]);
     expect(taskRows[0].id).toMatch(/^outline-\d+-[0-9a-z]{6}$/);
     expect(selections).toEqual([record.id, record.id]);
-    expect([store().activeGenerationCancel, view.busy.at(-1), view.alerts]).toEqual([null, false, []]);
+    expect([store().generationCancels.size, view.busy.at(-1), view.alerts]).toEqual([0, false, []]);
   });
 
   // A native skill call cannot be aborted: its answer arrives after the user
@@ -215,14 +216,15 @@ describe('submitting step 1 inside the desktop shell', () => {
     expect([store().outlineData, taskRows.length, skillCalls.length, store().inputContent]).toEqual([null, 0, 0, '霸总短剧']);
   });
 
-  it('a poster goes straight to step 2 with its input stored, and runs nothing', async () => {
+  it('a poster goes straight to step 2 with its input stored and its first send asked for, and runs nothing', async () => {
     const view = fakeView();
     await submitInput({ text: '夏日海报', files: [{ id: 'l', kind: 'link', url: 'https://a.example', source: 'url' }], contentType: 'poster' }, view);
-    expect([store().currentStep, store().inputContent, skillCalls.length, store().activeGenerationCancel]).toEqual([
+    expect([store().currentStep, store().inputContent, store().posterSendPending, skillCalls.length, store().generationCancels.size]).toEqual([
       2,
       '夏日海报\n\n参考链接：\n@Link1 https://a.example',
+      true,
       0,
-      null,
+      0,
     ]);
     expect(view.shown).toEqual(['夏日海报\n\n参考链接：\n@Link1 https://a.example']);
   });
@@ -240,7 +242,20 @@ describe('submitting step 1 inside the desktop shell', () => {
       sourceImageRole: 'character',
       scenes: [{ index: 0, duration: 6, content: '台词字幕：大家好' }],
     });
-    expect(store().inputAudios).toEqual(['https://a.example/v.mp3']);
+    expect(store().inputFiles.map((file) => file.kind)).toEqual(['image', 'audio']);
+  });
+
+  // The submit claimed the provisional outline object, so any touch of it
+  // dropped the answer as a cancel and left step 2 generating for good.
+  it('an outline touched while it generates still takes the answer', async () => {
+    const done = submitInput({ text: '口播', files: [], contentType: 'content_video' }, fakeView());
+    await settle();
+    store().updateOutlineItem(0, { duration: 6 }, 'scene');
+    skillCalls[0]({ result: { choices: [{ message: { content: '{"scenes": [{"dialogue": "大家好", "duration": "7"}]}' } }] } });
+    await done;
+    expect(store().outlineData).toMatchObject({ outline_status: 'completed', scenes: [{ duration: 7, content: '台词字幕：大家好' }] });
+    expect(taskRows.map((row) => row.status)).toEqual(['running', 'completed']);
+    expect(loadLocalHistory()[0].snapshot.outlineData?.outline_status).toBe('completed');
   });
 });
 

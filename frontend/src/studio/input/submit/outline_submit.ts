@@ -8,11 +8,11 @@ import type { InputFile, OutlineData } from '../../../shared/workflow_snapshot';
 import { requestHistorySelection, saveWorkflowToHistory } from '../../workspace/history_selection';
 import { isVideoType, newOutlineTaskId, urlsOf } from '../input_files';
 import { finalInputText, type TagKey } from '../input_text';
-import { failedOutline, finishedOutline, provisionalOutline } from './outline_drafts';
+import { finishedOutline, provisionalOutline } from './outline_drafts';
 import { generateOutline, outlineSkillIds, requestWebOutline, type OutlineInput } from './outline_generation';
-import { normalizeSkillOutline } from '../../workspace/outline_normalize';
+import { failedOutline, normalizeSkillOutline } from '../../workspace/outline_normalize';
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
-import { useWorkflowStore } from '../../workspace/store';
+import { isGenerating, useWorkflowStore } from '../../workspace/store';
 
 export const EMPTY_OUTLINE = '大纲生成成功但没有返回可用内容';
 
@@ -78,8 +78,9 @@ async function outlineOfRun(run: StudioRun, request: SubmitRequest, input: Outli
     try {
       const media = { images: input.images ?? [], audios: input.audioUrls ?? [] };
       const provisional = provisionalOutline(type, media, store(), input.modelOverrides);
+      // The run claims the workspace, not this outline object: the outline
+      // step may touch it meanwhile, and the answer still replaces it.
       store().setOutlineData(provisional);
-      run.claimOutline(provisional);
       store().setCurrentStep(2);
       rows.written = true;
       const record = saveWorkflowToHistory(getLocalActiveHistoryId() || undefined);
@@ -139,7 +140,7 @@ function finishFailed(run: StudioRun, rows: OutlineTaskRows, error: unknown, vie
 export async function submitInput(request: SubmitRequest, view: SubmitView): Promise<void> {
   const { text, files, contentType: type } = request;
   if (text.trim() === '' && files.length === 0) return;
-  if (store().activeGenerationCancel) return;
+  if (isGenerating(store())) return;
   view.setBusy(true);
   const claim = claimWorkspace();
   try {
@@ -149,7 +150,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
     view.alert(toUserMessage(error, CAPACITY_FALLBACK));
     return;
   }
-  if (!claim.holds() || store().activeGenerationCancel) {
+  if (!claim.holds() || isGenerating(store())) {
     view.setBusy(false);
     return;
   }
@@ -159,8 +160,9 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
   const audios = isVideoType(type) ? urlsOf(files, 'audio') : [];
   const finalText = finalInputText(text, files, type, translateTag);
   view.showText(finalText);
-  store().setInputData(finalText, type, images, audios, files);
+  store().setInputData(finalText, type, files);
   if (type === 'poster') {
+    store().setPosterSendPending(true);
     store().setCurrentStep(2);
     view.setBusy(false);
     return;

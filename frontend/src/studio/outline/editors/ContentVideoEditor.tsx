@@ -58,7 +58,7 @@ function VoiceStyleCard({ outline }: { outline: OutlineData }) {
       <div className="outline-card-head">
         <span className="outline-badge">风格</span>
         <span className="card-tools">
-          <button type="button" title="AI 修改风格" onClick={() => openEditDialog(editTargetFor('content_video_style', outline))}>
+          <button type="button" title="AI 修改风格" disabled={running} onClick={() => openEditDialog(editTargetFor('content_video_style', outline))}>
             <Sparkles size={14} aria-hidden />
           </button>
         </span>
@@ -70,6 +70,7 @@ function VoiceStyleCard({ outline }: { outline: OutlineData }) {
           className="outline-text"
           aria-label="声音与风格"
           value={draft}
+          readOnly={running}
           placeholder={running ? 'AI 正在整理视频基调...' : '描述发声人、语气态度、语速节奏、声音质感、背景声音...'}
           onChange={(event) => setDraft(event.target.value)}
           onBlur={() => setOutlineFields({ style_card: draft.trim() })}
@@ -115,7 +116,7 @@ function SceneCard({ outline, scene, position, span, drag }: SceneCardProps) {
         <span className="outline-badge">视频分镜</span>
         {busy && <Loader2 size={14} className="spin" aria-hidden />}
         <span className="card-tools">
-          <button type="button" title="AI 对话改写" onClick={() => openEditDialog(editTargetFor('storyboard', outline, position))}>
+          <button type="button" title="AI 对话改写" disabled={busy} onClick={() => openEditDialog(editTargetFor('storyboard', outline, position))}>
             <Sparkles size={14} aria-hidden />
           </button>
           <button type="button" title="删除" disabled={busy} onClick={() => store().removeOutlineItem(position, 'scene')}>
@@ -134,6 +135,7 @@ function SceneCard({ outline, scene, position, span, drag }: SceneCardProps) {
               className="outline-text"
               aria-label={`分镜 ${String(position + 1)} 文案`}
               value={draft}
+              readOnly={busy}
               placeholder="这一段的台词字幕、动画过程或重点信息..."
               onChange={(event) => setDraft(event.target.value)}
               onBlur={() => store().updateOutlineItem(position, { content: normalizeSceneText(draft) }, 'scene')}
@@ -142,11 +144,11 @@ function SceneCard({ outline, scene, position, span, drag }: SceneCardProps) {
           <div className="scene-audio">{audioLine(outline, span.start, span.end)}</div>
           <div className="scene-duration">
             时长
-            <button type="button" aria-label="缩短" onClick={() => setDuration(Math.max(MIN_SCENE_SECONDS, seconds - 1))}>
+            <button type="button" aria-label="缩短" disabled={busy} onClick={() => setDuration(Math.max(MIN_SCENE_SECONDS, seconds - 1))}>
               <Minus size={12} aria-hidden />
             </button>
             <span>{seconds}s</span>
-            <button type="button" aria-label="加长" onClick={() => setDuration(Math.min(MAX_SCENE_SECONDS, seconds + 1))}>
+            <button type="button" aria-label="加长" disabled={busy} onClick={() => setDuration(Math.min(MAX_SCENE_SECONDS, seconds + 1))}>
               <Plus size={12} aria-hidden />
             </button>
           </div>
@@ -174,7 +176,8 @@ export function ContentVideoEditor({ outline }: { outline: OutlineData }) {
           <SceneCard key={entryIdentity(scene)} outline={outline} scene={scene} position={position} span={spans[position]} drag={drag} />
         ))}
       </ol>
-      <button type="button" className="outline-add" onClick={() => store().addOutlineItem('scene')}>
+      {/* The outline's answer replaces the scenes: none is edited while it generates. */}
+      <button type="button" className="outline-add" disabled={running} onClick={() => store().addOutlineItem('scene')}>
         <Plus size={14} aria-hidden />
         添加视频分镜
       </button>

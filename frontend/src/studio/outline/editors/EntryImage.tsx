@@ -48,6 +48,8 @@ function LinkPopover({ onAdd, onClose }: { onAdd(text: string): void; onClose():
 // that make one.
 export function EntryImage({ kind, position, entry, alt, downloadName, promptEdit = false }: Props) {
   const { t } = useTranslation();
+  // While the outline generates its answer replaces every entry, so no
+  // image can be set meanwhile.
   const tools = useEditorTools();
   const [linking, setLinking] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
@@ -70,20 +72,20 @@ export function EntryImage({ kind, position, entry, alt, downloadName, promptEdi
   };
   const actions = (
     <>
-      <button type="button" onClick={generate} title={t('generateImage')}>
+      <button type="button" disabled={tools.running} onClick={generate} title={t('generateImage')}>
         {url && !failed ? <RefreshCw size={14} aria-hidden /> : <ImagePlus size={14} aria-hidden />}
         {t('generateImage')}
       </button>
-      <button type="button" onClick={() => setLinking(true)} title={t('linkImage')}>
+      <button type="button" disabled={tools.running} onClick={() => setLinking(true)} title={t('linkImage')}>
         <Link2 size={14} aria-hidden />
         {t('linkImage')}
       </button>
-      <button type="button" onClick={upload} title={t('uploadLocalImage')}>
+      <button type="button" disabled={tools.running} onClick={upload} title={t('uploadLocalImage')}>
         <Upload size={14} aria-hidden />
         {t('uploadLocalImage')}
       </button>
       {promptEdit && (
-        <button type="button" onClick={() => tools.openImagePromptDialog(position)}>
+        <button type="button" disabled={tools.running} onClick={() => tools.openImagePromptDialog(position)}>
           <Wand2 size={14} aria-hidden />
           {url && !failed ? 'AI 对话改图' : 'AI改图'}
         </button>

@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { useState, useSyncExternalStore } from 'react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { ResultsRun } from '../results_run';
+import { ResultsRunContext } from '../results_store';
 import { useWorkflowStore } from '../../workspace/store';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 
@@ -13,9 +14,12 @@ const OUTLINE: OutlineData = { type: 'article', illustrations: [{ index: 1, mark
 // The editor over a results run that starts nothing: the tests change the
 // text through the editor and read it back from the run.
 function Editor({ run }: { run: ResultsRun }) {
-  const state = useSyncExternalStore(run.subscribe, run.getState);
   const outline = useWorkflowStore((workflow) => workflow.outlineData) ?? OUTLINE;
-  return <ArticleBlockEditor run={run} state={state} outline={outline} now={0} disabled={false} />;
+  return (
+    <ResultsRunContext.Provider value={run}>
+      <ArticleBlockEditor outline={outline} now={0} disabled={false} />
+    </ResultsRunContext.Provider>
+  );
 }
 
 function mount(text: string): ResultsRun {
@@ -49,6 +53,41 @@ describe('the article block editor', () => {
     expect(areas()[1]).toBe(paragraph);
     expect(document.activeElement).toBe(paragraph);
     expect(run.getState().content).toBe('# 标题\n\n正文一二三');
+  });
+
+  // Each block used to be re-read trimmed: a line feed or space typed at its
+  // end vanished from under the caret and reappeared after the next word.
+  it.each([
+    { label: 'a line feed', typed: ['第一行\n', '第一行\n第二行'], want: '第一行\n第二行', blocks: ['第一行\n第二行'] },
+    { label: 'spaces', typed: ['AI ', 'AI tools ', 'AI tools help'], want: 'AI tools help', blocks: ['AI tools help'] },
+    { label: 'a new paragraph', typed: ['第一行\n', '第一行\n\n', '第一行\n\n第二段'], want: '第一行\n\n第二段', blocks: ['第一行', '第二段'] },
+  ])('keeps $label typed at the end of a block, and forms the blocks again once it is left', ({ typed, want, blocks }) => {
+    const run = mount(typed[0].startsWith('AI') ? 'AI' : '第一行');
+    const area = areas()[0];
+    area.focus();
+    for (const value of typed) {
+      fireEvent.change(area, { target: { value } });
+      expect(area.value).toBe(value);
+      expect(run.getState().content).toBe(value);
+    }
+    expect(run.getState().content).toBe(want);
+    fireEvent.blur(area);
+    expect(areas().map((element) => element.value)).toEqual(blocks);
+    expect(areas()[0]).toBe(area);
+  });
+
+  it('keeps a space and a line feed typed at the end of a component field', () => {
+    const run = mount('<section class="ts-data-card">\n<p><strong>AI</strong></p>\n<p>第一行</p>\n</section>');
+    const title = screen.getByLabelText('标题') as HTMLInputElement;
+    const body = screen.getByLabelText('内容') as HTMLTextAreaElement;
+    fireEvent.change(title, { target: { value: 'AI ' } });
+    expect(title.value).toBe('AI ');
+    fireEvent.change(title, { target: { value: 'AI tools' } });
+    fireEvent.change(body, { target: { value: '第一行\n' } });
+    expect(body.value).toBe('第一行\n');
+    fireEvent.change(body, { target: { value: '第一行\n第二行' } });
+    expect(run.getState().content).toBe('<section class="ts-data-card">\n<p><strong>AI tools</strong></p>\n<p>第一行</p>\n<p>第二行</p>\n</section>');
+    expect(title.value).toBe('AI tools');
   });
 
   it('switches a two-line quote to a heading and deletes a block, leaving one blank line', () => {

@@ -5,13 +5,22 @@ import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem, downloadSource, itemFileName } from '../downloads';
-import type { ResultsRun, ResultsState } from '../results_run';
+import { useResultItems, useResults, useResultsRun } from '../results_store';
 import type { AiComponentType } from './ai_design';
 import { findIllustration, savedPrompt } from './article_illustrations';
 import { modifyIllustrationPrompt, rewriteBlock, rewriteTarget, type RewriteTarget } from './article_rewrites';
 import { designComponent } from './component_design';
 import { ComponentBlockEditor } from './ComponentBlockEditor';
-import { articleBlocks, articleParts, deleteRange, insertHtml, replaceRange, type EditorBlock, type EditorSelection } from './editor_blocks';
+import {
+  articleBlocks,
+  articleParts,
+  deleteRange,
+  insertHtml,
+  replaceRange,
+  type EditorBlock,
+  type EditorSelection,
+  type HeldBlock,
+} from './editor_blocks';
 import { IllustrationCard } from './IllustrationCard';
 import { deleteIllustration, insertIllustration, saveIllustrationPrompt } from './illustration_actions';
 import { InsertMenu } from './InsertMenu';
@@ -44,30 +53,35 @@ function insertionPoints(blocks: EditorBlock[]): Position[] {
 }
 
 interface ArticleBlockEditorProps {
-  run: ResultsRun;
-  state: ResultsState;
   outline: OutlineData;
   now: number;
   disabled: boolean;
 }
 
-export function ArticleBlockEditor({ run, state, outline, now, disabled }: ArticleBlockEditorProps) {
-  const text = state.content;
-  const blocks = articleBlocks(text);
+export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEditorProps) {
+  const run = useResultsRun();
+  const items = useResultItems();
+  const text = useResults((state) => state.content);
+  const title = useResults((state) => state.title);
+  const description = useResults((state) => state.description);
+  // The text block being typed in keeps what was typed until it is left.
+  const [held, setHeld] = useState<HeldBlock | null>(null);
+  const blocks = articleBlocks(text, held);
   const points = insertionPoints(blocks);
   const [selection, setSelection] = useState<EditorSelection | null>(null);
   const [menuAt, setMenuAt] = useState<number | null>(null);
   const [edited, setEdited] = useState<Record<number, string>>({});
+  const aiEdit = useResults((state) => state.aiEdit);
   const [designing, setDesigning] = useState<AiComponentType | null>(null);
   const [rewrite, setRewrite] = useState<RewriteTarget | null>(null);
-  const [rewriting, setRewriting] = useState(false);
   const [modifyingPromptOf, setModifyingPromptOf] = useState<number | null>(null);
-  const [modifying, setModifying] = useState(false);
+  const rewriting = aiEdit === 'block';
+  const modifying = aiEdit === 'prompt';
   const closeMenu = useCallback(() => setMenuAt(null), []);
-  const article = { title: state.title, description: state.description, text };
+  const article = { title, description, text };
   // An AI answer replaces a range of the text it was asked about: the text
   // stays as it is until the answer is in.
-  const locked = disabled || rewriting || modifying || designing !== null;
+  const locked = disabled || aiEdit !== null;
 
   const select = (part: number, start: number, end = start) => setSelection({ part, start, end });
   const place = (html: string) => {
@@ -77,10 +91,10 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
     setMenuAt(null);
   };
   const design = async (type: AiComponentType) => {
-    if (designing) return;
+    if (locked) return;
     setDesigning(type);
     try {
-      place(await designComponent(type, outline, article));
+      await run.editWithAi('design', () => designComponent(type, outline, article), place);
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, i18next.t('aiComponentDesignFailed')));
@@ -95,17 +109,15 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
     setMenuAt(null);
   };
   const submitRewrite = async (target: RewriteTarget, instruction: string) => {
-    setRewriting(true);
     try {
-      const result = await rewriteBlock(target, instruction, outline, article);
-      run.setContent(result.text);
-      setSelection(result.selection);
-      setRewrite(null);
+      await run.editWithAi('block', () => rewriteBlock(target, instruction, outline, article), (result) => {
+        run.setContent(result.text);
+        setSelection(result.selection);
+        setRewrite(null);
+      });
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, i18next.t('aiBlockEditFailed')));
-    } finally {
-      setRewriting(false);
     }
   };
   const rewriteOverlay = (key: string) =>
@@ -122,17 +134,19 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
     );
   const modifyPrompt = async (number: number, prompt: string, instruction: string) => {
     if (!prompt.trim()) return;
-    setModifying(true);
     try {
-      const modified = await modifyIllustrationPrompt(number, prompt, instruction, outline, findIllustration(outline, number));
-      setEdited((current) => ({ ...current, [number]: modified }));
-      setModifyingPromptOf(null);
-      await saveIllustrationPrompt(run, number, modified);
+      await run.editWithAi(
+        'prompt',
+        () => modifyIllustrationPrompt(number, prompt, instruction, outline, findIllustration(outline, number)),
+        (modified) => {
+          setEdited((current) => ({ ...current, [number]: modified }));
+          setModifyingPromptOf(null);
+          void saveIllustrationPrompt(run, number, modified);
+        },
+      );
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, i18next.t('aiIllustrationEditFailed')));
-    } finally {
-      setModifying(false);
     }
   };
   const canIllustrate = selection !== null && selection.part % 2 === 0 && selection.part < articleParts(text).length;
@@ -150,6 +164,11 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
           block={block}
           disabled={locked}
           onChange={(value) => run.setContent(replaceRange(text, block.part, block.start, block.end, value))}
+          onType={(value) => {
+            setHeld({ part: block.part, start: block.start, end: block.start + value.length, content: value });
+            run.setContent(replaceRange(text, block.part, block.start, block.end, value));
+          }}
+          onLeave={() => setHeld(null)}
           onSelect={(start, end) => select(block.part, block.start + start, block.start + end)}
           onDelete={() => deleteBlock(block)}
           onRewrite={() => setRewrite(rewriteTarget(block, selection))}
@@ -171,7 +190,7 @@ export function ArticleBlockEditor({ run, state, outline, now, disabled }: Artic
       );
     }
     const number = block.number;
-    const item = state.items.find((candidate) => candidate.id === number);
+    const item = items.find((candidate) => candidate.id === number);
     const saved = savedPrompt(findIllustration(outline, number));
     const prompt = edited[number] ?? saved;
     return (

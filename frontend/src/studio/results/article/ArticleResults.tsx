@@ -5,7 +5,7 @@ import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem } from '../downloads';
-import type { ResultsRun, ResultsState } from '../results_run';
+import { useResultItems, useResults, useResultsRun } from '../results_store';
 import { asMediaItems } from '../run_items';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 import { ArticlePreview } from './ArticlePreview';
@@ -15,18 +15,26 @@ import { articlePublishText } from './publish_text';
 import './ArticleResults.css';
 
 interface ArticleResultsProps {
-  run: ResultsRun;
-  state: ResultsState;
   outline: OutlineData;
   now: number;
 }
 
-function Thumbnail({ run, state }: Pick<ArticleResultsProps, 'run' | 'state'>) {
-  const item = state.items.find((candidate) => candidate.id === 0);
+function Thumbnail() {
+  const run = useResultsRun();
+  const item = useResultItems().find((candidate) => candidate.id === 0);
   return (
     <div className="article-thumbnail">
       {item?.status === 'pending' && <span>等待生成...</span>}
       {item?.status === 'generating' && <span>绘制中...</span>}
+      {item?.status === 'failed' && (
+        <span className="article-thumbnail-failed" role="alert">
+          {item.error || '生成失败'}
+          <button type="button" onClick={() => void run.regenerateItem(0)}>
+            <RefreshCw size={13} aria-hidden />
+            重新生成
+          </button>
+        </span>
+      )}
       {item?.status === 'completed' && item.url && (
         <>
           <img src={item.url} alt="封面图" />
@@ -48,38 +56,48 @@ function Thumbnail({ run, state }: Pick<ArticleResultsProps, 'run' | 'state'>) {
 
 // Step 3 of an article: the block editor with the thumbnail, title and
 // description above it, and the themed preview of the publish form beside it.
-export function ArticleResults({ run, state, outline, now }: ArticleResultsProps) {
+export function ArticleResults({ outline, now }: ArticleResultsProps) {
+  const run = useResultsRun();
+  const items = useResultItems();
+  const title = useResults((state) => state.title);
+  const description = useResults((state) => state.description);
+  const content = useResults((state) => state.content);
+  const copyRunning = useResults((state) => state.copyRunning);
+  const copyError = useResults((state) => state.copyError);
+  const aiEdit = useResults((state) => state.aiEdit);
   const [rewriteOpen, setRewriteOpen] = useState(false);
-  const [rewriting, setRewriting] = useState(false);
-  const locked = state.copyRunning || rewriting;
+  const rewriting = aiEdit === 'rewrite';
+  const locked = copyRunning || aiEdit !== null;
   const rewrite = async (instruction: string) => {
     if (locked) return;
-    setRewriting(true);
     try {
-      const result = await rewriteArticle(instruction, outline, { title: state.title, description: state.description, text: state.content });
-      if (result.title !== undefined) run.setTitle(result.title);
-      if (result.description !== undefined) run.setDescription(result.description);
-      if (result.text !== undefined) run.setContent(result.text);
-      setRewriteOpen(false);
+      await run.editWithAi(
+        'rewrite',
+        () => rewriteArticle(instruction, outline, { title, description, text: content }),
+        (result) => {
+          if (result.title !== undefined) run.setTitle(result.title);
+          if (result.description !== undefined) run.setDescription(result.description);
+          if (result.text !== undefined) run.setContent(result.text);
+          setRewriteOpen(false);
+        },
+      );
     } catch (error) {
       console.error(error);
       alertDialog(toUserMessage(error, i18next.t('aiRewriteFailed')));
-    } finally {
-      setRewriting(false);
     }
   };
-  const published = articlePublishText(state.content, outline, asMediaItems(state.items), 'article');
+  const published = articlePublishText(content, outline, asMediaItems(items), 'article');
   return (
     <div className="article-results">
       <section className="article-editor-pane">
         <header className="article-editor-head">
-          <Thumbnail run={run} state={state} />
+          <Thumbnail />
           <div className="article-editor-texts">
-            <input aria-label="文章标题" placeholder="文章标题" value={state.title} disabled={locked} onChange={(event) => run.setTitle(event.target.value)} />
+            <input aria-label="文章标题" placeholder="文章标题" value={title} disabled={locked} onChange={(event) => run.setTitle(event.target.value)} />
             <textarea
               aria-label="文章概述"
               placeholder="在此输入文章概述..."
-              value={state.description}
+              value={description}
               disabled={locked}
               onChange={(event) => run.setDescription(event.target.value)}
             />
@@ -102,10 +120,19 @@ export function ArticleResults({ run, state, outline, now }: ArticleResultsProps
             onSubmit={(instruction) => void rewrite(instruction)}
           />
         )}
-        {locked && <p className="article-editor-busy">{rewriting ? 'AI正在改写整篇文章...' : 'AI正在重新撰写文章正文...'}</p>}
-        <ArticleBlockEditor run={run} state={state} outline={outline} now={now} disabled={locked} />
+        {(rewriting || copyRunning) && <p className="article-editor-busy">{rewriting ? 'AI正在改写整篇文章...' : 'AI正在重新撰写文章正文...'}</p>}
+        {copyError && !copyRunning && (
+          <p className="copy-error" role="alert">
+            {copyError}
+            <button type="button" onClick={() => void run.startCopywriting()}>
+              <RefreshCw size={13} aria-hidden />
+              重试
+            </button>
+          </p>
+        )}
+        <ArticleBlockEditor outline={outline} now={now} disabled={locked} />
       </section>
-      <ArticlePreview title={state.title} text={published} busy={rewriting ? 'rewrite' : state.copyRunning ? 'copywriting' : null} />
+      <ArticlePreview title={title} text={published} busy={rewriting ? 'rewrite' : copyRunning ? 'copywriting' : null} />
     </div>
   );
 }

@@ -49,10 +49,25 @@ function ListField({ component, disabled, write }: { component: ArticleComponent
   );
 }
 
-export function ComponentBlockEditor({ component, disabled, onChange, onFocus, onDelete, onRewrite, overlay }: ComponentBlockEditorProps) {
+// The fields as typed: the component is written trimmed, and reading it back
+// would take a space or a line feed typed at a field's end away again.
+interface Typed {
+  html: string;
+  fields: ArticleComponent;
+}
+
+export function ComponentBlockEditor({ component: written, disabled, onChange, onFocus, onDelete, onRewrite, overlay }: ComponentBlockEditorProps) {
+  const [typed, setTyped] = useState<Typed | null>(null);
+  // Another edit of the component (an AI answer) shows what it wrote.
+  const component = typed?.html === written.rawHtml ? typed.fields : written;
   const kind = COMPONENT_KINDS.find((entry) => entry.kind === component.kind);
   const parts = kind?.parts ?? [];
-  const write = (patch: Partial<ArticleComponent>) => onChange(renderComponent({ ...component, ...patch }));
+  const write = (patch: Partial<ArticleComponent>) => {
+    const fields = { ...component, ...patch };
+    const html = renderComponent(fields);
+    setTyped({ html, fields });
+    onChange(html);
+  };
   return (
     <div className="article-block article-component-block" data-kind={component.kind} onFocus={onFocus} onClick={onFocus}>
       <div className="article-block-tools">

@@ -21,8 +21,11 @@ function minimumHeight(content: string): number {
 interface TextBlockEditorProps {
   block: TextBlock;
   disabled: boolean;
-  // The new text of the block's range.
+  // The new text of the block's range: restyled, or typed (the block is
+  // held as typed until it is left).
   onChange(value: string): void;
+  onType(value: string): void;
+  onLeave(): void;
   // The selection inside the block, as offsets from its start.
   onSelect(start: number, end: number): void;
   onDelete(): void;
@@ -30,7 +33,7 @@ interface TextBlockEditorProps {
   overlay: ReactNode;
 }
 
-export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete, onRewrite, overlay }: TextBlockEditorProps) {
+export function TextBlockEditor({ block, disabled, onChange, onType, onLeave, onSelect, onDelete, onRewrite, overlay }: TextBlockEditorProps) {
   const area = useRef<HTMLTextAreaElement>(null);
 
   // The area grows with its text; the editor's scroll position stays.
@@ -75,10 +78,12 @@ export function TextBlockEditor({ block, disabled, onChange, onSelect, onDelete,
         value={block.content}
         disabled={disabled}
         onChange={(event) => {
-          onChange(event.target.value);
+          onType(event.target.value);
           select(event);
         }}
         onFocus={select}
+        // Switching to another window is not leaving the block.
+        onBlur={() => document.hasFocus() && onLeave()}
         onClick={select}
         onKeyUp={select}
         onSelect={select}

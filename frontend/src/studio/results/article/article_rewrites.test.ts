@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fullRewriteResult, rewriteBlock, rewriteTarget, UNPARSABLE_COMPONENT } from './article_rewrites';
 import { CARD_TEMPLATES } from './components';

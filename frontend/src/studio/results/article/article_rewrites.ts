@@ -1,5 +1,5 @@
 import type { OutlineData, OutlineIllustration } from '../../../shared/workflow_snapshot';
-import { requestOutlineEdit } from '../../workspace/outline_edit';
+import { requestOutlineEdit } from '../../workspace/api';
 import { COMPONENT_KINDS, parseComponent } from './components';
 import { articleParts, blockLabel, replaceRange, type EditorBlock, type EditorSelection } from './editor_blocks';
 import { illustrationMarker } from './publish_text';

@@ -1,5 +1,5 @@
 import type { OutlineData } from '../../../shared/workflow_snapshot';
-import { requestOutlineEdit } from '../../workspace/outline_edit';
+import { requestOutlineEdit } from '../../workspace/api';
 import { parseAiDesignAnswer, renderAiComponent, type AiComponentType } from './ai_design';
 import type { ArticleTexts } from './article_rewrites';
 import { storedThemeContext, themeClass } from './themes';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { AI_DESIGN_DEFAULTS, AI_LAYOUTS, normalizeAiDesign, parseAiDesignAnswer, renderAiComponent, type AiComponentType } from './ai_design';
 import { CARD_TEMPLATES, findComponents, parseComponent, renderComponent } from './components';

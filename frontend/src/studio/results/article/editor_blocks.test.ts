@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { CARD_TEMPLATES } from './components';
 import {
@@ -54,6 +55,24 @@ describe('articleBlocks', () => {
     for (const block of before) {
       if (block.type === 'text') expect(replaceRange(text, block.part, block.start, block.end, block.content)).toBe(text);
     }
+  });
+});
+
+describe('a held block', () => {
+  const held = (text: string, start: number, end: number) => ({ part: 0, start, end, content: text.slice(start, end) });
+
+  it.each([
+    { label: 'a line feed typed at its end', text: '第一行\n', start: 0, end: 4, want: [['text-0-0', '第一行\n']] },
+    { label: 'spaces typed at its end', text: '# 题\n\nAI \n\n尾', start: 5, end: 8, want: [['text-0-0', '# 题'], ['text-0-1', 'AI '], ['text-0-2', '尾']] },
+    { label: 'a new paragraph in it', text: '甲\n\n第一行\n\n第二段\n\n乙', start: 3, end: 11, want: [['text-0-0', '甲'], ['text-0-1', '第一行\n\n第二段'], ['text-0-2', '乙']] },
+    { label: 'emptied', text: '甲\n\n\n\n乙', start: 3, end: 3, want: [['text-0-0', '甲'], ['text-0-1', ''], ['text-0-2', '乙']] },
+    { label: 'markup typed into it', text: `a\n\n${QUOTE}`, start: 3, end: 3 + QUOTE.length, want: [['text-0-0', 'a'], ['text-0-1', QUOTE]] },
+  ])('keeps its range as typed: $label', ({ text, start, end, want }) => {
+    expect(summary(articleBlocks(text, held(text, start, end)))).toEqual(want);
+  });
+
+  it('is let go once its range no longer holds its text', () => {
+    expect(summary(articleBlocks('x第一行\n', { part: 0, start: 0, end: 4, content: '第一行\n' }))).toEqual([['text-0-0', 'x第一行']]);
   });
 });
 

@@ -6,6 +6,10 @@ import { findComponents, parseComponent, type ArticleComponent } from './compone
 // blocks are formed again from the new text. Keys count blocks within their
 // part instead of naming offsets, so a keystroke never remounts the block
 // being typed in.
+//
+// The block being typed in is held: its range is taken as it is, untrimmed
+// and unsplit, so that a space or a line feed typed at its end stays in the
+// text area under the caret. It is formed like the others once left.
 
 const MARKER_SPLIT = /(\{\{TS_IMG_\d+\}\})/;
 const MARKER_NUMBER = /^\{\{TS_IMG_(\d+)\}\}$/;
@@ -19,6 +23,14 @@ export type EditorBlock =
   | { type: 'text'; key: string; part: number; start: number; end: number; content: string }
   | { type: 'component'; key: string; part: number; start: number; end: number; component: ArticleComponent }
   | { type: 'image'; key: string; part: number; marker: string; number: number; before: Position; after: Position };
+
+// The range of the text block being typed in, with the text it held.
+export interface HeldBlock {
+  part: number;
+  start: number;
+  end: number;
+  content: string;
+}
 
 export interface EditorSelection {
   part: number;
@@ -78,8 +90,16 @@ function textRanges(part: string, from: number, to: number): [number, number][] 
   return ranges;
 }
 
-export function articleBlocks(text: string): EditorBlock[] {
+// A hold whose range no longer holds its text (an edit elsewhere moved it)
+// is let go.
+function currentHold(parts: string[], held: HeldBlock | null): HeldBlock | null {
+  if (!held || held.part % 2 !== 0 || held.part >= parts.length) return null;
+  return parts[held.part].slice(held.start, held.end) === held.content ? held : null;
+}
+
+export function articleBlocks(text: string, held: HeldBlock | null = null): EditorBlock[] {
   const parts = articleParts(text);
+  const hold = currentHold(parts, held);
   const blocks: EditorBlock[] = [];
   parts.forEach((part, index) => {
     const marker = MARKER_NUMBER.exec(part);
@@ -95,15 +115,28 @@ export function articleBlocks(text: string): EditorBlock[] {
       });
       return;
     }
+    const partHold = hold?.part === index ? hold : null;
     let textCount = 0;
     let componentCount = 0;
+    const pushText = (start: number, end: number) => {
+      blocks.push({ type: 'text', key: `text-${index}-${textCount++}`, part: index, start, end, content: part.slice(start, end) });
+    };
+    const addRanges = (from: number, to: number) => {
+      for (const [start, end] of textRanges(part, from, to)) pushText(start, end);
+    };
     const addText = (from: number, to: number) => {
-      for (const [start, end] of textRanges(part, from, to)) {
-        blocks.push({ type: 'text', key: `text-${index}-${textCount++}`, part: index, start, end, content: part.slice(start, end) });
+      if (partHold && partHold.start >= from && partHold.end <= to) {
+        addRanges(from, partHold.start);
+        pushText(partHold.start, partHold.end);
+        addRanges(partHold.end, to);
+      } else {
+        addRanges(from, to);
       }
     };
     let cursor = 0;
-    for (const match of findComponents(part)) {
+    // Markup typed into the held block stays its text until it is left.
+    const outsideHold = (match: { start: number; end: number }) => !partHold || match.end <= partHold.start || match.start >= partHold.end;
+    for (const match of findComponents(part).filter(outsideHold)) {
       const component = parseComponent(match.html);
       if (!component) continue;
       addText(cursor, match.start);
@@ -111,7 +144,7 @@ export function articleBlocks(text: string): EditorBlock[] {
       cursor = match.end;
     }
     addText(cursor, part.length);
-    if (parts.length === 1 && part === '') {
+    if (parts.length === 1 && part === '' && !partHold) {
       blocks.push({ type: 'text', key: `text-${index}-0`, part: index, start: 0, end: 0, content: '' });
     }
   });

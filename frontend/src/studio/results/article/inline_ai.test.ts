@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { normalizeAiDesign } from './ai_design';
 import { inlineAiComponent } from './inline_ai';

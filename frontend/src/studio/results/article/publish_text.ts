@@ -1,4 +1,5 @@
 import type { MediaItem, OutlineData } from '../../../shared/workflow_snapshot';
+import { normalizeCopyText } from '../copy_text';
 
 // The article as it is published: finished illustrations stand as images at
 // their markers, unfinished ones leave no trace.
@@ -24,6 +25,8 @@ export function articlePublishText(
   items: readonly MediaItem[],
   contentType: string,
 ): string {
+  // An image post's copy is normalised here, not while it is typed.
+  if (contentType === 'image') return normalizeCopyText(text, 'image');
   if (contentType !== 'article') return text;
   let published = text;
   const unfinished: string[] = [];

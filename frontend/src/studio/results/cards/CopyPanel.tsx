@@ -1,12 +1,10 @@
 import { Loader2, RefreshCw } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { codePoints, IMAGE_BODY_LIMIT, IMAGE_TITLE_LIMIT } from '../copy_text';
-import type { ResultsRun, ResultsState } from '../results_run';
+import { useResults, useResultsRun } from '../results_store';
 
 interface CopyPanelProps {
   type: string;
-  state: ResultsState;
-  run: ResultsRun;
   preview?: ReactNode;
 }
 
@@ -17,7 +15,12 @@ function fitHeight(element: HTMLTextAreaElement | null) {
   element.style.height = `${element.scrollHeight}px`;
 }
 
-export function CopyPanel({ type, state, run, preview }: CopyPanelProps) {
+export function CopyPanel({ type, preview }: CopyPanelProps) {
+  const run = useResultsRun();
+  const title = useResults((state) => state.title);
+  const content = useResults((state) => state.content);
+  const copyRunning = useResults((state) => state.copyRunning);
+  const copyError = useResults((state) => state.copyError);
   const image = type === 'image';
   return (
     <aside className="copy-panel">
@@ -29,22 +32,26 @@ export function CopyPanel({ type, state, run, preview }: CopyPanelProps) {
       </header>
       {preview}
       <div className="copy-editors">
-        {state.copyRunning && (
+        {copyRunning && (
           <div className="copy-overlay">
             <Loader2 size={20} className="spin" aria-hidden />
             AI正在重新撰写配文...
           </div>
         )}
-        {state.copyError && (
+        {copyError && !copyRunning && (
           <p className="copy-error" role="alert">
-            {state.copyError}
+            {copyError}
+            <button type="button" onClick={() => void run.startCopywriting()}>
+              <RefreshCw size={13} aria-hidden />
+              重试
+            </button>
           </p>
         )}
         <input
           className="copy-title"
           aria-label="标题"
           placeholder="在此输入标题..."
-          value={state.title}
+          value={title}
           maxLength={image ? IMAGE_TITLE_LIMIT : undefined}
           onChange={(event) => run.setTitle(event.target.value)}
         />
@@ -54,7 +61,7 @@ export function CopyPanel({ type, state, run, preview }: CopyPanelProps) {
           placeholder="在此编辑内容..."
           style={{ minHeight: image ? 500 : 150 }}
           ref={fitHeight}
-          value={state.content}
+          value={content}
           onChange={(event) => {
             run.setContent(event.target.value);
             fitHeight(event.target);
@@ -62,7 +69,7 @@ export function CopyPanel({ type, state, run, preview }: CopyPanelProps) {
         />
         {image && (
           <p className="copy-counter">
-            {codePoints(state.content)}/{IMAGE_BODY_LIMIT}
+            {codePoints(content)}/{IMAGE_BODY_LIMIT}
           </p>
         )}
       </div>

@@ -1,6 +1,6 @@
 import { Download, Image as ImageIcon, Loader2, MessageSquare, Pencil, RefreshCw, Square } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { formatElapsed, SLOW_ITEM_MS, type ResultItem } from '../run_items';
+import { formatElapsed, isStopped, SLOW_ITEM_MS, type ResultItem } from '../run_items';
 
 interface ItemCardProps {
   item: ResultItem;
@@ -50,6 +50,14 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
       <div className="result-state">
         <ImageIcon size={28} aria-hidden />
         <span>等待生成...</span>
+      </div>
+    );
+  }
+  if (isStopped(item)) {
+    return (
+      <div className="result-state">
+        <strong>已停止</strong>
+        <span>{item.error}</span>
       </div>
     );
   }

@@ -1,8 +1,9 @@
 import { apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
 import { ensureOk } from '../../shared/errors/user_message';
 
-// The gateway's rewrite of one piece of a creation (an outline entry, a
-// page, an article's paragraph or component) by the user's instruction.
+// The workspace's one call, shared by the steps: the gateway's rewrite of
+// one piece of a creation (an outline entry, a page, an article's paragraph
+// or component) by the user's instruction.
 export async function requestOutlineEdit(targetType: string, originalText: string, instruction: string, context: string): Promise<string> {
   const response = await apiFetch('/api/outline/modify', {
     method: 'POST',

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/desktop_tool_error.hpp"
+
+namespace tess::platform {
+
+// The one running program of a data folder: a lock on a file in the folder,
+// held as long as the program runs, and a socket beside it on which a later
+// start asks the running program to show its window.
+class SingleInstance {
+public:
+    // Takes the folder's lock and listens for later starts; `show` runs on
+    // the main loop with the later start's startup-notification id (empty
+    // when it had none). Answers nullptr when another process holds the lock.
+    static Result<std::unique_ptr<SingleInstance>> claim(std::filesystem::path const& folder,
+        std::function<void(std::string const& startup_id)> show);
+    ~SingleInstance();
+    SingleInstance(SingleInstance const&) = delete;
+    SingleInstance& operator=(SingleInstance const&) = delete;
+
+    // Lets a new instance of the program claim the folder while this one
+    // ends (the program restarts itself).
+    void release();
+
+    struct State;
+
+private:
+    explicit SingleInstance(std::unique_ptr<State>);
+    std::unique_ptr<State> m_state;
+};
+
+// Asks the program that holds the folder's lock to show its window.
+Result<void> ask_to_show(std::filesystem::path const& folder, std::string_view startup_id);
+
+}

@@ -1,0 +1,75 @@
+"""Loopback servers standing in for the web: feeds, sites and the gateway.
+Each answers from a table of routes and records the requests it saw."""
+
+import http.server
+import json
+import struct
+import threading
+import zlib
+
+
+class StandIn:
+    """Serves routes: {(method, path): handler(body) -> (status, type, bytes)}."""
+
+    def __init__(self, routes):
+        self.routes = routes
+        self.requests = []
+        stand_in = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def answer(self):
+                length = int(self.headers.get("Content-Length", 0))
+                body = self.rfile.read(length) if length else b""
+                stand_in.requests.append((self.command, self.path, body))
+                route = stand_in.routes.get((self.command, self.path))
+                status, kind, data = route(body) if route else (404, "text/plain", b"")
+                self.send_response(status)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = answer
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = f"http://127.0.0.1:{self.server.server_port}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def paths(self, method="GET"):
+        return [path for seen, path, _ in self.requests if seen == method]
+
+    def bodies(self, path):
+        return [json.loads(body) for _, seen, body in self.requests if seen == path]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def page(text):
+    return lambda _: (200, "text/html; charset=utf-8", f"<html><body>{text}</body></html>".encode())
+
+
+def json_answer(value):
+    return 200, "application/json", json.dumps(value).encode()
+
+
+def rss(items):
+    entries = "".join(
+        f"<item><title>{title}</title><link>{link}</link><description>{description}</description></item>"
+        for title, link, description in items)
+    text = f'<?xml version="1.0" encoding="UTF-8"?><rss version="2.0"><channel><title>t</title>{entries}</channel></rss>'
+    return lambda _: (200, "application/rss+xml", text.encode())
+
+
+def solid_png(width, height, colour):
+    """A PNG of one colour, for images the page can show."""
+    row = b"\0" + bytes(colour) * width
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * height))
+            + chunk(b"IEND", b""))

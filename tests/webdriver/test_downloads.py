@@ -1,0 +1,160 @@
+"""Saving in the real window: a poster the gateway answered by URL, an image
+post's "一键下载" and a downloaded video land in the download folder under
+names no file there has, and the page says where, with a way to the folder."""
+
+import base64
+import json
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from stand_ins import StandIn, json_answer, page, solid_png
+from window_session import Home, Window, eventually
+
+API = "/v1/tessellarium"
+POSTER = solid_png(300, 400, (255, 176, 120))
+PLAN = {"message": "夏日清爽风格，主视觉是融化的冰淇淋。", "image_prompt": "melting ice cream, summer sale poster",
+        "aspect_ratio": "3:4", "poster_meta": {"style": "清新插画", "mood": "欢快"}}
+PAGE_PNG = base64.b64decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAMAAAAECAIAAADETxJQAAAAF0lEQVR42mP4z8DwHwkzMDIwMqDzGBgAgW4H/WYwxHwAAAAASUVORK5CYII=")
+PAGES = ["秋日穿搭封面", "三件基础款", "配色公式", "关注我"]
+
+
+def image_post_record():
+    pages = [{"index": n, "type": kind, "title": title, "content": f"标题：{title}"}
+             for n, (kind, title) in enumerate(zip(["cover", "content", "content", "ending"], PAGES))]
+    snapshot = {
+        "currentStep": 3, "shortDramaSubStep": 1, "contentType": "image", "inputContent": "秋日穿搭",
+        "inputFiles": [], "inputImages": [], "inputAudios": [], "posterAspectRatio": "custom",
+        "contentVideoAspectRatio": "9:16", "contentVideoAudioRole": "voiceover",
+        "contentVideoGenerationMode": "split", "modelOverrides": {}, "finalContent": None,
+        "outlineData": {"type": "image", "style": "warm", "pages": pages},
+    }
+    at = "2026-01-01T08:00:00.000Z"
+    return {"recordKind": "creation", "recordType": "image", "status": "idle", "unread": False, "createdAt": at,
+            "updatedAt": at, "id": "image-1", "title": "秋日穿搭", "snapshot": snapshot}
+
+
+def skill_answer(body):
+    request = json.loads(body)
+    if request["skillId"] == "tessellarium.copywriting":
+        content = "<title>秋日就穿这三件</title><content>#秋日穿搭\n**米色风衣**配白衬衫</content>"
+    else:
+        content = json.dumps({"prompt": "画面：" + (request["params"].get("page") or {}).get("title", "场景")})
+    return json_answer({"result": {"choices": [{"message": {"content": content}}]}})
+
+
+class Downloads(unittest.TestCase):
+    def setUp(self):
+        self.gateway = StandIn({})
+        self.home = Home()
+        self.window = None
+
+    def tearDown(self):
+        if self.window:
+            self.window.shot("end")
+            self.window.close()
+        self.gateway.close()
+        self.home.remove()
+
+    def open_window(self, name):
+        settings = f"RELAYDOCK_API_BASE={self.gateway.origin}{API}\n"
+        self.window = Window(self.home, name, settings=settings)
+        return self.window
+
+    def saved(self):
+        return sorted(path.name for path in self.home.downloads.iterdir())
+
+    def test_poster_answered_by_url_is_saved(self):
+        self.gateway.routes.update({
+            ("POST", "/chat"): lambda _: json_answer({"choices": [{"message": {"content": json.dumps(PLAN)}}]}),
+            ("POST", f"{API}/images/generations"):
+                lambda _: json_answer({"data": [{"url": f"{self.gateway.origin}/poster-1.png"}]}),
+            ("GET", "/poster-1.png"): lambda _: (200, "image/png", POSTER),
+        })
+        window = self.open_window("poster-save")
+        window.seed_storage({"tessellarium_gateway_access_key": "loopback-key"})
+        window.button("海报创作").click()
+        idea = window.find(By.CSS_SELECTOR, "[role='textbox'][aria-label*='描述你的海报用途']")
+        idea.send_keys("做一张夏日冰淇淋促销海报，8折优惠", Keys.ENTER)
+        window.text_shown(PLAN["message"])
+        eventually(lambda: window.driver.execute_script(
+            "return document.querySelector('.poster-image img')?.naturalWidth === 300"))
+        save = window.find(By.CSS_SELECTOR, "button.poster-save")
+        save.click()
+
+        names = eventually(self.saved)
+        self.assertRegex(names[0], r"^poster-\d+\.png$")
+        self.assertEqual((self.home.downloads / names[0]).read_bytes(), POSTER)
+        window.text_shown(f"已保存到 下载/{names[0]}")
+        window.shot("saved")
+        self.assertEqual(self.home.opened(), [])
+        window.button("在文件夹中显示").click()
+        eventually(lambda: self.home.opened() == [str(self.home.downloads)])
+
+    def test_image_post_download_all(self):
+        self.gateway.routes.update({
+            ("POST", f"{API}/api/skills/execute"): skill_answer,
+            ("POST", f"{API}/images/generations"):
+                lambda _: json_answer({"data": [{"b64_json": base64.b64encode(PAGE_PNG).decode()}]}),
+        })
+        window = self.open_window("download-all")
+        self.assertNotIn("failed", window.invoke("db_upsert_history", {"record": image_post_record()}))
+        window.seed_storage({"tessellarium_gateway_access_key": "loopback-key"})
+        window.find(By.XPATH, "//*[contains(@class,'recent-entry')][contains(., '秋日穿搭')]").click()
+        eventually(lambda: len(window.driver.find_elements(By.CSS_SELECTOR, ".result-card[data-status='completed']")) == 4, 120)
+        window.button("一键下载").click()
+        # Each page is saved under its label, the copy as Markdown under its title.
+        expected = ["P1_封面.png", "P2_内容.png", "P3_内容.png", "P4_结尾.png"]
+        eventually(lambda: len(self.saved()) == 5, 60)
+        markdown = "秋日就穿这三件.md"
+        self.assertEqual(self.saved(), sorted(expected + [markdown]))
+        for name in expected:
+            self.assertEqual((self.home.downloads / name).read_bytes(), PAGE_PNG)
+        self.assertIn("米色风衣", (self.home.downloads / markdown).read_text())
+        window.text_shown(f"已保存到 下载/{expected[0]}")
+        window.shot("saved")
+
+        # A second save keeps the first files and names its own beside them.
+        window.button("一键下载").click()
+        eventually(lambda: len(self.saved()) == 10, 60)
+        self.assertIn("P1_封面 (1).png", self.saved())
+        window.text_shown("已保存到 下载/P1_封面 (1).png")
+        self.assertEqual(self.home.opened(), [])
+
+    def test_downloaded_video_is_saved(self):
+        clip = self.home.root / "clip.mp4"
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10", "-t", "1",
+                        "-c:v", "libx264", "-pix_fmt", "yuv420p", str(clip)], check=True)
+        video = {"@context": "https://schema.org", "@type": "VideoObject", "name": "环回测试视频",
+                 "description": "一段一秒钟的测试片段", "duration": "PT1S",
+                 "contentUrl": f"{self.gateway.origin}/clip.mp4", "uploadDate": "2024-01-01"}
+        self.gateway.routes.update({
+            ("GET", "/watch.html"): lambda _: (200, "text/html; charset=utf-8",
+                f'<html><head><title>x</title><script type="application/ld+json">{json.dumps(video)}</script></head></html>'.encode()),
+            ("GET", "/clip.mp4"): lambda _: (200, "video/mp4", clip.read_bytes()),
+        })
+        window = self.open_window("video-save")
+        window.button("视频解析").click()
+        window.find(By.CSS_SELECTOR, "textarea, input[placeholder*='粘贴视频链接']").send_keys(f"看这个 {self.gateway.origin}/watch.html 好看")
+        window.find(By.XPATH, "//button[normalize-space(.)='解析']").click()
+        window.text_shown("环回测试视频", 120)
+        window.button("下载到本地").click()
+        window.button("保存到下载", 240).click()
+
+        names = eventually(self.saved, 60)
+        self.assertEqual(len(names), 1)
+        self.assertTrue(names[0].endswith(".mp4"), names)
+        self.assertEqual((self.home.downloads / names[0]).read_bytes()[4:8], b"ftyp")
+        window.text_shown(f"已保存到 下载/{names[0]}")
+        window.shot("saved")
+        # Opening the file in its player stays its own action.
+        self.assertEqual(self.home.opened(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,145 @@
+"""The test program's window driven through WebKitWebDriver, in a home of
+its own: XDG folders under a temporary directory (the download folder named
+"下载", as on a Chinese desktop) and an xdg-open that records what the
+window hands to the system instead of opening it."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.webkitgtk.options import Options
+from selenium.webdriver.webkitgtk.service import Service
+
+PROGRAM = os.environ["TESS_AUTOMATION_PROGRAM"]
+OUT = Path(os.environ.get("TESS_WEBDRIVER_OUT", "."))
+
+RECORDING_OPENER = """#!/bin/sh
+printf '%s\\n' "$1" >>"$(dirname "$0")/opened.txt"
+"""
+
+
+def eventually(check, timeout=20.0, interval=0.2):
+    """Retries check until it returns a true value; answers that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = check()
+            if value:
+                return value
+        except (AssertionError, WebDriverException):
+            if time.monotonic() > deadline:
+                raise
+        if time.monotonic() > deadline:
+            raise AssertionError(f"still false after {timeout} s: {check}")
+        time.sleep(interval)
+
+
+class Home:
+    """A user's home for the program: XDG folders and a recording opener."""
+
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="tess-webdriver-"))
+        self.downloads = self.root / "home" / "下载"
+        self.bin = self.root / "bin"
+        for folder in (self.downloads, self.bin, self.root / "config"):
+            folder.mkdir(parents=True)
+        (self.root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/下载"\n')
+        opener = self.bin / "xdg-open"
+        opener.write_text(RECORDING_OPENER)
+        opener.chmod(0o755)
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(
+            HOME=str(self.root / "home"),
+            XDG_DATA_HOME=str(self.root / "data"),
+            XDG_CONFIG_HOME=str(self.root / "config"),
+            XDG_CACHE_HOME=str(self.root / "cache"),
+            PATH=f"{self.bin}:{env['PATH']}",
+            LANG="C.UTF-8",
+        )
+        return env
+
+    def opened(self):
+        """What the window handed to the system opener, in order."""
+        log = self.bin / "opened.txt"
+        return log.read_text().splitlines() if log.exists() else []
+
+    def write(self, name, text):
+        path = self.root / name
+        path.write_text(text)
+        return str(path)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Window:
+    """One run of the test program under a WebDriver session."""
+
+    def __init__(self, home, name, settings=None, trend_config=None):
+        self.home = home
+        self.name = name
+        options = Options()
+        options.binary_location = PROGRAM
+        # The driver matches the name the program gives its automation session.
+        options.set_capability("browserName", "Tessellarium")
+        if settings:
+            options.add_argument("--settings")
+            options.add_argument(home.write("settings.env", settings))
+        if trend_config:
+            options.add_argument("--trend-config")
+            options.add_argument(home.write("trend_sources.json", json.dumps(trend_config)))
+        OUT.mkdir(parents=True, exist_ok=True)
+        # The driver starts the program with its own environment.
+        self.service = Service(executable_path=shutil.which("WebKitWebDriver"), env=home.env(),
+                               log_path=str(OUT / f"{name}-driver.log"))
+        self.service.start()
+        self.driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
+        self.driver.implicitly_wait(0)
+        eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
+
+    def find(self, by, value, timeout=20.0):
+        return eventually(lambda: self.driver.find_element(by, value), timeout)
+
+    def button(self, text, timeout=20.0):
+        """The visible button whose text or title contains text."""
+        xpath = f"//button[contains(normalize-space(.), '{text}') or contains(@title, '{text}')]"
+        return eventually(lambda: next((b for b in self.driver.find_elements(By.XPATH, xpath) if b.is_displayed()), None),
+                          timeout)
+
+    def text_shown(self, text, timeout=20.0):
+        return eventually(lambda: text in self.driver.find_element(By.TAG_NAME, "body").text, timeout)
+
+    def seed_storage(self, items):
+        """Sets the page's local storage as an earlier run left it (None removes
+        a key), and reloads."""
+        self.driver.execute_script(
+            "for (const [key, value] of Object.entries(arguments[0]))"
+            " value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value);", items)
+        self.driver.refresh()
+        eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
+
+    def invoke(self, command, args):
+        """One call of the program's bridge, as the page makes it."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.__TESS__.invoke(arguments[0], arguments[1]).then(done, (error) => done({ failed: String(error) }));",
+            command, args)
+
+    def shot(self, step):
+        self.driver.save_screenshot(str(OUT / f"{self.name}-{step}.png"))
+
+    def close(self):
+        try:
+            self.driver.quit()
+        except WebDriverException:
+            pass
+        self.service.stop()
