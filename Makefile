@@ -1,7 +1,9 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 DEV_DIR ?= build-dev
-PREFIX ?= /usr/local
+# For the current user by default: the updater can then replace the program,
+# and the desktop finds the menu entry. A system-wide install names its PREFIX.
+PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
 # Any sanitizer report fails the test that made it; leaks count too.

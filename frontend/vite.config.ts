@@ -66,14 +66,22 @@ export default defineConfig(({ command }) => {
       // document's attributes) says so in its first line:
       // `// @vitest-environment jsdom`.
       projects: [
-        { extends: true, test: { name: 'logic', environment: 'node', include: ['src/**/*.test.ts', 'lint/**/*.test.js'] } },
+        {
+          extends: true,
+          test: {
+            name: 'logic',
+            environment: 'node',
+            include: ['src/**/*.test.ts', 'lint/**/*.test.js'],
+            setupFiles: ['src/test_support/setup.ts'],
+          },
+        },
         {
           extends: true,
           test: {
             name: 'components',
             environment: 'jsdom',
             include: ['src/**/*.test.tsx'],
-            setupFiles: ['src/test_support/setup_components.ts'],
+            setupFiles: ['src/test_support/setup.ts', 'src/test_support/setup_components.ts'],
           },
         },
       ],

@@ -56,6 +56,18 @@ ListQuery list_query(std::optional<Record> const& request)
     return query;
 }
 
+std::string like_literal(std::string_view text)
+{
+    std::string literal;
+    literal.reserve(text.size());
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            literal += '\\';
+        literal += c;
+    }
+    return literal;
+}
+
 // What a list reads of each row and how it writes it.
 struct ListShape {
     std::string_view columns;
@@ -74,14 +86,14 @@ Result<nlohmann::json> list_records(Database const& database, ListQuery const& q
             ? database.prepare("SELECT " + columns
                 + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")
             : database.prepare("SELECT " + columns
-                + " FROM records WHERE record_kind = 'creation' AND (lower(title) LIKE ?1"
-                  " OR lower(coalesce(summary, '')) LIKE ?1 OR lower(record_type) LIKE ?1"
-                  " OR lower(payload_json) LIKE ?1) ORDER BY updated_at DESC LIMIT ?2"));
+                + " FROM records WHERE record_kind = 'creation' AND (lower(title) LIKE ?1 ESCAPE '\\'"
+                  " OR lower(coalesce(summary, '')) LIKE ?1 ESCAPE '\\' OR lower(record_type) LIKE ?1 ESCAPE '\\'"
+                  " OR lower(payload_json) LIKE ?1 ESCAPE '\\') ORDER BY updated_at DESC LIMIT ?2"));
     if (query.search.empty()) {
         TRY(statement.bind_integer(1, query.limit));
     } else {
-        // The user's "%" and "_" keep their pattern meaning.
-        TRY(statement.bind_text(1, "%" + query.search + "%"));
+        // The user's text matches itself: "%", "_" and the escape are no patterns.
+        TRY(statement.bind_text(1, "%" + like_literal(query.search) + "%"));
         TRY(statement.bind_integer(2, query.limit));
     }
     JsonTextBuffer text;

@@ -89,4 +89,10 @@ CommandReply execute_skill_command(CommandArgs const& args, CommandContext const
     return TRY(redact_outgoing(execute_skill(request, context), request.text("accessKey")));
 }
 
+CommandReply get_gateway_base_command(CommandArgs const&, CommandContext const& context)
+{
+    auto env = context.env();
+    return project_base_url(gateway_api_base(env), gateway_app_id(env));
+}
+
 }

@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -124,6 +124,7 @@ try {
   const context = await browser.newContext({ viewport: { width: 1440, height: 1000 }, colorScheme: 'light' });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.port}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   await context.addInitScript(seedLocalHistory, [RECORD]);
   const page = await context.newPage();
   const pageErrors = collectPageErrors(page);

@@ -158,3 +158,11 @@ export function serveLoopback(handler) {
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
+
+export const BROWSER_GATEWAY_KEY = 'browser-gateway-key';
+
+// The user's saved gateway key, as settings store it; runs in the page,
+// through addInitScript, before the page reads it.
+export function savedGatewayKey(key) {
+  localStorage.setItem('tessellarium_gateway_access_key', key);
+}

@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback } from './browser_support.mjs';
+import { collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -114,6 +114,7 @@ const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   // The page addresses the shipped origin, which the page's policy allows;
   // the test carries the request to its own service.
   await context.route(`${SHIPPED_SERVICE}/**`, async (route) => {

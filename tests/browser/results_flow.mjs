@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile } from './browser_support.mjs';
+import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -146,6 +146,7 @@ const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1440, height: 1000 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.port}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   await context.addInitScript(seedLocalHistory, records);
   const page = await context.newPage();
   const pageErrors = collectPageErrors(page);

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, serveLoopback, serveLocalFile } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -152,6 +152,7 @@ const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.port}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   await context.addInitScript(seedLocalHistory, records);
   const page = await context.newPage();
   const pageErrors = collectPageErrors(page);

@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -109,6 +109,7 @@ const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   const page = await context.newPage();
   const pageErrors = collectPageErrors(page);
   const dialogs = acceptDialogs(page);

@@ -67,6 +67,7 @@ writeFileSync(
     sources: [
       { id: 'loop_tech', name: '环回科技', category: 'tech', url: `${feeds.origin}/tech.xml`, prefer_json: false },
       { id: 'loop_world', name: '环回国际', category: 'world', url: `${feeds.origin}/world.xml`, prefer_json: false },
+      { id: 'loop_gone', name: '环回失联', category: 'world', url: `${feeds.origin}/gone.xml`, prefer_json: false },
     ],
   }),
 );
@@ -101,6 +102,16 @@ try {
     await page.getByRole('heading', { name: '环回国际' }).waitFor();
     await page.getByRole('tab', { name: /科技/ }).click();
     await shot('screen');
+  });
+
+  await step('the failed source is counted beside the cards, and feed titles are bidi-isolated', async () => {
+    assert.equal(await page.getByRole('status').textContent(), '1/3 个资讯源加载失败');
+    assert.equal(await page.getByText('暂无资讯源').count(), 0);
+    const isolation = await page
+      .locator('.trend-item-title')
+      .first()
+      .evaluate((title) => getComputedStyle(title).unicodeBidi);
+    assert.equal(isolation, 'isolate');
   });
 
   await step('search filters the items, and a javascript: item is plain text', async () => {

@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, serveLocalFile } from './browser_support.mjs';
+import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -76,6 +76,7 @@ const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: 'light' });
   await context.addInitScript(injectedShell, `${site.origin}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   const page = await context.newPage();
   const pageErrors = collectPageErrors(page);
   const shot = async (name) => {
@@ -112,7 +113,7 @@ try {
     await card.getByRole('button', { name: '下载到本地' }).click();
     await card.getByRole('button', { name: '打开本地文件' }).waitFor({ timeout: 60_000 });
     const folder = join(dataDir, 'data', 'video-tools');
-    await card.getByText(`任务状态: completed · 保存位置: ${folder}`).waitFor();
+    await card.getByText(`已下载到本地 · 保存位置: ${folder}`).waitFor();
     const files = readdirSync(folder).filter((name) => name.endsWith('.mp4'));
     assert.equal(files.length, 1);
     assert.deepEqual(readFileSync(join(folder, files[0])), clip);

@@ -253,6 +253,8 @@ TEST(HistoryRecords, ListLimitsAndSearch)
                           { "updatedAt", "2027-01-01T00:00:00Z" } })));
     ASSERT_TRUE(test.invoke("db_upsert_history",
         record("other-kind", { { "recordKind", "trends" }, { "updatedAt", "2028-01-01T00:00:00Z" } })));
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        record("pct", { { "title", "50% off_sale" }, { "updatedAt", "2025-01-01T00:00:00Z" } })));
 
     struct Case {
         std::string_view name;
@@ -270,8 +272,9 @@ TEST(HistoryRecords, ListLimitsAndSearch)
         { "ASCII folded", { { "request", { { "query", "ABC PLAN" } } } }, 1, "abc" },
         { "non-ASCII exact", { { "request", { { "query", "É" } } } }, 0, "" },
         { "Chinese in the payload", { { "request", { { "query", "中文" } } } }, 1, "abc" },
-        { "percent matches all", { { "request", { { "query", "%" }, { "limit", 500 } } } }, 500, "abc" },
-        { "underscore matches all", { { "request", { { "query", "_" }, { "limit", 500 } } } }, 500, "abc" },
+        { "percent matches itself", { { "request", { { "query", "%" }, { "limit", 500 } } } }, 1, "pct" },
+        { "underscore matches itself", { { "request", { { "query", "_" }, { "limit", 500 } } } }, 1, "pct" },
+        { "a pattern of both", { { "request", { { "query", "0% off_" } } } }, 1, "pct" },
         { "snapshot key", { { "request", { { "query", "inputcontent" }, { "limit", 3 } } } }, 3, "abc" },
         { "record type", { { "request", { { "query", "IMAGE" }, { "limit", 1 } } } }, 1, "abc" },
         { "other kinds never found", { { "request", { { "query", "other-kind" } } } }, 0, "" },

@@ -183,4 +183,14 @@ TEST(SkillExecution, TransportAndArgumentFailures)
     EXPECT_EQ(fixture.log_lines().size(), 2u);
 }
 
+TEST(SkillExecution, AnswersTheConfiguredBase)
+{
+    FakeGateway gateway;
+    GatewayFixture fixture(gateway.settings_text(""));
+    auto answer = fixture.invoke("get_gateway_base", nlohmann::json::object());
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, gateway.project_base());
+    EXPECT_TRUE(gateway.requests_to(std::string(skill_path)).empty());
+}
+
 }

@@ -1,3 +1,4 @@
+import { uiLocale } from '../shared/ui_locale';
 const TYPE_LABELS: Record<string, string> = {
   image: '小红书图文',
   poster: '海报创作',
@@ -26,9 +27,9 @@ export function historyTimeLabel(updatedAt: string, now: Date = new Date()): str
   const date = new Date(time);
   const today = startOfLocalDay(now);
   const day = startOfLocalDay(date);
-  if (day === today) return date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+  if (day === today) return date.toLocaleTimeString(uiLocale(), { hour: '2-digit', minute: '2-digit' });
   if (day === today - DAY_MS) return '昨天';
-  return date.toLocaleDateString(undefined, { month: 'numeric', day: 'numeric' });
+  return date.toLocaleDateString(uiLocale(), { month: 'numeric', day: 'numeric' });
 }
 
 // Badges of the sidebar's recent list.

@@ -6,11 +6,13 @@ import type { PrivateTrends, PublicTrends } from './trend_caches';
 // The two trend loads: the native command inside the shell, the web backend
 // outside it.
 
+// `rsshubBaseUrl`: the user's own instance, or the empty text for the
+// server's setting.
 export async function fetchPublicTrends(rsshubBaseUrl: string, fallback: string): Promise<PublicTrends> {
-  const local = await invokeLocalOnly('get_trends', { category: null, rsshubBaseUrl });
+  const local = await invokeLocalOnly('get_trends', { category: null, rsshubBaseUrl: rsshubBaseUrl || null });
   if (local !== null) return local;
-  const query = new URLSearchParams({ rsshub_base_url: rsshubBaseUrl });
-  const response = await apiFetch(`/api/tools/trends?${query}`, { headers: requestHeaders() });
+  const query = rsshubBaseUrl ? `?${new URLSearchParams({ rsshub_base_url: rsshubBaseUrl })}` : '';
+  const response = await apiFetch(`/api/tools/trends${query}`, { headers: requestHeaders() });
   await ensureOk(response, fallback);
   return (await response.json()) as PublicTrends;
 }

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import {
-  DEFAULT_RSSHUB_BASE_URL,
   loadTrendSettings,
   normalizeCacheTtl,
   normalizeRsshubBaseUrl,
@@ -37,7 +36,7 @@ describe('trend settings', () => {
   });
 
   it('reads defaults, normalises what is stored and resets an unreadable record', () => {
-    expect(loadTrendSettings()).toEqual({ rsshubBaseUrl: DEFAULT_RSSHUB_BASE_URL, cacheTtlMinutes: 60 });
+    expect(loadTrendSettings()).toEqual({ rsshubBaseUrl: '', cacheTtlMinutes: 60 });
     saveTrendSettings({ rsshubBaseUrl: 'https://rss.example.org', cacheTtlMinutes: 45 });
     expect(JSON.parse(localStorage.getItem(TREND_SETTINGS_KEY)!)).toEqual({
       rsshubBaseUrl: 'https://rss.example.org',
@@ -46,6 +45,11 @@ describe('trend settings', () => {
     });
     localStorage.setItem(TREND_SETTINGS_KEY, '{"rsshubBaseUrl":"rss.example.org/","cacheTtlMinutes":"5"}');
     expect(loadTrendSettings()).toEqual({ rsshubBaseUrl: 'https://rss.example.org', cacheTtlMinutes: 30 });
+    // An earlier save of the untouched field kept the example address.
+    localStorage.setItem(TREND_SETTINGS_KEY, '{"rsshubBaseUrl":"https://rsshub.app","cacheTtlMinutes":60,"customRsshubBaseUrl":false}');
+    expect(loadTrendSettings().rsshubBaseUrl).toBe('');
+    saveTrendSettings({ rsshubBaseUrl: '', cacheTtlMinutes: 60 });
+    expect(JSON.parse(localStorage.getItem(TREND_SETTINGS_KEY)!).customRsshubBaseUrl).toBe(false);
     localStorage.setItem(TREND_SETTINGS_KEY, 'null');
     expect(loadTrendSettings().cacheTtlMinutes).toBe(60);
     expect(localStorage.getItem(TREND_SETTINGS_KEY)).toBeNull();

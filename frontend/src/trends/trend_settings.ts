@@ -1,9 +1,11 @@
 import { readStored, removeStored, writeStored } from '../shared/storage';
 
 // The trends screen's own settings: which RSSHub instance serves the public
-// sources, and how long loaded cards stay good.
+// sources (the empty text when the user typed none: the core then takes its
+// own setting), and how long loaded cards stay good.
 
 export const TREND_SETTINGS_KEY = 'tessellarium_trend_settings';
+// Shown only as the example in the settings field.
 export const DEFAULT_RSSHUB_BASE_URL = 'https://rsshub.app';
 export const DEFAULT_CACHE_TTL_MINUTES = 60;
 export const MIN_CACHE_TTL_MINUTES = 30;
@@ -30,7 +32,8 @@ export function normalizeCacheTtl(value: unknown): number {
 export function normalizeTrendSettings(value: unknown = {}): TrendSettings {
   const source = (typeof value === 'object' && value !== null ? value : {}) as Record<string, unknown>;
   return {
-    rsshubBaseUrl: normalizeRsshubBaseUrl(source.rsshubBaseUrl) || DEFAULT_RSSHUB_BASE_URL,
+    // Earlier saves stored the example address as well, marked as not typed.
+    rsshubBaseUrl: source.customRsshubBaseUrl === false ? '' : normalizeRsshubBaseUrl(source.rsshubBaseUrl),
     cacheTtlMinutes: normalizeCacheTtl(source.cacheTtlMinutes),
   };
 }
@@ -51,6 +54,6 @@ export function loadTrendSettings(): TrendSettings {
 export function saveTrendSettings(settings: TrendSettings): void {
   writeStored(
     TREND_SETTINGS_KEY,
-    JSON.stringify({ ...settings, customRsshubBaseUrl: settings.rsshubBaseUrl !== DEFAULT_RSSHUB_BASE_URL }),
+    JSON.stringify({ ...settings, customRsshubBaseUrl: settings.rsshubBaseUrl !== '' }),
   );
 }

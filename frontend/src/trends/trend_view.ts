@@ -1,5 +1,6 @@
 import type { FailedSource, TrendCard, TrendItem } from '../shared/bridge/commands/trends';
 import { safeWebUrl } from '../shared/ui/safe_url';
+import { uiLocale } from '../shared/ui_locale';
 import type { PublicTrends } from './trend_caches';
 
 // What the trends screen derives from its answers.
@@ -37,6 +38,28 @@ export function trendTabs(payload: PublicTrends | null, cards: TrendCard[]): Tre
     .filter((tab) => tab.count > 0);
 }
 
+// How many public sources failed, for the line beside the cards; null
+// when none did.
+export function failedSourceCount(payload: PublicTrends | null): { failed: number; total: number } | null {
+  const status = payload?.publicStatus;
+  if (!status || !(status.failed > 0)) return null;
+  return { failed: status.failed, total: status.total };
+}
+
+// What an empty card area says: "no sources" only when none is configured;
+// sources that all failed say so. Null when the error line says it all.
+export function emptyTrendsKey(
+  payload: PublicTrends | null,
+  selected: string,
+): 'noTrendItems' | 'noTrendSources' | 'trendSourcesAllFailed' | null {
+  if (selected) return 'noTrendItems';
+  if (!payload) return null;
+  const status = payload.publicStatus;
+  const total = status?.total ?? payload.sources?.length ?? 0;
+  if (total === 0) return 'noTrendSources';
+  return (status?.failed ?? 0) >= total ? 'trendSourcesAllFailed' : 'noTrendItems';
+}
+
 export function visibleCards(cards: TrendCard[], category: string, query: string): TrendCard[] {
   const inCategory = category ? cards.filter((card) => card.category === category) : cards;
   const needle = query.trim().toLowerCase();
@@ -68,5 +91,5 @@ export function formatCardTime(value: string | null | undefined): string {
   if (!value) return '';
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return '';
-  return date.toLocaleString(undefined, { month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit' });
+  return date.toLocaleString(uiLocale(), { month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit' });
 }

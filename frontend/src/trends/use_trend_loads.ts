@@ -12,7 +12,7 @@ import {
 } from './trend_caches';
 import type { TrendCookies } from '../shared/cookies/platform_cookies';
 import { activeCookieEntries } from './trend_cookies';
-import { DEFAULT_RSSHUB_BASE_URL, type TrendSettings } from './trend_settings';
+import type { TrendSettings } from './trend_settings';
 
 export interface TrendLoadInputs {
   settings: TrendSettings;
@@ -44,7 +44,7 @@ export function useTrendLoads({ settings, cookies, publicReload, privateReload, 
       setError('');
       setLoading(cache === null);
       try {
-        const answer = await fetchPublicTrends(settings.rsshubBaseUrl || DEFAULT_RSSHUB_BASE_URL, trendsLoadFailed);
+        const answer = await fetchPublicTrends(settings.rsshubBaseUrl, trendsLoadFailed);
         if (!current) return;
         const merged = mergeCachedCards(answer, cache);
         setPublicPayload(merged);

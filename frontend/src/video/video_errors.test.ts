@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { useChinese } from '../test_support/translation';
 import { videoErrorMessage } from './video_errors';
 
 const FALLBACK = '视频解析失败';
+
+beforeAll(useChinese);
 
 describe('videoErrorMessage', () => {
   it.each([
@@ -9,13 +12,13 @@ describe('videoErrorMessage', () => {
       label: 'a Bilibili 412 gets the Bilibili hint after a blank line',
       error: new Error('tool_failed:ERROR: HTTP Error 412: Precondition Failed'),
       link: 'https://www.bilibili.com/video/BV1',
-      want: /^ERROR: HTTP Error 412: Precondition Failed\n\nB站触发了风控校验。/,
+      want: /^视频解析失败（HTTP Error 412: Precondition Failed）\n\nB站触发了风控校验。/,
     },
     {
       label: 'the same message for a Weibo link stays as it is',
       error: new Error('tool_failed:ERROR: HTTP Error 412: Precondition Failed'),
       link: 'https://weibo.com/tv/show/1',
-      want: /^ERROR: HTTP Error 412: Precondition Failed$/,
+      want: /^视频解析失败（HTTP Error 412: Precondition Failed）$/,
     },
     {
       label: "Bilibili's pattern counts letter case",

@@ -113,7 +113,7 @@ function duplicateRecord(record: HistoryRow): void {
 }
 
 function deleteRecord(frame: FrameStore, record: HistoryRow): void {
-  if (!confirmDialog(i18next.t('historyDeleteConfirm'))) return;
+  if (!confirmDialog(i18next.t('historyDeleteConfirm', { title: record.title }))) return;
   void deleteHistoryRecord(record.id).then(() => {
     afterDelete(frame, record);
     historyChanged();

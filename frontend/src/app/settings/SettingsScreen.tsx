@@ -2,6 +2,7 @@ import { Languages, Moon, Sun } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useFrame, useFrameStore } from '../frame/frame_store';
 import { SoftwareUpdateCard } from '../update/SoftwareUpdateCard';
+import { GatewayKeyCard } from './GatewayKeyCard';
 import { toggleDark } from './theme';
 import './SettingsScreen.css';
 
@@ -50,6 +51,7 @@ export default function SettingsScreen() {
             {dark ? t('darkModeEnabled') : t('lightModeEnabled')}
           </button>
         </div>
+        <GatewayKeyCard />
         <SoftwareUpdateCard />
       </div>
     </section>

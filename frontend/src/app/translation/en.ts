@@ -1,3 +1,4 @@
+import { sharedEn } from '../../shared/translation/en';
 import { generationEn } from '../../generation/translation/en';
 import { libraryEn } from '../../library/translation/en';
 import { studioEn } from '../../studio/translation/en';
@@ -9,6 +10,7 @@ import type { TranslationKey } from './zh';
 // The English table, merged in the same order as the Chinese one.
 export const en: Record<TranslationKey, string> = {
   ...appEn,
+  ...sharedEn,
   ...libraryEn,
   ...studioEn,
   ...generationEn,

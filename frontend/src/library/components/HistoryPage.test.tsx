@@ -92,9 +92,10 @@ describe('HistoryPage', () => {
     const onRecordsChange = vi.fn();
     render(<HistoryPage activeId="a" onOpen={onOpen} onDelete={onDelete} onRecordsChange={onRecordsChange} />);
     await settle();
-    vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     fireEvent.click(screen.getByLabelText('Delete'));
     await settle();
+    expect(confirm).toHaveBeenCalledWith('Delete “first”? This cannot be undone.');
     expect([onDelete.mock.calls.length, onRecordsChange.mock.calls.length]).toEqual([0, 0]);
     fireEvent.click(screen.getByText('first'));
     await settle();

@@ -5,7 +5,7 @@ export const libraryEn: Record<keyof typeof libraryZh, string> = {
   historyRename: 'Rename',
   historyDuplicate: 'Duplicate',
   historyDelete: 'Delete',
-  historyDeleteConfirm: 'Delete this history item?',
+  historyDeleteConfirm: 'Delete “{{title}}”? This cannot be undone.',
   historyTitle: 'History',
   historySearchPlaceholder: 'Search history',
   historyEmpty: 'No creation history yet.',

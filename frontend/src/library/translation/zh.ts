@@ -3,7 +3,7 @@ export const libraryZh = {
   historyRename: '重命名',
   historyDuplicate: '复制',
   historyDelete: '删除',
-  historyDeleteConfirm: '删除这条历史记录吗？',
+  historyDeleteConfirm: '删除“{{title}}”吗？删除后无法恢复。',
   historyTitle: '历史',
   historySearchPlaceholder: '搜索历史',
   historyEmpty: '还没有创作历史。',

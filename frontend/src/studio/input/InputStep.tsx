@@ -91,6 +91,7 @@ export function InputStep() {
       return true;
     }
     if (outcome.refused === 'kind') alertDialog(t('imageOnlyUrlUnsupported'));
+    if (outcome.refused === 'scheme') alertDialog(t('linkNotWeb'));
     return false;
   };
 

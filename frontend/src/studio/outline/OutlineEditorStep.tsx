@@ -117,7 +117,7 @@ export default function OutlineEditorStep() {
       await generateStoryboards();
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, '生成分镜失败'));
+      alertDialog(toUserMessage(error, t('storyboardsFailed')));
     } finally {
       setStoryboardBusy(false);
     }

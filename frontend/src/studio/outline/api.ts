@@ -100,7 +100,8 @@ export async function requestWebStoryboards(body: Record<string, unknown>): Prom
     headers: jsonRequestHeaders(),
     body: JSON.stringify({ ...body, short_drama_step: 'storyboards' }),
   });
-  await ensureOk(response, 'Failed to generate storyboards');
+  // No fallback of its own: the control that asked shows its text.
+  await ensureOk(response, '');
   return (await response.json()) as Storyboards;
 }
 

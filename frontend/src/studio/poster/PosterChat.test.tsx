@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { en } from '../../app/translation/en';
 import type { GeneratePosterRequest, PosterAnswer } from '../../shared/bridge/commands/generation';
 import { useWorkflowStore } from '../workspace/store';
 import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -237,7 +238,7 @@ describe('PosterChat conversation', () => {
     await sendText('第一张');
     pending[0].fail('tool_failed: upstream said no');
     await settle();
-    expect(bubbles()).toEqual(['第一张', 'upstream said no']);
+    expect(bubbles()).toEqual(['第一张', `${en.generateFailed} (upstream said no)`]);
     fireEvent.click(screen.getByRole('button', { name: 'Open debug log' }));
     await settle();
     expect(commands).toContain('open_debug_log');

@@ -143,6 +143,9 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
           <textarea rows={8} wrap="off" spellCheck={false} value={template} placeholder={TEMPLATE_PLACEHOLDER} onChange={(event) => setTemplate(event.target.value)} />
         </label>
         <p className="publish-help">
+          cURL 模板是一条调用你的自动化发布服务的命令（通常从该服务的接口文档复制），发布时会把内容填入其中的变量后发送。
+        </p>
+        <p className="publish-help">
           <strong>可使用变量</strong> <code>{'{{publish_data}}'}</code> 作为整体数据publishData，也可使用<code>{'{{platform}}'}</code>、
           <code>{'{{contentType}}'}</code>、<code>{'{{content}}'}</code>对应数据中的platform、contentType、content字段
         </p>

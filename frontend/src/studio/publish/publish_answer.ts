@@ -19,11 +19,20 @@ function parsedOrEmpty(body: string): unknown {
   }
 }
 
+// The first message text of a `detail`: a text, or (a validation answer)
+// a list of objects each with its `msg`.
+function detailText(detail: unknown): string {
+  if (typeof detail === 'string') return detail;
+  if (Array.isArray(detail)) return detail.length > 0 ? detailText(detail[0]) : '';
+  if (isPlainObject(detail)) return detailText(detail.msg ?? detail.message ?? '');
+  return typeof detail === 'number' ? String(detail) : '';
+}
+
 export function judgePublishAnswer(status: number, body: string): PublishVerdict {
   if (status < 200 || status > 299) {
     const parsed = parsedOrEmpty(body);
-    const detail = isPlainObject(parsed) ? parsed.detail : undefined;
-    return { ok: false, message: detail ? String(detail) : 'Publish request failed' };
+    const detail = isPlainObject(parsed) ? detailText(parsed.detail) : '';
+    return { ok: false, message: detail || 'Publish request failed' };
   }
   let result: unknown;
   try {
@@ -33,8 +42,8 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
   }
   if (!isPlainObject(result)) return { ok: true, result };
   if (typeof result.status === 'string' && FAILURE_WORDS.has(result.status.trim().toLowerCase())) {
-    const reason = result.detail || result.message;
-    return { ok: false, message: reason ? String(reason) : JSON.stringify(result) };
+    const reason = detailText(result.detail) || detailText(result.message);
+    return { ok: false, message: reason || JSON.stringify(result) };
   }
   const data = result.data;
   if (result.status === 'success' && isPlainObject(data) && data.message !== 'success') {

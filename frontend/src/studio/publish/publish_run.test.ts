@@ -3,6 +3,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { TEST_GATEWAY_KEY } from '../../test_support/setup';
 import type { FinalContent } from '../../shared/workflow_snapshot';
 import { PUBLISH_TEMPLATE_KEY, runPublish } from './publish_run';
 import { UNQUOTED_PLACEHOLDER_ERROR } from './publish_template';
@@ -69,7 +70,7 @@ describe('runPublish', () => {
 
     expect(text).toBe('已上传 1 个资源到 R2，并成功推送！');
     expect(uploads).toEqual([
-      { request: { accessKey: '', deviceId: '', path: '/cache/a.png', filename: 'a.png', mimeType: 'image/png', purpose: 'publish' } },
+      { request: { accessKey: TEST_GATEWAY_KEY, deviceId: '', path: '/cache/a.png', filename: 'a.png', mimeType: 'image/png', purpose: 'publish' } },
     ]);
     expect(received.map((entry) => entry.path)).toEqual(['/api/publish']);
     const data = sentCommandData() as { inputs: { publishData: { content: string }; content: string } };

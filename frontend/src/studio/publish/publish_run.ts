@@ -2,7 +2,14 @@ import { writeStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
 import { judgePublishAnswer } from './publish_answer';
 import { uploadMediaForPublish } from './publish_media';
-import { fillPublishTemplate, placeholdersOutsideSingleQuotes, UNQUOTED_PLACEHOLDER_ERROR, type PublishPayload } from './publish_template';
+import {
+  fillPublishTemplate,
+  maskTemplateSecrets,
+  placeholdersOutsideSingleQuotes,
+  templateSecrets,
+  UNQUOTED_PLACEHOLDER_ERROR,
+  type PublishPayload,
+} from './publish_template';
 
 // One publish run: local media uploaded, the payload filled into the user's
 // template, and the filled command handed to the local publishing service.
@@ -53,7 +60,10 @@ export async function runPublish(request: PublishRequest): Promise<string> {
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ curl_command: filled.command }),
   });
-  const body = await response.text();
+  // The service may echo the filled command: its answer is shown and logged
+  // only with the template's secrets masked.
+  const secrets = templateSecrets(request.template);
+  const body = maskTemplateSecrets(await response.text(), secrets);
   const verdict = judgePublishAnswer(response.status, body);
   if (!verdict.ok) {
     console.error(response.ok ? 'Publish result:' : 'Backend error response:', body);

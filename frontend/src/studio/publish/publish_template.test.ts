@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { judgePublishAnswer, publishFailureText } from './publish_answer';
-import { fillPublishTemplate, NO_PLACEHOLDER_WARNING, UNQUOTED_PLACEHOLDER_ERROR, type PublishPayload } from './publish_template';
+import {
+  fillPublishTemplate,
+  maskTemplateSecrets,
+  NO_PLACEHOLDER_WARNING,
+  templateSecrets,
+  UNQUOTED_PLACEHOLDER_ERROR,
+  type PublishPayload,
+} from './publish_template';
 
 const PAYLOAD: PublishPayload = { platform: 'wechat', contentType: 'article', content: JSON.stringify({ articleContent: "it's {{platform}}" }) };
 const PAYLOAD_JSON = JSON.stringify(PAYLOAD).replaceAll("'", '\\u0027');
@@ -69,6 +76,8 @@ describe('fillPublishTemplate', () => {
     { label: 'behind an escaped apostrophe', template: `curl -d \\'{{contentType}}\\'` },
     { label: 'one of two outside', template: `curl -d '{{content}}' -H "X: {{platform}}"` },
     { label: 'an apostrophe inside double quotes opens nothing', template: `curl -d "'{{publish_data}}'"` },
+    { label: "inside bash's $'…' quoting", template: `curl -d $'{"a": {{publish_data}}}'` },
+    { label: "after an escaped apostrophe inside $'…'", template: `curl -d $'x\\'{{content}}'` },
   ])('refuses a placeholder $label', ({ template }) => {
     expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_PLACEHOLDER_ERROR });
   });
@@ -87,6 +96,13 @@ describe('judgePublishAnswer', () => {
     { label: '200 failed with a message', status: 200, body: '{"status":" Failed ","message":"timeout"}', want: { ok: false, message: 'timeout' } },
     { label: '200 failure without reasons', status: 200, body: '{"status":"failure"}', want: { ok: false, message: '{"status":"failure"}' } },
     { label: '200 fail', status: 200, body: '{"status":"fail","detail":"x"}', want: { ok: false, message: 'x' } },
+    {
+      label: '422 with a validation list gives its first message',
+      status: 422,
+      body: '{"detail":[{"loc":["body","curl_command"],"msg":"field required","type":"missing"},{"msg":"second"}]}',
+      want: { ok: false, message: 'field required' },
+    },
+    { label: '400 with an object detail', status: 400, body: '{"detail":{"message":"bad hook"}}', want: { ok: false, message: 'bad hook' } },
   ])('$label', ({ status, body, want }) => {
     expect(judgePublishAnswer(status, body)).toMatchObject(want);
   });
@@ -106,5 +122,25 @@ describe('publishFailureText', () => {
     { error: 'thrown text', want: '发布失败: 请检查网络或配置后重试' },
   ])('$want', ({ error, want }) => {
     expect(publishFailureText(error)).toBe(want);
+  });
+});
+
+describe('the template secrets', () => {
+  const template = [
+    "curl -X POST 'https://hooks.example/run?key=hook-secret-1&mode=x' \\",
+    "--header 'Authorization: Bearer AK-abcdef' \\",
+    '-H "X-Token: tok-12345" \\',
+    "--header 'Content-Type: application/json' \\",
+    "--data-raw '{{publish_data}}'",
+  ].join('\n');
+
+  it('are the header values and URL query values, and are masked wherever they are echoed', () => {
+    const secrets = templateSecrets(template);
+    expect(secrets).toEqual(expect.arrayContaining(['hook-secret-1', 'Bearer AK-abcdef', 'AK-abcdef', 'tok-12345']));
+    expect(secrets).not.toContain('application/json');
+    const echo = `{"status":"error","detail":"curl 'https://hooks.example/run?key=hook-secret-1' -H 'Authorization: Bearer AK-abcdef' failed; token tok-12345"}`;
+    const masked = maskTemplateSecrets(echo, secrets);
+    expect(masked).toBe(`{"status":"error","detail":"curl 'https://hooks.example/run?key=***' -H 'Authorization: ***' failed; token ***"}`);
+    expect(judgePublishAnswer(200, masked)).toEqual({ ok: false, message: "curl 'https://hooks.example/run?key=***' -H 'Authorization: ***' failed; token ***" });
   });
 });

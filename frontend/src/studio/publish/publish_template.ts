@@ -26,17 +26,24 @@ function escapeApostrophes(text: string): string {
   return text.replaceAll("'", '\\u0027');
 }
 
-// Whether each position of the command lies inside a single-quoted span, read
-// the way a POSIX shell reads quotes and backslashes.
+// Whether each position of the command lies inside a plain single-quoted
+// span, read the way bash reads quotes and backslashes. A `$'…'` span is no
+// such span: backslash escapes work inside it, so inserted text could end it.
 function singleQuotedPositions(command: string): boolean[] {
   const inside: boolean[] = [];
-  let state: 'plain' | 'single' | 'double' = 'plain';
+  let state: 'plain' | 'single' | 'double' | 'ansi' = 'plain';
   for (let position = 0; position < command.length; position += 1) {
     const char = command[position];
     inside[position] = state === 'single' && char !== "'";
     if (state === 'single') {
       if (char === "'") state = 'plain';
     } else if (char === '\\') {
+      inside[position + 1] = false;
+      position += 1;
+    } else if (state === 'ansi') {
+      if (char === "'") state = 'plain';
+    } else if (state === 'plain' && char === '$' && command[position + 1] === "'") {
+      state = 'ansi';
       inside[position + 1] = false;
       position += 1;
     } else if (state === 'double') {
@@ -109,4 +116,45 @@ export function fillPublishTemplate(template: string, payload: PublishPayload): 
     return { ok: true, command: replacePlaceholders(template, values) };
   }
   return { ok: true, command: template, warning: NO_PLACEHOLDER_WARNING };
+}
+
+const SECRET_MASK = '***';
+const NON_SECRET_HEADERS = new Set(['content-type', 'accept', 'user-agent']);
+const AUTH_SCHEMES = new Set(['bearer', 'basic', 'token']);
+const MIN_SECRET_LENGTH = 4;
+
+function headerValues(template: string): string[] {
+  const pattern = /(?:-H|--header)\s+(?:'([^']*)'|"([^"]*)"|(\S+))/g;
+  return [...template.matchAll(pattern)].flatMap((match) => {
+    const header = match[1] ?? match[2] ?? match[3] ?? '';
+    const colon = header.indexOf(':');
+    if (colon < 0 || NON_SECRET_HEADERS.has(header.slice(0, colon).trim().toLowerCase())) return [];
+    const value = header.slice(colon + 1).trim();
+    // "Bearer KEY": the key alone is what an answer may echo.
+    return [value, ...value.split(/\s+/).filter((word) => !AUTH_SCHEMES.has(word.toLowerCase()))];
+  });
+}
+
+function queryValues(template: string): string[] {
+  return [...template.matchAll(/https?:\/\/[^\s'"]+/gi)].flatMap((match) => {
+    try {
+      return [...new URL(match[0]).searchParams.values()];
+    } catch {
+      return [];
+    }
+  });
+}
+
+// What of the user's template is secret: the values of its headers and of
+// its URL's query (a webhook key travels in either).
+export function templateSecrets(template: string): string[] {
+  const found = [...headerValues(template), ...queryValues(template)].filter((value) => value.length >= MIN_SECRET_LENGTH);
+  // Longest first, so that a value is masked whole before a part of it.
+  return [...new Set(found)].sort((a, b) => b.length - a.length);
+}
+
+// The text with every secret of the template masked, for whatever of the
+// publishing service's answer is shown or logged: it may echo the filled command.
+export function maskTemplateSecrets(text: string, secrets: readonly string[]): string {
+  return secrets.reduce((masked, secret) => masked.split(secret).join(SECRET_MASK), text);
 }

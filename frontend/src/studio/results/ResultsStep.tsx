@@ -137,7 +137,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
       setOverlay({ kind: 'text', position, text: modified });
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 修改失败，请稍后重试'));
+      alertDialog(toUserMessage(error, t('aiModifyFailed')));
     } finally {
       setPageBusy(false);
     }

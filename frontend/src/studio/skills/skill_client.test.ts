@@ -71,12 +71,27 @@ describe('callSkill inside the desktop shell', () => {
     await expect(callSkill('s', {})).rejects.toThrow(new Error(message));
   });
 
-  it('an empty native answer falls through to the gateway', async () => {
-    installFakeShell(() => null);
-    const fetch = vi.fn(async () => new Response('{"result": {"text": "direct"}}', { status: 200 }));
+  it('an empty native answer falls through to the configured gateway base, following no redirect', async () => {
+    installFakeShell((command) => (command === 'get_gateway_base' ? 'http://127.0.0.1:9/v1/studio/' : null));
+    const fetch = vi.fn<(url: string, init: RequestInit) => Promise<Response>>(
+      async () => new Response('{"result": {"text": "direct"}}', { status: 200 }),
+    );
     vi.stubGlobal('fetch', fetch);
     await expect(callSkill('s', {})).resolves.toEqual({ result: { text: 'direct' } });
     expect(fetch).toHaveBeenCalledOnce();
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe('http://127.0.0.1:9/v1/studio/api/skills/execute');
+    expect(init.redirect).toBe('error');
+  });
+
+  it('with no key saved nothing is sent', async () => {
+    localStorage.removeItem('tessellarium_gateway_access_key');
+    const invoke = installFakeShell(() => null);
+    const fetch = vi.fn();
+    vi.stubGlobal('fetch', fetch);
+    await expect(callSkill('s', {})).rejects.toThrow('请先在设置中填写 AI 网关密钥');
+    expect(invoke).not.toHaveBeenCalled();
+    expect(fetch).not.toHaveBeenCalled();
   });
 });
 

@@ -3,7 +3,7 @@ import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
-import { executeSkillInShell } from './api';
+import { configuredGatewayBase, executeSkillInShell } from './api';
 
 export const SKILL_APP_ID = 'tessellarium';
 // The gateway's origin is a deployment value, like the native side's default.
@@ -55,14 +55,24 @@ export function withSkillTimeout(callerSignal: AbortSignal | undefined, limitMs 
   };
 }
 
+// Where the page's own call goes: the base the shell is configured with,
+// else (outside the shell) the built-in one.
+async function configuredSkillBase(): Promise<string> {
+  const configured = await configuredGatewayBase();
+  return skillBaseUrl(typeof configured === 'string' && configured.trim() !== '' ? configured : undefined);
+}
+
 async function callGatewayDirectly(request: SkillExecuteRequest, callerSignal?: AbortSignal): Promise<unknown> {
   const timed = withSkillTimeout(callerSignal);
   try {
-    const response = await fetch(`${skillBaseUrl()}/api/skills/execute`, {
+    const response = await fetch(`${await configuredSkillBase()}/api/skills/execute`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(request),
       signal: timed.signal,
+      // The body carries the credential: a redirect would hand it to
+      // wherever the answer points, so none is followed.
+      redirect: 'error',
     });
     if (!response.ok) throw await apiErrorFromResponse(response, SKILL_FAILED_TEXT);
     return (await response.json()) as unknown;

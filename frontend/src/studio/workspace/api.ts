@@ -10,7 +10,8 @@ export async function requestOutlineEdit(targetType: string, originalText: strin
     headers: jsonRequestHeaders(),
     body: JSON.stringify({ target_type: targetType, original_text: originalText, user_instruction: instruction, context }),
   });
-  await ensureOk(response, 'Modify failed');
+  // No fallback of its own: the control that asked shows its text.
+  await ensureOk(response, '');
   const answer = (await response.json()) as { modified_text?: unknown };
   return typeof answer.modified_text === 'string' ? answer.modified_text : '';
 }

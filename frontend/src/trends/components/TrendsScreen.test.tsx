@@ -91,7 +91,7 @@ describe('TrendsScreen', () => {
     expect(screen.getByText('Cached story')).toBeTruthy();
     expect(screen.queryByText('Loading...')).toBeNull();
     expect(shell.of('get_private_trends')).toHaveLength(0);
-    expect(shell.of('get_trends')[0].args).toEqual({ category: null, rsshubBaseUrl: 'https://rsshub.app' });
+    expect(shell.of('get_trends')[0].args).toEqual({ category: null, rsshubBaseUrl: null });
     shell.of('get_trends')[0].reply.resolve(PUBLIC);
     await settle();
     expect(screen.getByText('Rust ships')).toBeTruthy();
@@ -208,6 +208,35 @@ describe('TrendsScreen', () => {
     expect(JSON.parse(localStorage.getItem(PRIVATE_CACHE_KEY)!).cookieSignature).toBe(
       trendCookieSignature({ ...emptyTrendCookies(), weibo: 'SUB=1' }),
     );
+  });
+
+  it.each([
+    {
+      label: 'some sources failed: the count beside the cards',
+      reply: answer(PUBLIC.cards, { publicStatus: { available: 2, failed: 19, missing: 0, total: 21 } }),
+      status: '19 of 21 sources failed to load',
+      empty: null,
+    },
+    {
+      label: 'every source failed: said so, not "no sources"',
+      reply: answer([], { publicStatus: { available: 0, failed: 40, missing: 0, total: 40 } }),
+      status: '40 of 40 sources failed to load',
+      empty: 'Every source failed to load. Check your network and refresh.',
+    },
+    {
+      label: 'none configured',
+      reply: answer([], { publicStatus: { available: 0, failed: 0, missing: 0, total: 0 } }),
+      status: null,
+      empty: 'No sources configured',
+    },
+  ])('tells the truth about the sources: $label', async ({ reply, status, empty }) => {
+    const shell = holdCommands();
+    render(<TrendsScreen onUseItem={async () => {}} />);
+    await settle();
+    shell.of('get_trends')[0].reply.resolve(reply);
+    await settle();
+    expect(screen.queryByRole('status')?.textContent ?? null).toBe(status);
+    expect(screen.queryByText('No sources configured')?.textContent ?? screen.queryByText(/Every source failed/)?.textContent ?? null).toBe(empty);
   });
 
   it('makes no private call for a YouTube cookie alone, and still counts it', async () => {

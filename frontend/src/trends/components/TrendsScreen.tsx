@@ -6,7 +6,7 @@ import { toUserMessage } from '../../shared/errors/user_message';
 import { readPublicTrendsCache, removePrivateTrendsCache } from '../trend_caches';
 import { countCookies, emptyTrendCookies, loadTrendCookies, normalizeTrendCookies, removeTrendCookies, saveTrendCookies } from '../../shared/cookies/platform_cookies';
 import { loadTrendSettings, normalizeCacheTtl, normalizeTrendSettings, saveTrendSettings, type TrendSettings } from '../trend_settings';
-import { failureList, shownCards, toneOf, trendTabs, visibleCards } from '../trend_view';
+import { emptyTrendsKey, failedSourceCount, failureList, shownCards, toneOf, trendTabs, visibleCards } from '../trend_view';
 import { useTrendLoads } from '../use_trend_loads';
 import { TrendCardView } from './TrendCardView';
 import { TrendPreview } from './TrendPreview';
@@ -54,6 +54,8 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
   const publicUnavailable = publicPayload !== null && (publicPayload.cards ?? []).length === 0 && privateCards.length > 0;
   const status = publicPayload?.publicStatus;
   const statusText = status ? t('publicTrendsStatus', status) : '';
+  const failedCount = failedSourceCount(publicPayload);
+  const emptyKey = emptyTrendsKey(publicPayload, selected);
   const cookieCount = countCookies(cookies);
 
   const closePreview = useCallback(() => setPreview(null), []);
@@ -153,6 +155,11 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
       {publicUnavailable && (
         <p className="trend-box warning">{[t('publicTrendsUnavailable'), statusText].filter(Boolean).join(' ')}</p>
       )}
+      {failedCount && !publicUnavailable && (
+        <p className="trend-box warning" role="status">
+          {t('trendSourcesFailed', failedCount)}
+        </p>
+      )}
       {loads.loading && cards.length === 0 ? (
         <p className="trend-box loading">
           <Loader2 size={16} className="spin" aria-hidden />
@@ -171,7 +178,7 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
           ))}
         </div>
       ) : (
-        <p className="trend-empty">{selected ? t('noTrendItems') : t('noTrendSources')}</p>
+        emptyKey && <p className="trend-empty">{t(emptyKey)}</p>
       )}
       <button
         type="button"

@@ -152,7 +152,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fireEvent.click(downloadButton()!);
     await settle();
     expect(invoke).toHaveBeenCalledWith('download_video', { url: LINK, cookie: '', format: '137+bestaudio/best' });
-    expect(screen.getByText('Task: completed · Saved to: /data/video-tools')).toBeTruthy();
+    expect(screen.getByText('Downloaded · Saved to: /data/video-tools')).toBeTruthy();
     expect(downloadButton()).toBeNull();
 
     fireEvent.click(openButton()!);
@@ -161,7 +161,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     expect(invoke.mock.calls.filter(([command]) => command === 'download_video')).toHaveLength(1);
 
     await parse();
-    expect(screen.queryByText(/^Task:/)).toBeNull();
+    expect(screen.queryByText(/^(Downloaded|Downloading|Download failed)/)).toBeNull();
     expect(downloadButton()).toBeTruthy();
     expect((screen.getByRole('combobox') as HTMLSelectElement).value).toBe('bestvideo+bestaudio/best');
   });
@@ -197,7 +197,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fail = true;
     await parse();
     expect(screen.queryByRole('article')).toBeNull();
-    expect(screen.getByRole('alert').textContent).toMatch(/^ERROR: HTTP Error 412: Precondition Failed\n\nB站触发了风控校验。/);
+    expect(screen.getByRole('alert').textContent).toMatch(/^Failed to parse video \(HTTP Error 412: Precondition Failed\)\n\nB站触发了风控校验。/);
   });
 
   it('a failed download keeps the card and the last task', async () => {
@@ -211,7 +211,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await parse();
     fireEvent.click(downloadButton()!);
     await settle();
-    expect(screen.getByRole('alert').textContent).toBe('ERROR: Requested format is not available');
+    expect(screen.getByRole('alert').textContent).toBe('Failed to download video (Requested format is not available)');
     expect(screen.getByRole('article')).toBeTruthy();
     expect(downloadButton()).toBeTruthy();
   });
@@ -233,7 +233,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await parse();
     slow.resolve({ ok: true, task: task() });
     await settle();
-    expect(screen.queryByText(/^Task:/)).toBeNull();
+    expect(screen.queryByText(/^(Downloaded|Downloading|Download failed)/)).toBeNull();
     expect(openButton()).toBeNull();
   });
 
@@ -299,13 +299,13 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     vi.useFakeTimers();
     fireEvent.click(downloadButton()!);
     await advance(0);
-    expect(screen.getByText('Task: running')).toBeTruthy();
+    expect(screen.getByText('Downloading')).toBeTruthy();
     expect(polls).toEqual([]);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toEqual(['/api/tools/video/tasks/web-1']);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toHaveLength(2);
-    expect(screen.getByText('Task: completed')).toBeTruthy();
+    expect(screen.getByText('Downloaded')).toBeTruthy();
     const open = vi.fn();
     vi.stubGlobal('open', open);
     fireEvent.click(openButton()!);
@@ -322,7 +322,7 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS);
     expect(screen.getByRole('alert').textContent).toBe('disk full');
-    expect(screen.getByText('Task: failed · disk full')).toBeTruthy();
+    expect(screen.getByText('Download failed · disk full')).toBeTruthy();
 
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS * (POLL_ROUNDS - 1));

@@ -13,4 +13,6 @@ export interface SkillExecuteRequest {
 export interface StudioCommands {
   // The gateway's answer as it was parsed.
   execute_skill: { args: { request: SkillExecuteRequest }; answer: unknown };
+  // The project base the native skill calls go to.
+  get_gateway_base: { args: Record<string, never>; answer: string };
 }

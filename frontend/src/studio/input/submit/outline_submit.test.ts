@@ -7,7 +7,7 @@ import { installFakeShell, removeFakeShell } from '../../../test_support/fake_sh
 import { snapshotWith } from '../../../test_support/snapshots';
 import { useEnglish } from '../../../test_support/translation';
 import { HISTORY_REQUEST_EVENT } from '../../workspace/history_selection';
-import { NO_DESKTOP_OUTLINE, submitInput, type SubmitView } from './outline_submit';
+import { submitInput, type SubmitView } from './outline_submit';
 import { useWorkflowStore } from '../../workspace/store';
 
 beforeAll(useEnglish);
@@ -206,11 +206,13 @@ describe('submitting step 1 inside the desktop shell', () => {
     expect([skillCalls.length, taskRows.length]).toEqual([0, 0]);
   });
 
-  it('a short drama fails at once with the fixed message, writes no row and leaves the outline empty', async () => {
+  it('a short drama fails at once saying the desktop cannot make it, writes no row and leaves the outline empty', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const view = fakeView();
     await submitInput({ text: '霸总短剧', files: [], contentType: 'short_drama' }, view);
-    expect(view.alerts).toEqual([NO_DESKTOP_OUTLINE]);
+    expect(view.alerts).toEqual([
+      'Short drama generation is not available in the desktop app yet; try an image, article or video creation.',
+    ]);
     expect([store().outlineData, taskRows.length, skillCalls.length, store().inputContent]).toEqual([null, 0, 0, '霸总短剧']);
   });
 

@@ -14,7 +14,6 @@ import { failedOutline, normalizeSkillOutline } from '../../workspace/outline_no
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
 import { isGenerating, useWorkflowStore } from '../../workspace/store';
 
-export const NO_DESKTOP_OUTLINE = '客户端没有可用的大纲生成结果，请检查 RelayDock / Flowyard 配置后重试';
 export const EMPTY_OUTLINE = '大纲生成成功但没有返回可用内容';
 
 export interface SubmitRequest {
@@ -100,7 +99,9 @@ async function outlineOfRun(run: StudioRun, request: SubmitRequest, input: Outli
     }
   }
   if (!outline) {
-    if (desktop) throw new Error(NO_DESKTOP_OUTLINE);
+    // The desktop has no outline service of its own: a type without a skill
+    // cannot be made here, which no setting of the user's changes.
+    if (desktop) throw new Error(i18next.t(outlineSkillIds[type] ? 'desktopOutlineEmpty' : 'shortDramaDesktopUnavailable'));
     outline = await run.settle(requestWebOutline(type, input, run.signal));
   }
   if (!outline) throw new Error(EMPTY_OUTLINE);

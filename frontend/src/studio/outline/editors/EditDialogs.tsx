@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
@@ -70,7 +71,7 @@ export function EditDialog({ target, images, onClose }: { target: EditTarget; im
       onClose();
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 微调失败'));
+      alertDialog(toUserMessage(error, i18next.t('aiTuneFailed')));
     } finally {
       setBusy(false);
     }
@@ -99,7 +100,7 @@ export function ImagePromptDialog({ index, scene, images, onClose }: { index: nu
       onClose();
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 改图失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiImageEditFailed')));
     } finally {
       setBusy(false);
     }

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
@@ -22,7 +23,7 @@ export function InlineEditOverlay({ target, onClose }: { target: EditTarget; onC
       onClose();
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 修改失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiModifyFailed')));
     } finally {
       setBusy(false);
     }

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { Plus } from 'lucide-react';
 import { Fragment, useCallback, useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
@@ -96,7 +97,7 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
       await run.editWithAi('design', () => designComponent(type, outline, article), place);
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 设计组件失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiComponentDesignFailed')));
     } finally {
       setDesigning(null);
     }
@@ -116,7 +117,7 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
       });
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 局部修改失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiBlockEditFailed')));
     }
   };
   const rewriteOverlay = (key: string) =>
@@ -145,7 +146,7 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
       );
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 修改正文插图失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiIllustrationEditFailed')));
     }
   };
   const canIllustrate = selection !== null && selection.part % 2 === 0 && selection.part < articleParts(text).length;

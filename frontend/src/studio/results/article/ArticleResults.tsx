@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { Download, RefreshCw, Wand2 } from 'lucide-react';
 import { useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
@@ -82,7 +83,7 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
       );
     } catch (error) {
       console.error(error);
-      alertDialog(toUserMessage(error, 'AI 全局改写失败，请稍后重试'));
+      alertDialog(toUserMessage(error, i18next.t('aiRewriteFailed')));
     }
   };
   const published = articlePublishText(content, outline, asMediaItems(items), 'article');
