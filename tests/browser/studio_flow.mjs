@@ -206,9 +206,7 @@ try {
     await shot('step2');
   });
 
-  // FIXME: the paused auto-save of the new creation writes a second record beside the one the submit
-  // makes when the frame takes the submit's record as active; this step fails until that is mended.
-  if (process.env.TESS_KNOWN_FAULTS) await step('a record opened while a slow answer is pending keeps its own outline, and the row ends cancelled', async () => {
+  await step('a record opened while a slow answer is pending keeps its own outline, and the row ends cancelled', async () => {
     await page.getByRole('button', { name: '图文创作' }).click();
     await composer.waitFor();
     await composer.click();
