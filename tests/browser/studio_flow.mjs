@@ -215,7 +215,12 @@ try {
     await page.getByText('AI 正在生成图文大纲，已完成 0 / 6 张').waitFor();
     await eventually(() => assert.equal(gateway.waiting(), 1));
     await eventually(() => assert.deepEqual(taskStatuses(), ['completed', 'running']));
-    const secondRecordId = storeRecords().find((record) => record.id !== firstRecordId).id;
+    let secondRecordId;
+    await eventually(() => {
+      const others = storeRecords().filter((record) => record.id !== firstRecordId);
+      assert.equal(others.length, 1);
+      secondRecordId = others[0].id;
+    });
 
     await page.locator('.recent-entry', { hasText: '秋日穿搭封面' }).click();
     await cardText(page, '标题：三件基础款');

@@ -1,7 +1,8 @@
 import { lightRow, seedMirror } from '../../test_support/mirror';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadLocalHistory, markMigrated } from '../../library/history_mirror';
+import { getLocalActiveHistoryId, loadLocalHistory, markMigrated } from '../../library/history_mirror';
+import { requestHistorySelection, saveWorkflowToHistory } from '../../studio/workspace/history_selection';
 import { historyRecordToWire } from '../../library/history_record';
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell, requestClose } from '../../test_support/fake_shell';
@@ -55,6 +56,19 @@ describe('auto-save', () => {
     await pause();
     expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
     expect(screen.getByText('第二版', { selector: '.recent-title' })).toBeTruthy();
+  });
+
+  it('a submit that saves the new creation itself, before the pause, leaves one record of it', async () => {
+    await startApp();
+    type('submitted at once');
+    await settle();
+    act(() => {
+      useWorkflowStore.getState().setCurrentStep(2);
+      const record = saveWorkflowToHistory(getLocalActiveHistoryId() || undefined);
+      requestHistorySelection(record?.id);
+    });
+    await pause();
+    expect(loadLocalHistory().map((record) => [record.title, record.snapshot.currentStep])).toEqual([['submitted at once', 2]]);
   });
 
   it('with a view open and no active record, waits until the view closes', async () => {

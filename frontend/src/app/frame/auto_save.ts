@@ -47,6 +47,14 @@ function workspaceSave(frame: FrameStore, viewOpen: boolean, activeHistoryId: st
   return { frame, targetId: activeHistoryId, snapshot };
 }
 
+// A new creation's save is overtaken once the studio has saved the creation
+// into a record of its own and named it to the frame (a submit does): that
+// record already holds a later workspace, and writing this one would make a
+// second record of the same creation.
+function overtaken({ frame, targetId }: PendingSave): boolean {
+  return targetId === '' && frame.getState().activeHistoryId !== '';
+}
+
 function writeSave({ frame, targetId, snapshot }: PendingSave): HistoryRecord | null {
   const title = deriveHistoryTitle(snapshot);
   const saved = targetId ? updateHistoryRecord(targetId, snapshot, title) : createHistoryRecord(snapshot, title);
@@ -68,7 +76,7 @@ export function flushAutoSave(): HistoryRecord | null {
   clearTimeout(timer);
   const save = pending;
   pending = null;
-  if (!save) return null;
+  if (!save || overtaken(save)) return null;
   try {
     return writeSave(save);
   } catch (error) {
