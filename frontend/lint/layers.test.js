@@ -42,11 +42,17 @@ describe('the folder rules', { timeout: 60_000 }, () => {
 describe('calls across the bridge', { timeout: 60_000 }, () => {
   const call = "import { apiFetch } from '../../shared/bridge/request_helpers';\nvoid apiFetch('/x');\n";
   const check = "import { isDesktopRuntime } from '../../shared/bridge/command_calls';\nvoid isDesktopRuntime();\n";
+  const request = "void fetch('/x');\n";
 
   it.each([
     ['studio/outline/probe.ts', 'a call', call, ['no-restricted-imports']],
+    ['studio/results/probe.ts', 'a call', call, ['no-restricted-imports']],
     ['app/hand_offs/probe.ts', 'a call', call, ['no-restricted-imports']],
+    ['studio/publish/probe.ts', 'a fetch', request, ['no-restricted-globals']],
+    ['library/probe.ts', 'a fetch', request, ['no-restricted-globals']],
+    ['app/update/probe.ts', 'a fetch', request, ['no-restricted-globals']],
     ['studio/outline/api.ts', 'a call', call, []],
+    ['app/update/api.ts', 'a fetch', request, []],
     ['studio/outline/probe.ts', 'a check of the shell', check, []],
   ])('%s with %s', async (file, _label, source, rules) => {
     const [result] = await eslint.lintText(source, { filePath: `${frontend}/src/${file}` });

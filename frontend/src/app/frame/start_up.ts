@@ -8,9 +8,9 @@ import {
 } from '../../library/history';
 import type { HistoryRecord, HistoryRow } from '../../library/history_record';
 import { useHistoryStore } from '../../library/store';
-import { getDeviceId } from '../../shared/bridge/request_helpers';
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { applyDark, initialDark } from '../settings/theme';
+import { settleDeviceId } from './api';
 import { followHistoryRequest } from './frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
@@ -24,7 +24,7 @@ import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
 // the store never confirmed are sent again afterwards.
 export function beginStartUp(): Promise<HistoryRecord | null> {
   applyDark(initialDark());
-  void getDeviceId();
+  void settleDeviceId();
   return (async () => {
     const storedId = await getActiveHistoryId();
     const record = storedId ? await readHistoryRecord(storedId) : null;

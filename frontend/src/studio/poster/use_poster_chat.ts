@@ -17,7 +17,7 @@ import {
   type PosterHistoryEntry,
 } from '../../generation/poster/poster_messages';
 import { selectedPosterRatio } from '../../generation/poster/poster_ratios';
-import { requestPoster } from '../../generation/poster/poster_request';
+import { requestPoster } from '../../generation/poster/api';
 import { savePosterImage } from '../../generation/poster/poster_save';
 import { showDebugLog, uploadReferenceImage } from './api';
 import { posterResult, restoredPosterTurn } from './poster_record';
