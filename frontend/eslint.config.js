@@ -6,9 +6,8 @@
 // names, the same edges the native layers grant (src/layers.txt). Inside the
 // studio, each step (STUDIO_STEPS) imports only the studio's common folders
 // (workspace, skills, style), never another step. No imports go round in a
-// cycle, neither between files nor between folders (lint/folder_cycles.js;
-// app's own folders, the frame's parts around its store, are exempt). Tests
-// may reach across to set things up.
+// cycle, neither between files nor between folders (lint/folder_cycles.js).
+// Tests may reach across to set things up.
 import js from '@eslint/js';
 import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -113,7 +112,7 @@ export default tseslint.config(
       'import-x/no-cycle': 'error',
       'local/folder-cycles': [
         'error',
-        { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/`, composers: ['src/app'] },
+        { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/` },
       ],
     },
   },

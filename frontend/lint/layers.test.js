@@ -21,7 +21,9 @@ describe('the folder rules', { timeout: 60_000 }, () => {
     ['studio/workspace/probe.ts', '../outline/ai_edits', ['import-x/no-restricted-paths', 'local/folder-cycles']],
     ['generation/probe.ts', '../studio/workspace/store', ['import-x/no-restricted-paths', 'local/folder-cycles']],
     ['library/probe.ts', '../generation/model_overrides', ['import-x/no-restricted-paths']],
-    ['shared/probe.ts', '../app/frame/frame_store', ['import-x/no-restricted-paths', 'local/folder-cycles']],
+    ['shared/probe.ts', '../app/frame_store', ['import-x/no-restricted-paths', 'local/folder-cycles']],
+    // app/settings already shows the update card.
+    ['app/update/probe.ts', '../settings/theme', ['local/folder-cycles']],
     // shared/ui already imports shared/bridge.
     ['shared/bridge/probe.ts', '../ui/dialogs', ['local/folder-cycles']],
   ])('%s may not import %s', async (file, specifier, rules) => {
@@ -34,6 +36,7 @@ describe('the folder rules', { timeout: 60_000 }, () => {
     ['studio/input/probe.ts', '../../generation/components/ModelSelector'],
     ['generation/probe.ts', '../library/task_guard'],
     ['app/probe.ts', '../studio/results/ResultsStep'],
+    ['app/update/probe.ts', '../frame_store'],
   ])('%s may import %s', async (file, specifier) => {
     expect(await folderRulesBroken(file, specifier)).toEqual([]);
   });

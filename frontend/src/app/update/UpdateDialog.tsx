@@ -1,6 +1,6 @@
 import { CircleAlert, Download, RefreshCw } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { useFrame, useFrameStore } from '../frame/frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 import { startUpdateInstall } from './update_actions';
 import { exitApplication } from './api';
 import './update.css';

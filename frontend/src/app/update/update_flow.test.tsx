@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
-import { App } from '../frame/App';
+import { App } from '../App';
 import { settle } from '../../test_support/settle';
 import { updateFailureText } from './update_actions';
 

@@ -1,19 +1,19 @@
-import { lightRow, seedMirror } from '../../test_support/mirror';
+import { lightRow, seedMirror } from '../test_support/mirror';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getLocalActiveHistoryId, loadLocalHistory, markMigrated } from '../../library/history_mirror';
-import { requestHistorySelection, saveWorkflowToHistory } from '../../studio/workspace/history_selection';
-import { historyRecordToWire } from '../../library/history_record';
-import { useWorkflowStore } from '../../studio/workspace/store';
-import { installFakeShell, removeFakeShell, requestClose } from '../../test_support/fake_shell';
-import type { HistoryRecordInput } from '../../shared/bridge/commands/library';
-import { recordWith, snapshotWith } from '../../test_support/snapshots';
-import { useEnglish } from '../../test_support/translation';
+import { getLocalActiveHistoryId, loadLocalHistory, markMigrated } from '../library/history_mirror';
+import { requestHistorySelection, saveWorkflowToHistory } from '../studio/workspace/history_selection';
+import { historyRecordToWire } from '../library/history_record';
+import { useWorkflowStore } from '../studio/workspace/store';
+import { installFakeShell, removeFakeShell, requestClose } from '../test_support/fake_shell';
+import type { HistoryRecordInput } from '../shared/bridge/commands/library';
+import { recordWith, snapshotWith } from '../test_support/snapshots';
+import { useEnglish } from '../test_support/translation';
 import { App } from './App';
-import { HISTORY_REQUEST_EVENT } from './navigation';
-import { SAVE_PAUSE_MS } from './auto_save';
+import { HISTORY_REQUEST_EVENT } from './frame/navigation';
+import { SAVE_PAUSE_MS } from './frame/auto_save';
 import { beginStartUp } from './start_up';
-import { settle } from '../../test_support/settle';
+import { settle } from '../test_support/settle';
 
 beforeAll(useEnglish);
 

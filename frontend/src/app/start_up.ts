@@ -5,15 +5,15 @@ import {
   readHistoryRecord,
   resendUnconfirmed,
   setActiveHistoryId,
-} from '../../library/history';
-import type { HistoryRecord, HistoryRow } from '../../library/history_record';
-import { useHistoryStore } from '../../library/store';
-import { useWorkflowStore } from '../../studio/workspace/store';
-import { applyDark, initialDark } from '../settings/theme';
+} from '../library/history';
+import type { HistoryRecord, HistoryRow } from '../library/history_record';
+import { useHistoryStore } from '../library/store';
+import { useWorkflowStore } from '../studio/workspace/store';
+import { applyDark, initialDark } from './settings/theme';
 import { settleDeviceId } from './api';
-import { followHistoryRequest } from './frame_actions';
+import { followHistoryRequest } from './frame/frame_actions';
 import { useFrameStore } from './frame_store';
-import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
+import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './frame/navigation';
 
 // The start-up work that needs no frame: theme, device id and the record the
 // previous run left active, in this order. The entry begins it before the
@@ -53,7 +53,7 @@ export function useStartUp(begun?: Promise<HistoryRecord | null>): void {
       }
     })();
     // The updater's code loads with the check, after the first paint.
-    void import('../update/update_actions').then(({ runUpdateCheck }) => runUpdateCheck(frame, { silent: true }));
+    void import('./update/update_actions').then(({ runUpdateCheck }) => runUpdateCheck(frame, { silent: true }));
     return () => {
       mounted = false;
     };

@@ -1,4 +1,4 @@
-import { getDeviceId } from '../../shared/bridge/request_helpers';
+import { getDeviceId } from '../shared/bridge/request_helpers';
 
 // The frame's call at start-up: the shell's device id, stored for the
 // requests that name the device.
