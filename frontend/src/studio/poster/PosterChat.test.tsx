@@ -223,7 +223,7 @@ describe('PosterChat conversation', () => {
     render(<PosterChat />);
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await settle();
-    const refusal = '当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。';
+    const refusal = '3 creations are already being generated. Wait for one of them to finish before starting a new one.';
     expect(bubbles()).toEqual([refusal]);
     expect(commands).not.toContain('generate_poster');
     // The refusal stays, and travels as an assistant turn without an image prompt.

@@ -201,7 +201,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     const view = fakeView();
     const before = store();
     await submitInput({ text: '主题', files: [image()], contentType: 'image' }, view);
-    expect(view.alerts).toEqual(['当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。']);
+    expect(view.alerts).toEqual(['3 creations are already being generated. Wait for one of them to finish before starting a new one.']);
     expect(store()).toBe(before);
     expect([skillCalls.length, taskRows.length]).toEqual([0, 0]);
   });
