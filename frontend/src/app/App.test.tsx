@@ -55,7 +55,7 @@ describe('auto-save', () => {
     type('第二版');
     await pause();
     expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
-    expect(screen.getByText('第二版', { selector: '.recent-title' })).toBeTruthy();
+    screen.getByText('第二版', { selector: '.recent-title' });
   });
 
   it('a submit that saves the new creation itself, before the pause, leaves one record of it', async () => {
@@ -238,7 +238,7 @@ describe('navigation', () => {
     await startApp();
     fireEvent.click(screen.getByText('More'));
     // Views are loaded when first opened; a cold load of the module can be slow.
-    expect(await screen.findByText('History', {})).toBeTruthy();
+    await screen.findByText('History', {});
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });
@@ -248,7 +248,7 @@ describe('navigation', () => {
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent' } }));
     });
-    expect(await screen.findByRole('heading', { name: 'Settings' })).toBeTruthy();
+    await screen.findByRole('heading', { name: 'Settings' });
   });
 
   it.each([

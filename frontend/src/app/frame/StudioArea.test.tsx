@@ -82,6 +82,6 @@ describe('StudioArea', () => {
     useWorkflowStore.setState({ contentType: 'article', currentStep: 4, finalContent: { articleContent: '正文' } });
     render(<Area />);
     await screen.findByRole('heading', { name: '一键分发与发布' });
-    expect(screen.getByRole('radiogroup', { name: '投放目标平台' })).toBeTruthy();
+    screen.getByRole('radiogroup', { name: '投放目标平台' });
   });
 });
