@@ -174,7 +174,7 @@ describe('installing', () => {
     await startApp();
     fireEvent.click(button('Update Now'));
     await settle();
-    expect(screen.getAllByText('Failed to install update. (signature verification failed)').length).toBeGreaterThan(0);
+    screen.getAllByText('Failed to install update. (signature verification failed)');
     expect(screen.queryByText('Downloading update...')).toBeNull();
     expect(button('Update Now').disabled).toBe(false);
     expect(button('Later').disabled).toBe(false);
