@@ -114,6 +114,23 @@ describe('image post editor', () => {
     const deletes = screen.getAllByTitle('删除') as HTMLButtonElement[];
     expect(deletes.map((button) => button.disabled)).toEqual([true, false, false, false]);
   });
+
+  // The brief used to be shown trimmed on every keystroke: a space typed at
+  // its end vanished, and the next word joined the one before.
+  it('keeps a space and line feeds typed at the end of a page until the card is left, then trims them', () => {
+    useWorkflowStore.setState({ contentType: 'image', currentStep: 2, outlineData: threePages() });
+    render(<OutlineEditorStep />);
+    const area = screen.getByDisplayValue('B') as HTMLTextAreaElement;
+    area.focus();
+    for (const value of ['B标题 ', 'B标题 more', 'B标题 more\n\n\n', 'B标题 more\n\n\n第二段 ']) {
+      fireEvent.change(area, { target: { value } });
+      expect(area.value).toBe(value);
+      expect(store().outlineData?.pages?.[1].content).toBe(value);
+    }
+    fireEvent.blur(area);
+    expect(store().outlineData?.pages?.[1].content).toBe('B标题 more\n\n\n第二段');
+    expect(area.value).toBe('B标题 more\n\n第二段');
+  });
 });
 
 describe('next button', () => {
