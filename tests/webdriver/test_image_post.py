@@ -6,19 +6,18 @@ loopback address."""
 import base64
 import json
 import re
-import time
+import threading
 import unittest
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from stand_ins import StandIn, json_answer
+from stand_ins import StandIn, json_answer, solid_png
 from window_session import Home, Window, eventually
 
 API = "/v1/tessellarium"
 PUBLISH_PORT = 8000
-PAGE_PNG = base64.b64decode(
-    "iVBORw0KGgoAAAANSUhEUgAAAAMAAAAECAIAAADETxJQAAAAF0lEQVR42mP4z8DwHwkzMDIwMqDzGBgAgW4H/WYwxHwAAAAASUVORK5CYII=")
+PAGE_PNG = solid_png(300, 400, (214, 160, 110))
 TITLES = ["秋日穿搭封面", "三件基础款", "配色公式", "关注我"]
 TEMPLATE = "curl -X POST 'https://hooks.example/run' --data-raw '{\"publishData\": {{publish_data}}}'"
 
@@ -43,6 +42,7 @@ class ImagePost(unittest.TestCase):
         self.service = StandIn({("POST", "/api/publish"): lambda _: json_answer({"status": "success"})},
                                port=PUBLISH_PORT, cors=True)
         self.window = None
+        self.drawn = threading.Event()
         uploads = []
 
         def presign(body):
@@ -53,19 +53,20 @@ class ImagePost(unittest.TestCase):
 
         self.gateway.routes.update({
             ("POST", f"{API}/api/skills/execute"): skill_answer,
-            ("POST", f"{API}/images/generations"): self.slow_image,
+            ("POST", f"{API}/images/generations"): self.held_image,
             ("POST", f"{API}/api/uploads/presign"): presign,
             ("POST", f"{API}/api/uploads/complete"): lambda body: json_answer(
                 {"publicUrl": f"https://cdn.example/{json.loads(body)['fileId'][1:]}.png"}),
             **{("PUT", f"/bucket/{n}"): lambda _: (200, "text/plain", b"") for n in range(1, 5)},
         })
 
-    def slow_image(self, _):
-        # Slow enough that the window shows the pages while they are drawn.
-        time.sleep(1.5)
+    def held_image(self, _):
+        # Held until the test has seen the window while the pages are drawn.
+        self.drawn.wait(60)
         return json_answer({"data": [{"b64_json": base64.b64encode(PAGE_PNG).decode()}]})
 
     def tearDown(self):
+        self.drawn.set()
         if self.window:
             self.window.shot("end")
             self.window.close()
@@ -93,11 +94,12 @@ class ImagePost(unittest.TestCase):
         self.assertIn("AI 正在为您生成内容", header)
         self.assertNotIn("创作完成", header)
         window.shot("generating")
+        self.drawn.set()
 
         eventually(lambda: len(driver.find_elements(By.CSS_SELECTOR, ".result-card[data-status='completed']")) == 4, 120)
         window.text_shown("创作完成")
         eventually(lambda: driver.execute_script(
-            "return [...document.querySelectorAll('.result-card img')].filter((image) => image.naturalWidth === 3).length") == 4)
+            "return [...document.querySelectorAll('.result-card img')].filter((image) => image.naturalWidth === 300).length") == 4)
         eventually(lambda: driver.find_element(By.CSS_SELECTOR, "textarea[aria-label='正文']")
                    .get_attribute("value") == "#秋日穿搭\n米色风衣配白衬衫")
         window.shot("results")
