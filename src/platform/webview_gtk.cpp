@@ -309,11 +309,9 @@ void answer_save(WebKitDownload* download, nlohmann::json const& detail)
     g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
 }
 
-// The page hears of every finished download through a window event, and a
-// save it asked for through its answer.
-void on_download_finished(WebKitDownload* download, gpointer data)
+// A save the page asked for hears of its end through its answer.
+void on_download_finished(WebKitDownload* download, gpointer)
 {
-    auto& shell = *static_cast<Shell*>(data);
     auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_failure_key));
     nlohmann::json detail { { "ok", failure == nullptr } };
     if (failure)
@@ -325,9 +323,6 @@ void on_download_finished(WebKitDownload* download, gpointer data)
         }
     }
     answer_save(download, detail);
-    auto script = "window.dispatchEvent(new CustomEvent('tessellarium:download-finished', { detail: " + detail.dump()
-        + " }));";
-    webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data)

@@ -146,7 +146,7 @@ try {
   const blockAreas = editor.locator('textarea.article-block-text');
   const open = async () => {
     await page.locator('.recent-entry', { hasText: RECORD.title }).click();
-    await page.getByRole('heading', { name: '创作完成' }).waitFor();
+    await page.locator('.results-head h1').waitFor();
   };
   const chooseTheme = async (label) => {
     await page.click('.article-theme-picker > button');

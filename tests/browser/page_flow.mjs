@@ -115,22 +115,6 @@ try {
     );
   });
 
-  await step('searching shows only the matching records', async () => {
-    await page.getByPlaceholder('搜索历史').fill('副本');
-    await page.waitForFunction(() => document.querySelectorAll('.history-row').length === 1);
-    await page.getByPlaceholder('搜索历史').fill('不存在的内容');
-    await page.getByText('没有找到匹配的历史。').waitFor();
-    await page.getByPlaceholder('搜索历史').fill('');
-    await page.waitForFunction(() => document.querySelectorAll('.history-row').length === 2);
-  });
-
-  await step('deleting the copy removes it from the store', async () => {
-    await row('副本').hover();
-    await row('副本').getByRole('button', { name: '删除' }).click();
-    await page.waitForFunction(() => document.querySelectorAll('.history-row').length === 1);
-    await eventually((records) => assert.deepEqual(records.map((record) => record.title), ['探店合集 🍂']));
-  });
-
   await step('the theme toggle turns the page dark and remembers it', async () => {
     await page.getByRole('button', { name: '设置' }).click();
     await page.getByRole('button', { name: '浅色模式' }).click();

@@ -158,7 +158,7 @@ try {
   runner.onFailure = () => shot('at-failure');
   const open = async (title) => {
     await page.locator('.recent-entry', { hasText: title }).click();
-    await page.getByRole('heading', { name: '创作完成' }).waitFor();
+    await page.locator('.results-head h1').waitFor();
   };
   const statuses = () => page.locator('.result-card').evaluateAll((cards) => cards.map((card) => card.dataset.status));
   const allCompleted = (count) =>

@@ -87,8 +87,6 @@ expect '.results.appMissing' '"404  0"'
 expect '.results.appPost' '"404  0"'
 expect '.results.video | test("^readyState=[234] via http:$")' true
 expect '.results.merged' '"advanced"'
-expect '[.results.downloads[] | .ok]' '[true,true]'
-expect '[.results.downloads[] | .path | split("/") | last]' '["小红书文案.md","小红书文案 (1).md"]'
 [[ "$(cat "$work/downloads/小红书文案.md")" == $'标题：无标题\n\n正文' ]] || fail "the first download holds: $(cat "$work/downloads/小红书文案.md")"
 [[ "$(cat "$work/downloads/小红书文案 (1).md")" == second ]] || fail "the second download did not get its own file"
 expect '.results.frameHasApi' false

@@ -5,13 +5,16 @@ import http.server
 import json
 import struct
 import threading
+import time
 import zlib
 
 
 class StandIn:
-    """Serves routes: {(method, path): handler(body) -> (status, type, bytes)}."""
+    """Serves routes: {(method, path): handler(body) -> (status, type, bytes)}.
+    A port other than 0 is taken as soon as it is free; cors answers the
+    window's cross-origin requests (the page's origin is the app scheme)."""
 
-    def __init__(self, routes):
+    def __init__(self, routes, port=0, cors=False):
         self.routes = routes
         self.requests = []
         stand_in = self
@@ -24,17 +27,31 @@ class StandIn:
                 route = stand_in.routes.get((self.command, self.path))
                 status, kind, data = route(body) if route else (404, "text/plain", b"")
                 self.send_response(status)
+                if cors:
+                    self.allow_origin()
                 self.send_header("Content-Type", kind)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
                 self.wfile.write(data)
 
-            do_GET = do_POST = answer
+            do_GET = do_POST = do_PUT = answer
+
+            def allow_origin(self):
+                self.send_header("Access-Control-Allow-Origin", self.headers.get("Origin", "*"))
+                self.send_header("Access-Control-Allow-Methods", "GET, POST, PUT")
+                self.send_header("Access-Control-Allow-Headers", "content-type")
+
+            def do_OPTIONS(self):
+                self.send_response(204 if cors else 404)
+                if cors:
+                    self.allow_origin()
+                self.send_header("Content-Length", "0")
+                self.end_headers()
 
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = bound_server(port, Handler)
         self.origin = f"http://127.0.0.1:{self.server.server_port}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -47,6 +64,19 @@ class StandIn:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def bound_server(port, handler, patience=120.0):
+    """A server on the loopback port; a fixed port another run holds is
+    waited for."""
+    deadline = time.monotonic() + patience
+    while True:
+        try:
+            return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        except OSError:
+            if port == 0 or time.monotonic() > deadline:
+                raise
+            time.sleep(1)
 
 
 def page(text):

@@ -154,6 +154,11 @@ class Downloads(unittest.TestCase):
         self.assertEqual((self.home.downloads / names[0]).read_bytes()[4:8], b"ftyp")
         window.text_shown(f"已保存到 下载/{names[0]}")
         window.shot("saved")
+        # The notice leaves the screen's round button at the bottom right in reach.
+        self.assertTrue(window.driver.execute_script(
+            "const button = document.querySelector('.video-cookie-button');"
+            "const box = button.getBoundingClientRect();"
+            "return button.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));"))
         # Opening the file in its player stays its own action.
         self.assertEqual(self.home.opened(), [])
 

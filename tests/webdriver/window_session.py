@@ -140,6 +140,9 @@ class Window:
             command, args)
 
     def shot(self, step):
+        # What the page changed last is on the screen only after its next paint.
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
         self.driver.save_screenshot(str(OUT / f"{self.name}-{step}.png"))
 
     def close(self):

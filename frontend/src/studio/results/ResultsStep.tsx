@@ -188,7 +188,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     <section className="results-step">
       <header className="results-head">
         <div className="results-head-text">
-          <h1>创作完成</h1>
+          <h1>{subtitle.kind === 'generating' ? '正在创作' : '创作完成'}</h1>
           <p className={subtitle.kind === 'failed' ? 'results-head-failed' : undefined}>{SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`}</p>
         </div>
         <div className="results-commands">
