@@ -6,6 +6,7 @@
 #include "base/directories.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/generation_tasks.hpp"
 #include "platform/clock.hpp"
 #include "platform/media_route.hpp"
 #include "platform/path_resolver.hpp"
@@ -75,6 +76,15 @@ void show_running_window(platform::PathResolver const& paths)
         std::fputs("Tessellarium already runs on this data folder: its window is brought to the front\n", stderr);
     else
         std::fprintf(stderr, "Tessellarium already runs on this data folder and cannot be reached: %s\n", shown.error().text().c_str());
+}
+
+// A task still running belongs to the program's last run, which will never
+// finish it; left alone it would hold a place of the task limits for hours
+// (see decisions.md: tasks-end-with-their-run).
+void end_tasks_of_last_run(CommandContext const& context)
+{
+    if (auto ended = end_interrupted_tasks(context); !ended)
+        std::fprintf(stderr, "Tessellarium cannot end the tasks of its last run: %s\n", ended.error().text().c_str());
 }
 
 void send_to_channel(std::int64_t channel, nlohmann::json const& message)
@@ -153,7 +163,13 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
             route_invoke(routes, std::move(payload), from_app_page, std::move(reply));
         },
         .open_external = [&](std::string const& url) { (void)opener.open_url(url); },
-        .ready = [&] { run_startup_hook(paths); },
+        .ready = [&] {
+            run_startup_hook(paths);
+            // After the migration, which would not copy an older store over
+            // one opened here; and only by the program holding the folder.
+            if (instance && *instance)
+                end_tasks_of_last_run(context);
+        },
     };
     auto ran = platform::run_webview(window, handlers);
     if (!ran)

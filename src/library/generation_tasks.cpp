@@ -115,18 +115,24 @@ Result<nlohmann::json> save_task(CommandContext const& context, Record const& in
     return generation_task_json(stored);
 }
 
+// Ends the running tasks started before `started_before`, when given, or all
+// of them; an error the task already carries is kept.
+Result<void> fail_running_tasks(Database const& database, CommandContext const& context, std::string_view error,
+    std::optional<std::string> const& started_before)
+{
+    auto statement = TRY(database.prepare(
+        "UPDATE generation_tasks SET status = 'failed', error = COALESCE(error, ?2),"
+        " finished_at = COALESCE(finished_at, ?1), updated_at = ?1"
+        " WHERE status = 'running' AND (?3 IS NULL OR started_at < ?3)"));
+    TRY(statement.bind_text(1, store_stamp(context)));
+    TRY(statement.bind_text(2, error));
+    TRY(statement.bind_optional_text(3, started_before));
+    return statement.run();
+}
+
 Result<void> end_stale_tasks(Database const& database, CommandContext const& context)
 {
-    auto const cutoff = rfc3339_utc(context.clock.now() - stale_task_limit);
-    auto const now = store_stamp(context);
-    auto statement = TRY(database.prepare(
-        "UPDATE generation_tasks SET status = 'failed', error = COALESCE(error, ?3),"
-        " finished_at = COALESCE(finished_at, ?1), updated_at = ?1"
-        " WHERE status = 'running' AND started_at < ?2"));
-    TRY(statement.bind_text(1, now));
-    TRY(statement.bind_text(2, cutoff));
-    TRY(statement.bind_text(3, stale_task_error));
-    return statement.run();
+    return fail_running_tasks(database, context, stale_task_error, rfc3339_utc(context.clock.now() - stale_task_limit));
 }
 
 Result<RunningTaskSummary> count_running(Database const& database)
@@ -183,6 +189,12 @@ nlohmann::json running_task_summary_json(RunningTaskSummary const& summary)
     ObjectText text;
     text.add("total", summary.total).add("byType", by_type);
     return text.value();
+}
+
+Result<void> end_interrupted_tasks(CommandContext const& context)
+{
+    auto database = TRY(open_database(context));
+    return fail_running_tasks(database, context, interrupted_task_error, std::nullopt);
 }
 
 CommandReply db_upsert_generation_task(CommandArgs const& args, CommandContext const& context)

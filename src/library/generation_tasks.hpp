@@ -15,6 +15,8 @@ namespace tess {
 // A task running longer than this is ended by the next summary.
 inline constexpr std::chrono::seconds stale_task_limit { 21600 };
 inline constexpr std::string_view stale_task_error = "任务长时间未完成，已自动结束";
+// The error of a task that an earlier run of the program left running.
+inline constexpr std::string_view interrupted_task_error = "应用已退出，任务已中断";
 
 // One row of `generation_tasks` as the upsert answers it.
 struct GenerationTaskRow {
@@ -41,6 +43,12 @@ struct RunningTaskSummary {
 // Every key written, in declared order; dump_json writes them as text.
 nlohmann::json generation_task_json(GenerationTaskRow const&);
 nlohmann::json running_task_summary_json(RunningTaskSummary const&);
+
+// Ends every task still "running" as failed. The page drives every run, so at
+// the program's start such a task belongs to an earlier run that nothing will
+// finish (see decisions.md: tasks-end-with-their-run). Only the process that
+// holds the data folder calls it, before the page runs.
+Result<void> end_interrupted_tasks(CommandContext const&);
 
 CommandReply db_upsert_generation_task(CommandArgs const&, CommandContext const&);
 CommandReply db_running_task_summary(CommandArgs const&, CommandContext const&);

@@ -80,9 +80,11 @@ export function serveLocalFile(url, response) {
   return true;
 }
 
-// Starts page-harness on a data directory; answers once it listens.
-export function startHarness(harness, dataDir, extraArgs = []) {
-  const child = spawn(harness, ['--data-dir', dataDir, ...extraArgs], { stdio: ['pipe', 'pipe', 'inherit'] });
+// Starts page-harness on a data directory, on `port` when given; answers once
+// it listens.
+export function startHarness(harness, dataDir, extraArgs = [], port = undefined) {
+  const portArgs = port === undefined ? [] : ['--port', String(port)];
+  const child = spawn(harness, [...portArgs, '--data-dir', dataDir, ...extraArgs], { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
     child.on('exit', (code) => reject(new Error(`page-harness exited with ${code}`)));
@@ -90,6 +92,16 @@ export function startHarness(harness, dataDir, extraArgs = []) {
       const match = /^port (\d+)$/.exec(line);
       if (match) resolve({ child, port: Number(match[1]) });
     });
+  });
+}
+
+// Ends page-harness at once, as closing the window ends the program: a call
+// still running is not waited for. Answers once it has exited.
+export function killHarness(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    child.once('exit', () => resolve());
+    child.kill('SIGKILL');
   });
 }
 
@@ -173,7 +185,9 @@ export function serveLoopback(handler) {
 export const BROWSER_GATEWAY_KEY = 'browser-gateway-key';
 
 // The user's saved gateway key, as settings store it; runs in the page,
-// through addInitScript, before the page reads it.
+// through addInitScript, before the page reads it. A blank page, where a test
+// sends the page away, has no storage.
 export function savedGatewayKey(key) {
+  if (location.protocol === 'about:') return;
   localStorage.setItem('tessellarium_gateway_access_key', key);
 }

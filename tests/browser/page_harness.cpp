@@ -1,12 +1,16 @@
 // Serves the embedded page on loopback and runs the page's bridge calls
 // through the real dispatcher, so a browser can drive the real page against
 // the real native core:
-//   page-harness [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N]
+//   page-harness [--port N] [--data-dir DIR] [--resource-dir DIR] [--settings FILE] [--trend-config FILE] [--video-poll-ms N]
 // with the options of tess-invoke (a loopback gateway through --settings,
-// loopback feeds through --trend-config). Prints "port N" once listening;
-// stops when its standard input closes.
+// loopback feeds through --trend-config). A restart passes the port of the
+// run before, so the page keeps its origin and with it its local storage.
+// Starts as the program does on its data folder, ending the tasks an earlier
+// run left running; prints "port N" once listening; stops when its standard
+// input closes.
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -17,6 +21,7 @@
 
 #include "app/all_commands.hpp"
 #include "base/text.hpp"
+#include "library/generation_tasks.hpp"
 #include "platform/clock.hpp"
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
@@ -50,9 +55,14 @@ void serve_page(httplib::Request const& request, httplib::Response& response)
 int main(int argc, char** argv)
 {
     int index = 1;
+    int wanted_port = 0;
+    if (argc > 2 && std::string_view(argv[1]) == "--port") {
+        wanted_port = std::atoi(argv[2]);
+        index = 3;
+    }
     auto options = tess::read_tool_options(argc, argv, index, TESS_RESOURCE_DIR);
     if (!options || index != argc || options->data_dir.empty()) {
-        std::cerr << (options ? "" : options.error() + "\n") << "usage: page-harness " << tess::tool_options_usage
+        std::cerr << (options ? "" : options.error() + "\n") << "usage: page-harness [--port N] " << tess::tool_options_usage
                   << " (--data-dir is required)\n";
         return 2;
     }
@@ -63,6 +73,10 @@ int main(int argc, char** argv)
     tess::CommandContext context { paths, opener, clock, tasks, options->settings_text };
     context.trend_config_text = options->trend_config_text;
     context.video_poll = options->video_poll;
+    if (auto ended = tess::end_interrupted_tasks(context); !ended) {
+        std::cerr << "cannot end the tasks of the last run: " << ended.error().text() << "\n";
+        return 1;
+    }
     // One "main thread": the server's request threads take turns, as the
     // window's single loop would.
     std::mutex main_thread;
@@ -94,7 +108,8 @@ int main(int argc, char** argv)
     server.Delete(".*", serve_page);
     server.Options(".*", serve_page);
 
-    int port = server.bind_to_any_port("127.0.0.1");
+    int port = wanted_port > 0 ? (server.bind_to_port("127.0.0.1", wanted_port) ? wanted_port : -1)
+                               : server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         std::cerr << "cannot listen on loopback\n";
         return 1;

@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { eventually, injectedShell, killHarness, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -104,7 +104,8 @@ const cardTextCount = (page, text) =>
 
 const runner = stepRunner();
 const { step, results } = runner;
-const { child, port } = await startHarness(options.harness, dataDir, ['--settings', settingsFile]);
+const harnessArgs = ['--settings', settingsFile];
+let { child, port } = await startHarness(options.harness, dataDir, harnessArgs);
 const browser = await launchChromium(options.frontend);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, colorScheme: 'light' });
@@ -253,11 +254,19 @@ try {
     await page.getByText('AI 正在理解你的主题，拆解视频结构、台词节奏和分镜画面').waitFor();
     await eventually(() => assert.equal(gateway.waiting(), 1));
   };
-  // The page saves the running outline through the store's queue; a reload
-  // before that would find the record as it was.
-  const reloadWhileGenerating = async () => {
+  // The program quits while the outline generates and starts again on the
+  // same data folder: the page goes away, the core ends at once and starts
+  // anew, and the page loads with its local storage kept. The page saves the
+  // running outline through the store's queue, and quitting waits for its
+  // saves: the restart comes once the record holds it.
+  const restartWhileGenerating = async () => {
     await eventually(() => assert.equal(activeRecord()?.snapshot.outlineData?.outline_status, 'running'));
-    await page.reload();
+    await page.goto('about:blank');
+    await killHarness(child);
+    ({ child } = await startHarness(options.harness, dataDir, harnessArgs, port));
+    // No task of the last run holds a place of the task limits any longer.
+    assert.ok(!taskStatuses().includes('running'));
+    await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
   };
   const activeRecord = () => storeRecords().find((record) => record.id === invoke('db_get_active_history_id', {}));
 
@@ -281,9 +290,9 @@ try {
     await shot('video-outline');
   });
 
-  await step('an outline left generating by a reload offers to stop, and stopping keeps it as failed', async () => {
+  await step('an outline left generating by a restart offers to stop, and stopping keeps it as failed', async () => {
     await submitVideo('口播：冷萃咖啡的做法');
-    await reloadWhileGenerating();
+    await restartWhileGenerating();
     const stranded = page.getByRole('status').filter({ hasText: '大纲生成已中断。' });
     await stranded.waitFor();
     assert.equal(await page.getByRole('button', { name: '添加视频分镜' }).isDisabled(), true);
@@ -298,7 +307,7 @@ try {
 
   await step('an outline left generating goes back to step 1 and is submitted again', async () => {
     await submitVideo('口播：挂耳咖啡怎么冲');
-    await reloadWhileGenerating();
+    await restartWhileGenerating();
     await page.getByRole('button', { name: '返回重新生成' }).click();
     await videoComposer.waitFor();
     assert.match(await videoComposer.evaluate((area) => area.innerText), /挂耳咖啡怎么冲/);

@@ -130,6 +130,42 @@ TEST(GenerationTasks, SummarySweepsTasksRunningOverSixHours)
     EXPECT_EQ(row("fresh").substr(0, 8), "running|");
 }
 
+TEST(GenerationTasks, StartEndsEveryTaskAnEarlierRunLeftRunning)
+{
+    ClockedContext test(start_of_day + std::chrono::hours(1));
+    ASSERT_TRUE(test.invoke("db_upsert_history",
+        { { "record", { { "id", "h" }, { "recordType", "content_video" }, { "title", "H" }, { "snapshot", 1 } } } }));
+    auto const save = [&](std::string const& id, std::string const& status, nlohmann::json extra) {
+        ASSERT_TRUE(test.invoke("db_upsert_generation_task", task(id, status, std::move(extra))));
+    };
+    save("video-1", "running", { { "recordType", "content_video" }, { "historyId", "h" } });
+    save("video-2", "running", { { "recordType", "content_video" }, { "startedAt", "2026-06-01T00:59:00.000Z" } });
+    save("with-error", "running", { { "error", "网络错误" } });
+    save("done", "completed", { { "finishedAt", "2026-06-01T00:30:00.000Z" } });
+    save("stopped", "cancelled", { { "finishedAt", "2026-06-01T00:31:00.000Z" } });
+    save("pending", "pending", nlohmann::json::object());
+    ASSERT_EQ((*test.invoke("db_running_task_summary"))["total"], 3);
+
+    test.clock.set(start_of_day + std::chrono::hours(2));
+    auto const now = rfc3339_utc(test.clock.now());
+    ASSERT_TRUE(end_interrupted_tasks(test.context()));
+
+    EXPECT_EQ(*test.invoke("db_running_task_summary"), (nlohmann::json { { "total", 0 }, { "byType", nlohmann::json::object() } }));
+    RawStore raw(test.data_dir());
+    auto const rows = raw.query_text("SELECT group_concat(id || '|' || status || '|' || coalesce(error, '-') || '|'"
+                                     " || coalesce(finished_at, '-') || '|' || updated_at, char(10))"
+                                     " FROM (SELECT * FROM generation_tasks ORDER BY id)");
+    auto const earlier = rfc3339_utc(start_of_day + std::chrono::hours(1));
+    EXPECT_EQ(rows,
+        "done|completed|-|2026-06-01T00:30:00.000Z|" + earlier + "\n"
+        "pending|pending|-|-|" + earlier + "\n"
+        "stopped|cancelled|-|2026-06-01T00:31:00.000Z|" + earlier + "\n"
+        "video-1|failed|应用已退出，任务已中断|" + now + "|" + now + "\n"
+        "video-2|failed|应用已退出，任务已中断|" + now + "|" + now + "\n"
+        "with-error|failed|网络错误|" + now + "|" + now);
+    EXPECT_EQ(raw.query_text("SELECT history_id FROM generation_tasks WHERE id = 'video-1'"), "h");
+}
+
 TEST(GenerationTasks, SummaryKeysComeInDeclaredOrder)
 {
     RunningTaskSummary summary { 3, { { "image", 2 }, { "poster", 1 } } };

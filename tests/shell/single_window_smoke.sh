@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One program runs per data folder: a second start on the same folder brings
 # the running window above the window that covered it, gives it the focus
-# and ends; a start on another data folder runs a window of its own.
+# and ends; a start on another data folder runs a window of its own. The
+# program ends at start the task rows its last run left running, and a second
+# start leaves the running program's rows alone.
 #   single_window_smoke.sh PATH/TO/tessellarium
 set -euo pipefail
 program=$1
@@ -17,12 +19,24 @@ tessellarium_windows() { xwininfo -root -tree | awk '/"Tessellarium": \(/ { prin
 # The root's children from the top of the stack down.
 stacking() { xwininfo -root -children | awk '/^ +0x/ { print $1 }'; }
 
+tasks() { sqlite3 -cmd '.timeout 5000' "$data/tessellarium.sqlite3" "$@"; }
+add_running_task() {
+  tasks "INSERT INTO generation_tasks (id, record_type, stage, status, started_at, created_at, updated_at)
+    VALUES ('$1', 'content_video', 'outline', 'running', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')"
+}
+mkdir -p -m 700 "$data"
+tasks "CREATE TABLE generation_tasks (id TEXT PRIMARY KEY, history_id TEXT, record_type TEXT NOT NULL,
+  stage TEXT NOT NULL, status TEXT NOT NULL, title TEXT, error TEXT, metadata_json TEXT NOT NULL DEFAULT '{}',
+  started_at TEXT NOT NULL, finished_at TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)"
+add_running_task last-run
+
 XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$program" 2>"$work/first.err" &
 first=$!
 for _ in $(seq 1 120); do
   [[ -s "$data/device-id.txt" ]] && break
   sleep 0.25
 done
+add_running_task this-run
 window=$(tessellarium_windows | head -n1)
 [[ -n "$window" ]] || { echo "no window" >"$work/result"; kill "$first"; exit 0; }
 
@@ -46,6 +60,7 @@ stacking >"$work/stack-after.txt"
 printf '0x%x\n' "$(xdotool getwindowfocus)" >"$work/focus"
 printf '0x%x\n' "$window" >"$work/window"
 kill -0 "$first" 2>/dev/null && echo running >"$work/first-running"
+tasks "SELECT id || ' ' || status || ' ' || coalesce(error, '-') FROM generation_tasks ORDER BY id" >"$work/tasks.txt"
 tessellarium_windows | wc -l >"$work/windows-same-folder"
 
 # A start on another data folder is a program of its own.
@@ -67,6 +82,8 @@ INSIDE
 [[ $(cat "$work/second-status") == 0 ]] || fail "second start: status $(cat "$work/second-status"); stderr: $(cat "$work/second.err")"
 grep -q "its window is brought to the front" "$work/second.err" || fail "second start: $(cat "$work/second.err")"
 [[ -f "$work/first-running" ]] || fail "the first program ended; stderr: $(cat "$work/first.err")"
+[[ $(cat "$work/tasks.txt") == $'last-run failed 应用已退出，任务已中断\nthis-run running -' ]] ||
+  fail "task rows after the two starts: $(cat "$work/tasks.txt")"
 [[ $(cat "$work/windows-same-folder") == 1 ]] || fail "$(cat "$work/windows-same-folder") windows on one data folder"
 window=$(cat "$work/window")
 cover=$(cat "$work/cover")
