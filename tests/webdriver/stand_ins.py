@@ -17,12 +17,15 @@ class StandIn:
     def __init__(self, routes, port=0, cors=False):
         self.routes = routes
         self.requests = []
+        # (path, headers) of each request.
+        self.request_headers = []
         stand_in = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def answer(self):
                 length = int(self.headers.get("Content-Length", 0))
                 body = self.rfile.read(length) if length else b""
+                stand_in.request_headers.append((self.path, dict(self.headers)))
                 stand_in.requests.append((self.command, self.path, body))
                 route = stand_in.routes.get((self.command, self.path))
                 status, kind, data = route(body) if route else (404, "text/plain", b"")
@@ -60,6 +63,10 @@ class StandIn:
 
     def bodies(self, path):
         return [json.loads(body) for _, seen, body in self.requests if seen == path]
+
+    def headers(self, path):
+        """The headers of each request for path, in order."""
+        return [headers for seen, headers in self.request_headers if seen == path]
 
     def close(self):
         self.server.shutdown()
