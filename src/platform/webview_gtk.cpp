@@ -48,12 +48,6 @@ struct Shell {
     std::filesystem::path theme_file {};
     // The last web page the user asked for; see on_decide_policy.
     std::string gesture_uri {};
-    // Where answers given after their message's handler has returned are
-    // made. A message's own context is WebKit's, which drops it after some
-    // idle seconds; a reference kept past that was the last one, and
-    // releasing it from the reply tore down the script engine under
-    // WebKit's feet and crashed the program after a long command.
-    JSCContext* reply_context { nullptr };
 };
 
 // The one window's web view, for messages the shell sends on its own.
@@ -147,11 +141,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     char const* uri = webkit_web_view_get_uri(shell.view);
     bool from_app_page = uri && shell.handlers.is_page(uri);
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, g_free);
+    auto* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
-    shell.handlers.invoke(text ? text.get() : "", from_app_page, [reply, &shell](std::string answer) {
-        JSCValue* result = jsc_value_new_string(shell.reply_context, answer.c_str());
+    shell.handlers.invoke(text ? text.get() : "", from_app_page, [reply, context](std::string answer) {
+        JSCValue* result = jsc_value_new_string(context, answer.c_str());
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);
+        g_object_unref(context);
         webkit_script_message_reply_unref(reply);
     });
     return TRUE;
@@ -437,10 +433,12 @@ gboolean on_save_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     }
     WebKitDownload* download = webkit_web_view_download_uri(shell.view, uri.c_str());
     g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(object_text(value, "name").c_str()), g_free);
-    auto* save = new SaveReply { webkit_script_message_reply_ref(reply), shell.reply_context };
+    auto* save = new SaveReply { webkit_script_message_reply_ref(reply),
+        static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))) };
     g_object_set_data_full(G_OBJECT(download), download_reply_key, save, [](gpointer owner) {
         auto* kept = static_cast<SaveReply*>(owner);
         webkit_script_message_reply_unref(kept->reply);
+        g_object_unref(kept->context);
         delete kept;
     });
     // The web context holds the download until it has finished.
@@ -672,8 +670,6 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("GtkInit { reason: \"cannot open display\" }"));
     Shell shell { window, handlers };
-    // Like the web context, it lives as long as the process.
-    shell.reply_context = jsc_context_new();
     shell.theme_file = web_data_dir(window.storage_name) / "window-theme";
 
     auto private_context = private_web_context(window.storage_name);
