@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <semaphore>
 #include <set>
 #include <sstream>
-#include <semaphore>
 #include <thread>
 
 #include "app/all_commands.hpp"

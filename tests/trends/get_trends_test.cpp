@@ -12,10 +12,10 @@
 #include <sys/socket.h>
 
 #include "base/unique_fd.hpp"
-#include "support/loopback_server.hpp"
-#include "support/run_command.hpp"
 #include "platform/clock.hpp"
 #include "shell/task_pool.hpp"
+#include "support/loopback_server.hpp"
+#include "support/run_command.hpp"
 #include "trends/get_trends.hpp"
 #include "trends_harness.hpp"
 
