@@ -18,25 +18,33 @@ DesktopToolError DesktopToolError::io_error_from_errno(int error_number)
     return io_error(os_error_text(error_number));
 }
 
-std::string DesktopToolError::text() const
+std::string_view DesktopToolError::kind_name() const
 {
     switch (m_kind) {
     case Kind::InvalidUrl:
         return "invalid_url";
     case Kind::BundledToolMissing:
-        return "bundled_tool_missing:" + m_detail;
+        return "bundled_tool_missing";
     case Kind::ToolFailed:
-        return "tool_failed:" + m_detail;
+        return "tool_failed";
     case Kind::ToolTimeout:
         return "tool_timeout";
     case Kind::IoError:
-        return "io_error:" + m_detail;
+        return "io_error";
     case Kind::ConfigError:
-        return "config_error:" + m_detail;
+        return "config_error";
     case Kind::NetworkError:
-        return "network_error:" + m_detail;
+        return "network_error";
     }
     return {};
+}
+
+std::string DesktopToolError::text() const
+{
+    // The two kinds without a detail are their name alone.
+    if (m_kind == Kind::InvalidUrl || m_kind == Kind::ToolTimeout)
+        return std::string(kind_name());
+    return std::string(kind_name()) + ":" + m_detail;
 }
 
 void to_json(nlohmann::json& json, DesktopToolError const& error)

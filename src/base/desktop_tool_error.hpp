@@ -34,6 +34,8 @@ public:
 
     Kind kind() const { return m_kind; }
     std::string const& detail() const { return m_detail; }
+    // "network_error", "tool_failed", …: the prefix of the text.
+    std::string_view kind_name() const;
     std::string text() const;
 
     bool operator==(DesktopToolError const&) const = default;

@@ -1,11 +1,9 @@
 #include "platform/media_route.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <strings.h>
 #include <thread>
-#include <unistd.h>
 
 #include <httplib.h>
 
@@ -18,14 +16,10 @@ namespace {
 void set_file_content(httplib::Response& response, FileBody body, std::string const& type)
 {
     response.set_content_provider(body.length, type,
-        [file = std::move(body.file)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [body = std::move(body)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             char block[65536];
-            ssize_t got = ::pread(file->get(), block, std::min(length, sizeof block), static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR)
-                return true;
-            if (got <= 0)
-                return false;
-            return sink.write(block, static_cast<std::size_t>(got));
+            auto got = read_block(body, offset, std::span(block, std::min(length, sizeof block)));
+            return got && sink.write(got->data(), got->size());
         });
 }
 

@@ -359,16 +359,10 @@ Result<void> write_answer(int to, HttpResponse const& answer)
     if (!answer.file_body)
         return write_all(to, answer.body);
     std::string block(1 << 20, '\0');
-    std::uint64_t offset = 0;
-    while (offset < answer.file_body->length) {
-        auto const wanted = std::min<std::uint64_t>(block.size(), answer.file_body->length - offset);
-        auto const got = ::pread(answer.file_body->file->get(), block.data(), wanted, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::unexpected(DesktopToolError::io_error_from_errno(got < 0 ? errno : EIO));
-        TRY(write_all(to, std::string_view(block.data(), static_cast<std::size_t>(got))));
-        offset += static_cast<std::uint64_t>(got);
+    for (std::uint64_t offset = 0; offset < answer.file_body->length;) {
+        auto got = TRY(read_block(*answer.file_body, offset, block));
+        TRY(write_all(to, got));
+        offset += got.size();
     }
     return {};
 }

@@ -13,19 +13,23 @@
 namespace tess {
 
 // Why a call was refused: an argument that does not decode, or the command's
-// own DesktopToolError. Either way the page receives one text.
+// own DesktopToolError. Either way the page receives one text; the kind
+// ("invalid_args" or the error's kind name) is for the event log.
 struct CommandRejection {
+    std::string kind;
     std::string text;
 
     CommandRejection(DesktopToolError const& error) // NOLINT: converts so TRY passes errors through.
-        : text(error.text())
+        : kind(error.kind_name())
+        , text(error.text())
     {
     }
     static CommandRejection invalid_args(std::string text) { return CommandRejection(std::move(text)); }
 
 private:
     explicit CommandRejection(std::string message)
-        : text(std::move(message))
+        : kind("invalid_args")
+        , text(std::move(message))
     {
     }
 };

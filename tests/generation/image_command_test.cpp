@@ -308,8 +308,9 @@ TEST(ImageCommand, Failures)
         else
             EXPECT_EQ(answer.error(), c.want);
         auto lines = fixture.log_lines();
-        EXPECT_EQ(testing::events_of(lines), (std::vector<std::string> { "image.asset.request", "image.asset.response" }));
-        EXPECT_EQ(lines.back()["data"]["status"], c.status);
+        EXPECT_EQ(testing::events_of(lines),
+            (std::vector<std::string> { "image.asset.request", "image.asset.response", "command.failed" }));
+        EXPECT_EQ(testing::event_data(lines, "image.asset.response")["status"], c.status);
         EXPECT_EQ(fixture.log_text().find(credential), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(fixture.data_dir() / "uploads" / "generated-images")
             && !std::filesystem::is_empty(fixture.data_dir() / "uploads" / "generated-images"));
@@ -339,7 +340,7 @@ TEST(ImageCommand, UnreachableGatewayIsANetworkError)
     auto answer = unreachable.invoke("generate_image_asset", image_request());
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("network_error:")) << answer.error();
-    EXPECT_EQ(testing::events_of(unreachable.log_lines()), std::vector<std::string> { "image.asset.request" });
+    EXPECT_EQ(testing::events_of(unreachable.log_lines()), (std::vector<std::string> { "image.asset.request", "command.failed" }));
 }
 
 TEST(ImageCommand, ConcurrentGenerationsInOneMillisecondKeepTheirFiles)
@@ -376,7 +377,9 @@ TEST(ImageCommand, ArgumentsAreDecodedBeforeAnythingRuns)
     auto bad_override = fixture.invoke("generate_image_asset", image_request({ { "modelOverrides", { { "image", 5 } } } }));
     ASSERT_FALSE(bad_override);
     EXPECT_TRUE(bad_override.error().ends_with("invalid type: integer `5`, expected a string")) << bad_override.error();
-    EXPECT_EQ(fixture.log_text(), "");
+    // Only the refusals reached the log: nothing of the command ran.
+    for (auto const& event : testing::events_of(fixture.log_lines()))
+        EXPECT_EQ(event, "command.failed");
 }
 
 }

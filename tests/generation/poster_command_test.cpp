@@ -308,7 +308,9 @@ TEST(PosterCommand, ArgumentsAreDecodedBeforeAnythingRuns)
     auto video = fixture.invoke("generate_video_asset", { { "request", { "k", "d", "p", nullptr, "5" } } });
     ASSERT_FALSE(video);
     EXPECT_TRUE(video.error().ends_with("invalid type: string \"5\", expected f64")) << video.error();
-    EXPECT_EQ(fixture.log_text(), "");
+    // Only the refusals reached the log: nothing of the command ran.
+    for (auto const& event : testing::events_of(fixture.log_lines()))
+        EXPECT_EQ(event, "command.failed");
 }
 
 }

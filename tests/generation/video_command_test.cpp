@@ -156,8 +156,9 @@ TEST(VideoCommand, LogsOnlyARefusedPoll)
     EXPECT_EQ(answer.error(), "tool_failed:busy [redacted]");
     auto lines = fixture.log_lines();
     EXPECT_EQ(testing::events_of(lines),
-        (std::vector<std::string> { "video.asset.request", "video.asset.response", "video.asset.status_response" }));
-    EXPECT_EQ(lines.back()["data"].dump(),
+        (std::vector<std::string> {
+            "video.asset.request", "video.asset.response", "video.asset.status_response", "command.failed" }));
+    EXPECT_EQ(testing::event_data(lines, "video.asset.status_response").dump(),
         nlohmann::json({ { "attempt", 1 }, { "bodyPreview", "busy [redacted]" },
                            { "endpoint", gateway.project_base() + "/videos/t" }, { "status", 503 } })
             .dump());
@@ -172,7 +173,7 @@ TEST(VideoCommand, Failures)
         int poll_status;
         std::string poll_body;
         std::string want;
-        std::string event; // written last, when not empty
+        std::string event; // the last before the failure's own line, when not empty
     };
     Case const cases[] = {
         { "creation refused", 400, R"({"error":"sk-video-credential is bad"})", 200, "",
@@ -207,8 +208,12 @@ TEST(VideoCommand, Failures)
         else
             EXPECT_EQ(answer.error(), c.want);
         auto lines = fixture.log_lines();
+        auto events = testing::events_of(lines);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "command.failed");
         if (!c.event.empty()) {
-            EXPECT_EQ(testing::events_of(lines).back(), c.event);
+            ASSERT_GE(events.size(), 2u);
+            EXPECT_EQ(events[events.size() - 2], c.event);
         }
         EXPECT_EQ(fixture.log_text().find(credential), std::string::npos);
         EXPECT_EQ(answer.error().find(credential.substr(0, 5)), std::string::npos) << answer.error();

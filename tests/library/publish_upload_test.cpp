@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "library/publish_upload.hpp"
 #include "support/loopback_server.hpp"
@@ -225,7 +226,10 @@ TEST(PublishUpload, LocalChecksSendNothing)
         }
     }
     EXPECT_TRUE(storage.seen().empty());
-    EXPECT_FALSE(std::filesystem::exists(test.data_dir() / "tessellarium-desktop.log"));
+    // Only the refusals reached the log: no upload was logged.
+    std::istringstream log(testing::read_file(test.data_dir() / "tessellarium-desktop.log"));
+    for (std::string line; std::getline(log, line);)
+        EXPECT_EQ(nlohmann::json::parse(line)["event"], "command.failed");
 }
 
 TEST(PublishUpload, KeyEchoedByTheGatewayIsMasked)

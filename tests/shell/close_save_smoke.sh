@@ -42,8 +42,10 @@ for _ in $(seq 1 30); do
   xdotool mousemove --window "$window" 767 450 click 1
   xdotool key ctrl+a
   xdotool type --delay 20 'ready'
-  sleep 2
-  [[ $(second_page) == ready ]] && break
+  for _ in $(seq 1 12); do
+    [[ $(second_page) == ready ]] && break 2
+    sleep 0.25
+  done
 done
 xdotool key ctrl+a
 xdotool type --delay 20 'typedjustbeforeclosing'

@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <future>
-#include <set>
 #include <semaphore>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/all_commands.hpp"
@@ -69,6 +70,14 @@ CommandReply fail_io(CommandArgs const&, CommandContext const&)
     return std::unexpected(DesktopToolError::io_error("disk I/O error"));
 }
 
+// A client's text as libcurl gives it: the URL with its signature, and a
+// detail long past what a log line keeps.
+CommandReply fail_network(CommandArgs const&, CommandContext const&)
+{
+    return std::unexpected(DesktopToolError::network_error(
+        "error sending request for url (https://gw.test/v1/up?sig=s3cret) Bearer key-123 " + std::string(5000, 'x')));
+}
+
 CommandReply throw_error(CommandArgs const&, CommandContext const&)
 {
     throw std::runtime_error("boom");
@@ -108,6 +117,7 @@ CommandTable test_table()
         { "echo_optional_record", RunOn::main_thread, echo_optional_record },
         { "echo_texts", RunOn::task, echo_texts },
         { "fail_io", RunOn::main_thread, fail_io },
+        { "fail_network", RunOn::task, fail_network },
         { "throw_main", RunOn::main_thread, throw_error },
         { "throw_task", RunOn::task, throw_error },
         { "slow_task", RunOn::task, slow_task },
@@ -225,6 +235,39 @@ TEST_F(DispatcherTest, FailuresAndExceptionsBecomeRejections)
     EXPECT_EQ(call("fail_io", {}).error(), "io_error:disk I/O error");
     EXPECT_EQ(call("throw_main", {}).error(), "tool_failed:internal error: boom");
     EXPECT_EQ(call("throw_task", {}).error(), "tool_failed:internal error: boom");
+}
+
+// The page gets the error's text and shows its kind in words; the technical
+// detail goes to the event log, redacted (the call's credential and the
+// URL's query) and cut.
+TEST_F(DispatcherTest, FailuresAreLoggedAsCommandFailed)
+{
+    nlohmann::json const with_key = { { "request", { { "accessKey", "key-123" } } } };
+    ASSERT_TRUE(call("fast_task", {}));
+    EXPECT_TRUE(call("fail_network", with_key).error().starts_with("network_error:error sending request"));
+    ASSERT_FALSE(call("fail_io", {}));
+    ASSERT_FALSE(call("throw_task", {}));
+    ASSERT_FALSE(call("echo_pair", {}));
+
+    std::vector<nlohmann::json> lines;
+    std::istringstream log(testing::read_file(test.data_dir() / "tessellarium-desktop.log"));
+    for (std::string line; std::getline(log, line);) {
+        auto entry = nlohmann::json::parse(line);
+        EXPECT_EQ(entry["event"], "command.failed");
+        lines.push_back(entry["data"]);
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["command"], "fail_network");
+    EXPECT_EQ(lines[0]["kind"], "network_error");
+    auto const detail = lines[0]["detail"].get<std::string>();
+    EXPECT_TRUE(detail.starts_with("error sending request for url (https://gw.test/v1/up?<redacted>) Bearer [redacted] xxx"))
+        << detail.substr(0, 120);
+    EXPECT_EQ(detail.size(), 2000u);
+    EXPECT_EQ(lines[1], (nlohmann::json { { "command", "fail_io" }, { "detail", "disk I/O error" }, { "kind", "io_error" } }));
+    EXPECT_EQ(lines[2],
+        (nlohmann::json { { "command", "throw_task" }, { "detail", "internal error: boom" }, { "kind", "tool_failed" } }));
+    EXPECT_EQ(lines[3]["kind"], "invalid_args");
+    EXPECT_TRUE(lines[3]["detail"].get<std::string>().starts_with("invalid args `request` for command `echo_pair`"));
 }
 
 TEST_F(DispatcherTest, MainThreadCommandsAnswerBeforeDispatchReturns)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -195,7 +196,9 @@ TEST(DeviceId, ADirectoryInPlaceOfTheFileIsTheSystemsError)
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(test.data_dir()))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, (std::vector<std::string> { "device-id.txt" }));
+    // Nothing beside it but the event log's line on the failure.
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string> { "device-id.txt", "tessellarium-desktop.log" }));
 }
 
 TEST(DeviceId, ReplacesAStoredFileWholeNeverWritingIntoIt)

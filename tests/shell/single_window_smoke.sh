@@ -55,7 +55,11 @@ stacking >"$work/stack-before.txt"
 # The second start on the same folder ends on its own.
 XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" timeout 30 "$program" 2>"$work/second.err"
 echo "$?" >"$work/second-status"
-sleep 1
+# The first window comes forward once the second start has handed over.
+for _ in $(seq 1 40); do
+  [[ $(printf '0x%x' "$(xdotool getwindowfocus)") == "$(printf '0x%x' "$window")" ]] && break
+  sleep 0.25
+done
 stacking >"$work/stack-after.txt"
 printf '0x%x\n' "$(xdotool getwindowfocus)" >"$work/focus"
 printf '0x%x\n' "$window" >"$work/window"

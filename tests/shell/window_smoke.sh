@@ -40,7 +40,7 @@ chmod 755 "$data" "$web_data" "$web_cache"
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -u
-program=$1 data=$2 work=$3
+program=$1 data=$2 work=$3 invoke=$4
 https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 no_proxy= "$program" 2>"$work/window.err" &
 pid=$!
 for _ in $(seq 1 120); do
@@ -55,19 +55,30 @@ if [[ -n "$window" ]]; then
   xprop -id "$window" WM_HINTS >"$work/icon.txt"
   x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
-  sleep 2 # let the frame paint and reopen the active creation
-  # The composer has the focus when step 1 opens: type a prompt and submit.
-  xdotool windowfocus --sync "$window"
-  xdotool type --delay 20 'smoke poster idea'
-  xdotool key Return
-  sleep 1
+  # The composer has the focus once step 1 of the active creation is open:
+  # a prompt is typed over whatever it holds and submitted until the store
+  # holds the submit (keys sent before the page stands are lost).
+  submitted() {
+    "$invoke" --data-dir "$data" db_list_history '{"request":{}}' \
+      | jq -e '.[] | select(.id == "smoke-poster" and .snapshot.currentStep == 2)' >/dev/null
+  }
+  for _ in $(seq 1 30); do
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+a
+    xdotool type --delay 20 'smoke poster idea'
+    xdotool key Return
+    for _ in $(seq 1 40); do
+      submitted && break 2
+      sleep 0.25
+    done
+  done
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x860 -i "$DISPLAY+$x,$y" -frames:v 1 "$work/window.png"
 fi
 kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 INSIDE
-XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" bash "$work/inside.sh" "$program" "$data" "$work"
+XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/../support/xvfb_run.sh" bash "$work/inside.sh" "$program" "$data" "$work" "$invoke"
 
 [[ -s "$data/device-id.txt" ]] || fail "the page's get_device_id call did not reach the shell; stderr: $(cat "$work/window.err")"
 grep -q "Width: 1280" "$work/xwininfo.txt" || fail "window width: $(cat "$work/xwininfo.txt")"

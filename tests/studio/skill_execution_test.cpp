@@ -163,7 +163,7 @@ TEST(SkillExecution, TransportAndArgumentFailures)
     auto answer = unreachable.invoke("execute_skill", skill_request());
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("network_error:")) << answer.error();
-    EXPECT_EQ(testing::events_of(unreachable.log_lines()), std::vector<std::string> { "skill.execute.request" });
+    EXPECT_EQ(testing::events_of(unreachable.log_lines()), (std::vector<std::string> { "skill.execute.request", "command.failed" }));
 
     FakeGateway gateway;
     gateway.answer("POST", std::string(skill_path), 200, "{}");
@@ -180,7 +180,8 @@ TEST(SkillExecution, TransportAndArgumentFailures)
     ASSERT_FALSE(no_skill);
     EXPECT_TRUE(no_skill.error().ends_with("missing field `skillId`")) << no_skill.error();
     EXPECT_EQ(gateway.requests().size(), 1u);
-    EXPECT_EQ(fixture.log_lines().size(), 2u);
+    EXPECT_EQ(testing::events_of(fixture.log_lines()),
+        (std::vector<std::string> { "skill.execute.request", "skill.execute.response", "command.failed", "command.failed" }));
 }
 
 TEST(SkillExecution, AnswersTheConfiguredBase)

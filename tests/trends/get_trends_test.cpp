@@ -7,10 +7,15 @@
 #include <mutex>
 #include <thread>
 
-#include "support/loopback_server.hpp"
-#include "support/run_command.hpp"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "base/unique_fd.hpp"
 #include "platform/clock.hpp"
 #include "shell/task_pool.hpp"
+#include "support/loopback_server.hpp"
+#include "support/run_command.hpp"
 #include "trends/get_trends.hpp"
 #include "trends_harness.hpp"
 
@@ -214,43 +219,109 @@ TEST(GetTrends, SourceFailuresAndFeedKinds)
     EXPECT_TRUE(seen.contains("/zyw/hot/%E4%BB%8A%E6%97%A5%E5%A4%B4%E6%9D%A1?format=json"));
 }
 
-TEST(GetTrends, AtMostEightFetchesAtOnceAndCardsInConfigurationOrder)
+// Sources asked a few at a time kept a screen whose sources all fail slowly
+// waiting up to a minute: every source is asked before any answers.
+TEST(GetTrends, EverySourceIsAskedAtOnceAndCardsKeepConfigurationOrder)
 {
+    constexpr int count = 12;
     std::mutex mutex;
-    std::condition_variable peak_changed;
-    int in_flight = 0;
-    int peak = 0;
+    std::condition_variable changed;
+    int asked = 0;
+    int answered = 0;
+    int asked_before_first_answer = 0;
     testing::LoopbackServer server;
     server.server().Get(R"(/slow/(\d+))", [&](httplib::Request const& request, httplib::Response& response) {
-        {
-            // No answer before a second fetch runs beside this one: fetches
-            // one at a time would never end.
-            std::unique_lock lock(mutex);
-            peak = std::max(peak, ++in_flight);
-            peak_changed.notify_all();
-            peak_changed.wait(lock, [&] { return peak >= 2; });
-        }
-        // Later sources answer sooner, so finishing order is the reverse.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300 - 20 * std::stoi(request.matches[1].str())));
-        std::lock_guard lock(mutex);
-        --in_flight;
+        int const n = std::stoi(request.matches[1].str());
+        std::unique_lock lock(mutex);
+        ++asked;
+        changed.notify_all();
+        // The limits only end a hung run: asked a few at a time, the sources
+        // would wait here for the rest.
+        changed.wait_for(lock, 60s, [&] { return asked == count; });
+        // Later sources answer first, so finishing order is the reverse.
+        changed.wait_for(lock, 60s, [&] { return answered >= count - 1 - n; });
+        if (answered++ == 0)
+            asked_before_first_answer = asked;
+        changed.notify_all();
         response.set_content(json_feed("slow"), "application/json");
     });
     server.start();
 
     std::vector<std::string> sources;
     std::vector<std::string> want;
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < count; ++n) {
         auto id = "s" + std::to_string(n);
         sources.push_back(source(id, "general", R"("route": "/slow/)" + std::to_string(n) + R"(")"));
         want.push_back(id);
     }
     testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(), config(sources));
+    harness.context().trend_request_time_limit = 120s;
     auto answer = harness.invoke("get_trends");
     ASSERT_TRUE(answer);
     EXPECT_EQ(card_ids(*answer), want);
     std::lock_guard lock(mutex);
-    EXPECT_LE(peak, 8);
+    EXPECT_EQ(asked_before_first_answer, count);
+}
+
+// A port that refuses every connection: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort()
+        : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&address), size) != 0
+            || ::getsockname(m_socket.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no loopback port");
+        m_origin = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    std::string const& origin() const { return m_origin; }
+
+private:
+    UniqueFd m_socket;
+    std::string m_origin;
+};
+
+// Every source failing at once: the load ends with each one failed and
+// counted, each asked once, and the configured sources still listed.
+TEST(GetTrends, EverySourceFailingIsCountedAndAskedOnce)
+{
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    testing::LoopbackServer server;
+    server.server().Get(R"(/down/\d+)", [&](httplib::Request const& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        targets.push_back(request.path);
+        response.status = 503;
+    });
+    server.start();
+    RefusingPort refusing;
+
+    std::vector<std::string> sources;
+    for (int n = 0; n < 4; ++n) {
+        auto url = (n % 2 ? refusing.origin() : server.origin()) + "/down/" + std::to_string(n);
+        sources.push_back(source("s" + std::to_string(n), "general", R"("url": ")" + url + R"(", "prefer_json": false)"));
+    }
+    testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(), config(sources));
+    auto answer = harness.invoke("get_trends");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["cards"], nlohmann::json::array());
+    EXPECT_EQ((*answer)["publicStatus"], (nlohmann::json { { "available", 0 }, { "failed", 4 }, { "missing", 0 }, { "total", 4 } }));
+    EXPECT_EQ((*answer)["sources"].size(), 4u);
+    auto const& failed = (*answer)["failedSources"];
+    ASSERT_EQ(failed.size(), 4u);
+    for (int n = 0; n < 4; ++n) {
+        auto error = failed[n]["error"].get<std::string>();
+        EXPECT_EQ(failed[n]["sourceId"], "s" + std::to_string(n));
+        EXPECT_TRUE(error.find(n % 2 ? "network_error:" : "network_error:HTTP status server error (503)") != std::string::npos)
+            << error;
+    }
+    std::lock_guard lock(mutex);
+    std::ranges::sort(targets);
+    EXPECT_EQ(targets, (std::vector<std::string> { "/down/0", "/down/2" }));
 }
 
 TEST(GetTrends, HangingSourceFailsAfterTheTimeOutWhileOthersArrive)

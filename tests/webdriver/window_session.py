@@ -49,12 +49,14 @@ def eventually(check, timeout=WAIT_LIMIT, interval=0.2):
 class Home:
     """A user's home for the program: XDG folders and a recording opener."""
 
-    def __init__(self):
-        self.root = Path(tempfile.mkdtemp(prefix="tess-webdriver-"))
+    def __init__(self, root=None):
+        """A fresh temporary home, or the folders under `root` a caller
+        prepared (its data folder, for example)."""
+        self.root = Path(root) if root else Path(tempfile.mkdtemp(prefix="tess-webdriver-"))
         self.downloads = self.root / "home" / "下载"
         self.bin = self.root / "bin"
         for folder in (self.downloads, self.bin, self.root / "config"):
-            folder.mkdir(parents=True)
+            folder.mkdir(parents=True, exist_ok=True)
         (self.root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/下载"\n')
         opener = self.bin / "xdg-open"
         opener.write_text(RECORDING_OPENER)
