@@ -139,7 +139,13 @@ class Article(unittest.TestCase):
         h2_style = next(attributes["style"] for tag, attributes in parser.elements if tag == "h2")
         # WebKit writes the copy as it draws it: each element with its computed style.
         self.assertRegex(h2_style, r"background(-color)?:[^;]*rgb\(7, 193, 96\)")
-        self.assertEqual([attributes.get("alt") for tag, attributes in parser.elements if tag == "img"], ["正文插图 1"])
+        [picture] = [attributes for tag, attributes in parser.elements if tag == "img"]
+        self.assertEqual(picture.get("alt"), "正文插图 1")
+        # Pasted elsewhere, the picture loads from the copy itself: the gateway
+        # sent it as base64, so no web address of it is known.
+        source = picture.get("src", "")
+        self.assertTrue(source.startswith("data:image/png;base64,"), source[:80])
+        self.assertEqual(base64.b64decode(source.split(",", 1)[1]), PICTURE)
         self.assertIn("清单让复杂的事情变得可以检查。", text)
         self.assertNotIn("<h2", text)
 

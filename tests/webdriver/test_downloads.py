@@ -1,5 +1,6 @@
 """Saving in the real window: a poster the gateway answered by URL, an image
-post's "一键下载" and a downloaded video land in the download folder under
+post's "一键下载", an outline's storyboard picture and a downloaded video
+land in the download folder under
 names no file there has, and the page says where, with a way to the folder."""
 
 import base64
@@ -124,6 +125,30 @@ class Downloads(unittest.TestCase):
         eventually(lambda: len(self.saved()) == 10, 60)
         self.assertIn("P1_封面 (1).png", self.saved())
         window.text_shown("已保存到 下载/P1_封面 (1).png")
+        self.assertEqual(self.home.opened(), [])
+
+    def test_storyboard_picture_is_saved(self):
+        self.gateway.routes[("GET", "/frame.png")] = lambda _: (200, "image/png", PAGE_PNG)
+        outline = {"type": "content_video", "style": "温暖", "aspect_ratio": "9:16", "outline_status": "completed",
+                   "scenes": [{"index": 1, "type": "scene", "content": "先磨豆子", "duration": 7,
+                               "image_url": f"{self.gateway.origin}/frame.png"}]}
+        snapshot = {**image_post_record()["snapshot"], "currentStep": 2, "contentType": "content_video",
+                    "inputContent": "手冲咖啡", "outlineData": outline}
+        record = {**image_post_record(), "id": "video-1", "recordType": "content_video", "title": "手冲咖啡",
+                  "snapshot": snapshot}
+        window = self.open_window("storyboard-save")
+        self.assertNotIn("failed", window.invoke("db_upsert_history", {"record": record}))
+        window.driver.refresh()
+        window.find(By.XPATH, "//*[contains(@class,'recent-entry')][contains(., '手冲咖啡')]").click()
+        picture = window.find(By.CSS_SELECTOR, "[data-testid='scene-1'] .entry-image")
+        eventually(lambda: picture.find_element(By.TAG_NAME, "img").get_property("naturalWidth") == 3)
+        picture.find_element(By.XPATH, ".//button[@title='下载']").click()
+
+        names = eventually(self.saved)
+        self.assertEqual(names, ["视频分镜_1.jpg"])
+        self.assertEqual((self.home.downloads / names[0]).read_bytes(), PAGE_PNG)
+        window.text_shown("已保存到 下载/视频分镜_1.jpg")
+        window.shot("saved")
         self.assertEqual(self.home.opened(), [])
 
     def test_downloaded_video_is_saved(self):

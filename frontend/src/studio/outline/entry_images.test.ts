@@ -192,13 +192,14 @@ describe('linking an image', () => {
   });
 });
 
-describe('downloading an image that cannot be fetched', () => {
+describe('in a browser, downloading an image that cannot be fetched', () => {
   const cases: Array<[string, string, string | null]> = [
     ['a web image opens in the browser', 'https://cdn.test/a.png', 'https://cdn.test/a.png'],
     ['a script URL is not opened', 'javascript:alert(1)', null],
     ['an inline page is not opened', 'data:text/html,<b>x</b>', null],
   ];
   it.each(cases)('%s', async (_name, url, opened) => {
+    removeFakeShell();
     vi.stubGlobal('fetch', async () => {
       throw new TypeError('offline');
     });

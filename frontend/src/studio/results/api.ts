@@ -122,3 +122,18 @@ export async function webTaskStatus(taskId: string): Promise<TaskStatus> {
   if (!response.ok) throw new ApiError('Status failed', response.status, null);
   return (await response.json()) as TaskStatus;
 }
+
+// The app's own cached file at `address` as a data URL, or null when it is
+// larger than `maxBytes` or cannot be read.
+export async function cachedFileDataUrl(address: string, maxBytes: number): Promise<string | null> {
+  const response = await fetch(address);
+  if (!response.ok || Number(response.headers.get('content-length') ?? 0) > maxBytes) return null;
+  const blob = await response.blob();
+  if (blob.size > maxBytes) return null;
+  return new Promise((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : null);
+    reader.onerror = () => resolve(null);
+    reader.readAsDataURL(blob);
+  });
+}

@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useEnglish } from '../../../test_support/translation';
 import { normalizeAiDesign, renderAiComponent } from './ai_design';
+import type { ResultItem } from '../run_items';
 import { ArticlePreview } from './ArticlePreview';
+import { PASTED_PICTURE_MAX_BYTES } from './pasted_images';
 import { CHOSEN_THEME_KEY, CUSTOM_THEMES_KEY, saveCustomThemes, DEFAULT_CUSTOM_THEME } from './themes';
 
 beforeAll(useEnglish);
@@ -119,24 +121,65 @@ describe('styled copy', () => {
     });
   }
 
-  it('writes inline-styled HTML and the plain text as typed items', async () => {
-    const items: Record<string, Blob>[] = [];
-    vi.stubGlobal('ClipboardItem', class { constructor(public parts: Record<string, Blob>) { items.push(parts); } });
+  // The typed items the copy hands to the clipboard, as a paste reads them.
+  function recordingClipboard() {
+    const items: Record<string, Blob | Promise<Blob>>[] = [];
+    vi.stubGlobal('ClipboardItem', class { constructor(public parts: Record<string, Blob | Promise<Blob>>) { items.push(parts); } });
     const write = vi.fn(async () => undefined);
     Object.defineProperty(navigator, 'clipboard', { value: { write, writeText: vi.fn() }, configurable: true });
+    const read = async (type: string) => (await items[0][type]).text();
+    return { write, read };
+  }
+
+  it('writes inline-styled HTML and the plain text as typed items', async () => {
+    const { write, read } = recordingClipboard();
     render(<ArticlePreview title="" text={text} />);
     await clickCopy();
 
     expect(write).toHaveBeenCalledOnce();
-    const html = await items[0]['text/html'].text();
+    const html = await read('text/html');
     const copied = new DOMParser().parseFromString(html, 'text/html').body.firstElementChild!;
     expect(copied.tagName).toBe('ARTICLE');
     expect(copied.getAttribute('style')).toContain('max-width: none');
     for (const element of copied.querySelectorAll('*')) expect(element.hasAttribute('style')).toBe(true);
     expect(copied.querySelector('.ts-ai-component')).toBeNull();
     expect(copied.querySelector('section')?.getAttribute('style')).toContain('border-radius:10px');
-    expect(await items[0]['text/plain'].text()).toContain('小标题');
+    expect(await read('text/plain')).toContain('小标题');
     screen.getByRole('button', { name: 'Copied' });
+  });
+
+  it('gives each picture an address the paste target can load, and leaves out one past the size limit', async () => {
+    const { read } = recordingClipboard();
+    const png = new Uint8Array([137, 80, 78, 71, 1, 2, 3]);
+    const files: Record<string, Uint8Array<ArrayBuffer>> = {
+      'asset://localhost/%2Fcache%2Fsmall.png': png,
+      'asset://localhost/%2Fcache%2Fhuge.png': new Uint8Array(PASTED_PICTURE_MAX_BYTES + 1),
+    };
+    // The page's own Blob, which its FileReader reads.
+    vi.stubGlobal('fetch', async (address: string) => ({
+      ok: address in files,
+      headers: new Headers(),
+      blob: async () => new Blob([files[address]], { type: 'image/png' }),
+    }));
+    const pictures = [
+      'asset://localhost/%2Fcache%2Fdrawn.png',
+      'asset://localhost/%2Fcache%2Fsmall.png',
+      'asset://localhost/%2Fcache%2Fhuge.png',
+      'https://cdn.example/typed.png',
+    ];
+    const items: ResultItem[] = [{ id: 1, status: 'completed', url: pictures[0], sourceUrl: 'https://gateway.example/drawn.png' }];
+    render(<ArticlePreview title="" text={pictures.map((src, index) => `<img src="${src}" alt="图 ${index}" />`).join('\n\n')} items={items} />);
+    await clickCopy();
+
+    const copied = new DOMParser().parseFromString(await read('text/html'), 'text/html');
+    expect([...copied.querySelectorAll('img')].map((img) => [img.alt, img.getAttribute('src')])).toEqual([
+      ['图 0', 'https://gateway.example/drawn.png'],
+      ['图 1', `data:image/png;base64,${btoa(String.fromCharCode(...png))}`],
+      ['图 3', 'https://cdn.example/typed.png'],
+    ]);
+    // The preview itself keeps showing the cached files.
+    expect(article().querySelectorAll('img')).toHaveLength(4);
+    vi.unstubAllGlobals();
   });
 
   it('writes the plain text alone where the clipboard has no typed items', async () => {

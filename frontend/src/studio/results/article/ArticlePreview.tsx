@@ -3,6 +3,8 @@ import { useTranslation } from 'react-i18next';
 import { ARTICLE_ALLOW_LIST } from '../../../shared/ui/markdown_allow_lists';
 import { SafeMarkdown } from '../../../shared/ui/SafeMarkdown';
 import { CustomThemeEditor } from './CustomThemeEditor';
+import type { ResultItem } from '../run_items';
+import { pastedSource } from './pasted_images';
 import { styledArticle, writeStyledArticle } from './styled_copy';
 import { ThemePicker } from './ThemePicker';
 import { themeClass, themeInlineStyle, type CustomArticleTheme } from './themes';
@@ -10,6 +12,8 @@ import { useArticleThemes } from './use_article_themes';
 import './article_themes.css';
 import './article_components.css';
 import './ArticlePreview.css';
+
+const NO_ITEMS: readonly ResultItem[] = [];
 
 type CopyState = 'idle' | 'copied' | 'failed';
 
@@ -23,9 +27,11 @@ interface ArticlePreviewProps {
   // The publish form of the article (finished illustrations in place).
   text: string;
   busy?: 'rewrite' | 'copywriting' | null;
+  // The pictures' items: their web addresses go into the styled copy.
+  items?: readonly ResultItem[];
 }
 
-export function ArticlePreview({ title, text, busy = null }: ArticlePreviewProps) {
+export function ArticlePreview({ title, text, busy = null, items = NO_ITEMS }: ArticlePreviewProps) {
   const { t } = useTranslation();
   const themes = useArticleThemes();
   const container = useRef<HTMLElement>(null);
@@ -43,7 +49,7 @@ export function ArticlePreview({ title, text, busy = null }: ArticlePreviewProps
     if (!container.current || copying) return;
     setCopying(true);
     try {
-      await writeStyledArticle(styledArticle(container.current));
+      await writeStyledArticle(styledArticle(container.current, pastedSource(items)));
       setCopyState('copied');
     } catch (error) {
       console.error('Copy styled article failed', error);

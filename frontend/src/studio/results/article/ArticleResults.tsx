@@ -132,7 +132,12 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
         )}
         <ArticleBlockEditor outline={outline} now={now} disabled={locked} />
       </section>
-      <ArticlePreview title={title} text={published} busy={rewriting ? 'rewrite' : copyRunning ? 'copywriting' : null} />
+      <ArticlePreview
+        title={title}
+        text={published}
+        busy={rewriting ? 'rewrite' : copyRunning ? 'copywriting' : null}
+        items={items}
+      />
     </div>
   );
 }

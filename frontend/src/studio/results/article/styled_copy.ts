@@ -1,5 +1,6 @@
 import { readAiDesign } from './ai_design';
 import { inlineAiComponent } from './inline_ai';
+import type { PastedSource } from './pasted_images';
 
 // The rendered article as HTML whose every element carries its computed look
 // in its own style attribute, so that it survives pasting into an editor that
@@ -51,25 +52,40 @@ function replaceAiComponents(copy: HTMLElement): void {
   }
 }
 
+// Each picture takes the address a paste target can load, one after the
+// other (the sources share a size budget); one without any is left out.
+async function pastePictures(copy: HTMLElement, sourceOf: PastedSource): Promise<void> {
+  for (const picture of copy.querySelectorAll('img')) {
+    const source = await sourceOf(picture.getAttribute('src') ?? '');
+    if (source) picture.setAttribute('src', source);
+    else picture.remove();
+  }
+}
+
 export interface StyledArticle {
-  html: string;
+  // Ready once the pictures have their paste addresses.
+  html: Promise<string>;
   text: string;
 }
 
-export function styledArticle(container: HTMLElement): StyledArticle {
+// The styles are read now, from the article as drawn; the pictures follow.
+export function styledArticle(container: HTMLElement, sourceOf: PastedSource): StyledArticle {
   const copy = container.cloneNode(true) as HTMLElement;
   inlineTree(container, copy);
   replaceAiComponents(copy);
   Object.assign(copy.style, { width: '100%', maxWidth: 'none', margin: '0', boxSizing: 'border-box' });
-  return { html: copy.outerHTML, text: container.innerText ?? container.textContent ?? '' };
+  const html = pastePictures(copy, sourceOf).then(() => copy.outerHTML);
+  return { html, text: container.innerText ?? container.textContent ?? '' };
 }
 
 // Typed items carry the HTML; a clipboard without them gets the plain text.
+// The write is asked for within the user's click, the HTML handed over as a
+// promise: a clipboard asked after an await may refuse it.
 export async function writeStyledArticle(article: StyledArticle, clipboard: Clipboard = navigator.clipboard): Promise<void> {
   if (typeof ClipboardItem !== 'undefined' && typeof clipboard.write === 'function') {
     await clipboard.write([
       new ClipboardItem({
-        'text/html': new Blob([article.html], { type: 'text/html' }),
+        'text/html': article.html.then((html) => new Blob([html], { type: 'text/html' })),
         'text/plain': new Blob([article.text], { type: 'text/plain' }),
       }),
     ]);
