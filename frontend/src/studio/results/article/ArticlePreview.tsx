@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ARTICLE_ALLOW_LIST } from '../../../shared/ui/markdown_allow_lists';
 import { SafeMarkdown } from '../../../shared/ui/SafeMarkdown';
@@ -25,7 +25,8 @@ interface ArticlePreviewProps {
   busy?: 'rewrite' | 'copywriting' | null;
 }
 
-export function ArticlePreview({ title, text, busy = null }: ArticlePreviewProps) {
+// Rendered again only when its text, title or state changes.
+export const ArticlePreview = memo(function ArticlePreview({ title, text, busy = null }: ArticlePreviewProps) {
   const { t } = useTranslation();
   const themes = useArticleThemes();
   const container = useRef<HTMLElement>(null);
@@ -102,4 +103,4 @@ export function ArticlePreview({ title, text, busy = null }: ArticlePreviewProps
       </div>
     </section>
   );
-}
+});
