@@ -5,10 +5,8 @@
 //
 // The gateway runs in a process of its own and answers without compression;
 // each command runs in a process of its own too (tess-invoke), so the peak
-// resident memory read is the command's alone. Goals: the image command's
-// peak at most twice the image's size; a gateway answer of 1 GiB once
-// inflated (a gzip body of about 1 MiB) and the upload of a 400 MiB cached
-// file each under 256 MiB.
+// resident memory read is the command's alone. Goal: the image command's
+// peak at most twice the image's size. Hostile answers are bounds_bench's.
 
 #include <csignal>
 #include <cstdio>
@@ -21,7 +19,6 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include "child_run.hpp"
 #include "rounds.hpp"
@@ -42,29 +39,6 @@ std::string base64_of(std::string const& bytes)
             encoded += alphabet[(triple >> shift) & 63];
     }
     return encoded;
-}
-
-// 1 GiB of spaces as one gzip stream of about 1 MiB.
-std::string gzip_bomb()
-{
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string const spaces(1 << 20, ' ');
-    std::string compressed;
-    char out[1 << 16];
-    for (int block = 0; block <= 1024; ++block) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.data()));
-        stream.avail_in = block < 1024 ? static_cast<uInt>(spaces.size()) : 0;
-        int flush = block < 1024 ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, flush);
-            compressed.append(out, sizeof out - stream.avail_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return compressed;
 }
 
 // The gateway's process: builds its answers, tells its port through `port_pipe`
@@ -95,26 +69,6 @@ std::string gzip_bomb()
                 sink.write(chunk.data(), std::min(length, chunk.size() - offset % chunk.size()));
                 return true;
             });
-    });
-    auto const bomb = gzip_bomb();
-    auto answer_bomb = [&](httplib::Request const&, httplib::Response& response) {
-        response.set_header("Content-Encoding", "gzip");
-        response.set_content(bomb, "application/json; charset=utf-8");
-    };
-    server.Post("/v1/tessellarium/api/skills/execute", answer_bomb);
-    server.Post("/v1/tessellarium/api/uploads/presign", [&](httplib::Request const& request, httplib::Response& response) {
-        if (request.body.find("bomb") != std::string::npos)
-            return answer_bomb(request, response);
-        response.set_content(nlohmann::json { { "uploadUrl", origin + "/bucket/large.bin" }, { "fileId", "f" } }.dump(),
-            "application/json; charset=utf-8");
-    });
-    server.Put("/bucket/large.bin",
-        [](httplib::Request const&, httplib::Response& response, httplib::ContentReader const& reader) {
-            reader([](char const*, std::size_t) { return true; });
-            response.status = 200;
-        });
-    server.Post("/v1/tessellarium/api/uploads/complete", [](httplib::Request const&, httplib::Response& response) {
-        response.set_content("{}", "application/json; charset=utf-8");
     });
     (void)::write(port_pipe, &port, sizeof port);
     server.listen_after_bind();
@@ -165,39 +119,6 @@ int main(int argc, char** argv)
         video_peaks.push_back(static_cast<double>(video.peak_kib) / 1024);
         video_times.push_back(video.milliseconds);
     }
-    // A large cached file for the upload, and an answer that inflates to 1 GiB.
-    auto const cached = data_dir / "uploads" / "large.bin";
-    auto bounded_run = [&](std::string const& name, nlohmann::json const& fields) {
-        std::filesystem::create_directories(cached.parent_path());
-        std::ofstream(cached, std::ios::binary).seekp((400 << 20) - 1).put('x');
-        auto arguments = nlohmann::json { { "request", fields } };
-        arguments["request"]["accessKey"] = "k";
-        arguments["request"]["deviceId"] = "d";
-        auto run = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", data_dir.string(), "--settings", settings.string(),
-            name, arguments.dump() });
-        std::filesystem::remove(cached);
-        return static_cast<double>(run.peak_kib) / 1024;
-    };
-    struct Bounded {
-        char const* what;
-        std::string command;
-        nlohmann::json fields;
-    };
-    Bounded const bounded[] = {
-        { "execute_skill, answer inflating to 1 GiB", "execute_skill",
-            { { "machineId", "m" }, { "skillId", "s" }, { "params", nlohmann::json::object() } } },
-        { "upload presign, answer inflating to 1 GiB", "upload_asset_to_r2",
-            { { "path", cached.string() }, { "purpose", "bomb" } } },
-        { "upload of a 400 MiB cached file", "upload_asset_to_r2", { { "path", cached.string() } } },
-    };
-    for (auto const& each : bounded) {
-        std::vector<double> peaks;
-        for (int round = 0; round < rounds; ++round)
-            peaks.push_back(bounded_run(each.command, each.fields));
-        std::printf("%s\n", each.what);
-        bench::print_goal("peak RSS in MiB", bench::spread(peaks), 256.0);
-    }
-
     ::kill(gateway, SIGKILL);
     ::waitpid(gateway, nullptr, 0);
 

@@ -6,9 +6,8 @@
 // names, the same edges the native layers grant (src/layers.txt). Inside the
 // studio, each step (STUDIO_STEPS) imports only the studio's common folders
 // (workspace, skills, style), never another step. No imports go round in a
-// cycle, neither between files nor between folders (lint/folder_cycles.js;
-// app's own folders, the frame's parts around its store, are exempt). Tests
-// may reach across to set things up.
+// cycle, neither between files nor between folders (lint/folder_cycles.js).
+// Tests may reach across to set things up.
 import js from '@eslint/js';
 import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -63,13 +62,13 @@ const studioCommonZones = STUDIO_COMMON.map((name) => ({
 
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/test_support/**'];
 
-// What crosses the bridge (a native command, the web backend, an upload):
-// these folders make such calls only in their api.ts, so that each screen's
-// calls can be read, and faked, in one place. Checks and types from
-// shared/bridge stay free to use.
+// What crosses the bridge or the network (a native command, the web backend,
+// an upload, a fetch): the subsystems and the frame make such calls only in
+// their folders' api.ts, so that each screen's calls can be read, and faked,
+// in one place. Checks and types from shared/bridge stay free to use.
 const BRIDGE_CALLS = [
   { module: 'command_calls', names: ['sendCommand', 'invokeLocalOnly', 'invokeLocalRequired', 'invokeIfDesktop'] },
-  { module: 'request_helpers', names: ['apiFetch'] },
+  { module: 'request_helpers', names: ['apiFetch', 'getDeviceId'] },
   { module: 'upload', names: ['uploadInputFile'] },
   { module: 'desktop_bridge', names: ['desktopBridge'] },
   { module: 'shell_api', names: ['shellApi', 'requireShellApi'] },
@@ -78,9 +77,7 @@ const BRIDGE_CALLS = [
   importNames: names,
   message: 'a call across the bridge goes into the folder\'s api.ts.',
 }));
-const CALLS_THROUGH_API = ['src/studio/**', 'src/trends/**', 'src/video/**', 'src/app/hand_offs/**'];
-// The results and publish steps still call the bridge from several files.
-const CALLS_NOT_YET_THROUGH_API = ['src/studio/results/**', 'src/studio/publish/**'];
+const CALLS_THROUGH_API = ['src/app/**', 'src/generation/**', 'src/library/**', 'src/studio/**', 'src/trends/**', 'src/video/**'];
 
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/'] },
@@ -115,14 +112,17 @@ export default tseslint.config(
       'import-x/no-cycle': 'error',
       'local/folder-cycles': [
         'error',
-        { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/`, composers: ['src/app'] },
+        { root: 'src', skip: String.raw`\.test\.tsx?$|/test_support/` },
       ],
     },
   },
   {
     files: CALLS_THROUGH_API,
-    ignores: [...TESTS, '**/api.ts', ...CALLS_NOT_YET_THROUGH_API],
-    rules: { 'no-restricted-imports': ['error', { patterns: BRIDGE_CALLS }] },
+    ignores: [...TESTS, '**/api.ts'],
+    rules: {
+      'no-restricted-imports': ['error', { patterns: BRIDGE_CALLS }],
+      'no-restricted-globals': ['error', { name: 'fetch', message: 'a request goes into the folder\'s api.ts.' }],
+    },
   },
   {
     files: TESTS,

@@ -7,9 +7,7 @@
 // folder and the files directly in its parent are not siblings, so a step's
 // subfolder may use the step's own files and be used by them. Any cycle
 // among the siblings of one parent is reported on each import that is an
-// edge of it, naming the folders round the cycle. The folders inside a
-// composition root (`composers`) may use each other: they are the parts of
-// one frame around one store.
+// edge of it, naming the folders round the cycle.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import ts from 'typescript';
@@ -73,12 +71,12 @@ function siblingEdge(fromFile, toFile) {
   return { from: join(parent, from[shared]), to: join(parent, to[shared]) };
 }
 
-function folderEdges(graph, composers) {
+function folderEdges(graph) {
   const edges = new Map();
   for (const [file, { imports }] of graph) {
     for (const target of imports) {
       const edge = siblingEdge(file, target);
-      if (!edge || composers.has(dirname(edge.from))) continue;
+      if (!edge) continue;
       if (!edges.has(edge.from)) edges.set(edge.from, new Set());
       edges.get(edge.from).add(edge.to);
     }
@@ -117,7 +115,6 @@ export const folderCycles = {
         properties: {
           root: { type: 'string' },
           skip: { type: 'string' },
-          composers: { type: 'array', items: { type: 'string' } },
         },
         required: ['root'],
         additionalProperties: false,
@@ -126,10 +123,9 @@ export const folderCycles = {
     messages: { cycle: 'folders import each other: {{cycle}}' },
   },
   create(context) {
-    const { root, skip = '(?!)', composers = [] } = context.options[0];
+    const { root, skip = '(?!)' } = context.options[0];
     const rootPath = resolve(context.cwd, root);
     const skipPattern = new RegExp(skip);
-    const composerPaths = new Set(composers.map((folder) => resolve(context.cwd, folder)));
     const file = context.filename;
     if (!file.startsWith(rootPath + sep) || skipPattern.test(file)) return {};
     let edges;
@@ -137,8 +133,8 @@ export const folderCycles = {
       if (typeof node.source?.value !== 'string') return;
       const target = resolveImport(file, node.source.value);
       const edge = target && siblingEdge(file, target);
-      if (!edge || composerPaths.has(dirname(edge.from))) return;
-      edges ??= folderEdges(importGraph(rootPath, skipPattern), composerPaths);
+      if (!edge) return;
+      edges ??= folderEdges(importGraph(rootPath, skipPattern));
       const way = wayBetween(edges, edge.to, edge.from);
       if (!way) return;
       const cycle = [edge.from, ...way].map((folder) => relative(context.cwd, folder)).join(' -> ');

@@ -1,6 +1,6 @@
 import { createRoot } from 'react-dom/client';
-import { App } from './app/frame/App';
-import { beginStartUp } from './app/frame/start_up';
+import { App } from './app/App';
+import { beginStartUp } from './app/start_up';
 import { setUpTranslation } from './app/translation/i18n';
 import './app/styles.css';
 

@@ -550,6 +550,13 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+// A WebDriver session that closes the window closes it as the user's close
+// button does: the page saves first and the program ends.
+void on_automation_close(WebKitWebView*, gpointer data)
+{
+    on_delete(nullptr, nullptr, data);
+}
+
 void on_closing(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
@@ -707,6 +714,8 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(on_create), &shell);
+    if (window.automation)
+        g_signal_connect(shell.view, "close", G_CALLBACK(on_automation_close), &shell);
     g_view = shell.view;
 
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -10,8 +10,10 @@ namespace tess {
 // What one package may unpack to. A few megabytes of gzip inflate to
 // gigabytes, so the download's own limit does not bound the disk.
 struct UnpackLimits {
-    // The files' bytes together; the installed program is a few hundred MiB.
-    std::uintmax_t max_bytes { std::uintmax_t(4) << 30 };
+    // The files' bytes together. The installed program is a few hundred
+    // MiB; a few MB of gzip that inflate to several GiB must stop well
+    // before they fill the disk.
+    std::uintmax_t max_bytes { std::uintmax_t(1) << 30 };
     std::size_t max_entries { 100'000 };
 };
 

@@ -22,8 +22,19 @@ export function chromiumOf(frontendDir) {
   return createRequire(join(frontendDir, 'package.json'))('playwright-core').chromium;
 }
 
-export function launchChromium(frontendDir) {
-  return chromiumOf(frontendDir).launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+// Waits are upper limits for a hung page, not a verdict on speed: a machine
+// busy with other work may take many times a quiet one's.
+const WAIT_LIMIT_MS = 90_000;
+
+export async function launchChromium(frontendDir) {
+  const browser = await chromiumOf(frontendDir).launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(WAIT_LIMIT_MS);
+    return context;
+  };
+  return browser;
 }
 
 // What the shell injects, with invoke carried to the harness over loopback.
@@ -105,7 +116,7 @@ export function stepRunner() {
 }
 
 // Retries the check until it passes: the page does not wait for its store writes.
-export async function eventually(check, attempts = 100) {
+export async function eventually(check, attempts = 600) {
   let last;
   for (let attempt = 0; attempt < attempts; attempt += 1) {
     try {

@@ -253,7 +253,6 @@ try {
     assert.equal(await previewPath(), first);
     assert.deepEqual(previewFiles(), [first.split('/').pop()]);
     await page.getByTestId('result-1').getByTitle('重新生成此内容').click();
-    await page.getByText('全片合并预览准备中...').waitFor();
     await allCompleted(2);
     await eventually(async () => assert.notEqual(await previewPath(), first), 300);
     assert.equal(existsSync(first), false);

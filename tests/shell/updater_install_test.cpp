@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -53,6 +54,46 @@ std::string make_package(std::vector<Entry> const& entries)
             archive_write_data(writer, e.content.data(), e.content.size());
         archive_entry_free(entry);
     }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return std::string(buffer.data(), used);
+}
+
+// A gzip-compressed tar that ends after one header declaring a file of
+// `size` bytes: what a bomb announces before its data.
+std::string package_declaring(std::string const& name, std::uintmax_t size)
+{
+    std::string header(512, '\0');
+    header.replace(0, name.size(), name);
+    auto octal = [&](std::size_t at, std::size_t width, std::uintmax_t value) {
+        char digits[24];
+        int length = std::snprintf(digits, sizeof digits, "%0*jo", static_cast<int>(width - 1), value);
+        header.replace(at, static_cast<std::size_t>(length), digits, static_cast<std::size_t>(length));
+    };
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, size);
+    octal(136, 12, 0);
+    header[156] = '0';
+    header.replace(257, 8, std::string("ustar\0" "00", 8));
+    header.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (unsigned char byte : header)
+        sum += byte;
+    octal(148, 7, sum);
+
+    std::vector<char> buffer(1 << 16);
+    std::size_t used = 0;
+    archive* writer = archive_write_new();
+    archive_write_add_filter_gzip(writer);
+    archive_write_set_format_raw(writer);
+    archive_write_open_memory(writer, buffer.data(), buffer.size(), &used);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_write_header(writer, entry);
+    archive_write_data(writer, header.data(), header.size());
+    archive_entry_free(entry);
     archive_write_close(writer);
     archive_write_free(writer);
     return std::string(buffer.data(), used);
@@ -393,6 +434,16 @@ TEST_F(UpdateFlow, PackagesPastTheUnpackLimitsAreRefusedWithNothingLeft)
     publish_signed(make_package(new_program));
     auto installed = check_and_install(nullptr, limits);
     EXPECT_TRUE(installed) << installed.error();
+}
+
+TEST_F(UpdateFlow, ThePackageLimitsByDefaultRefuseAFewGiB)
+{
+    // Regression: the default allowed 4 GiB, so 3 MB of gzip unpacked to 3.1 GiB.
+    auto const before = snapshot(program_folder());
+    publish_signed(package_declaring("resources/zeros", std::uintmax_t(3) << 30));
+    EXPECT_EQ(check_and_install(), std::unexpected(std::string("the update package unpacks to more than 1073741824 bytes")));
+    EXPECT_EQ(snapshot(program_folder()), before);
+    EXPECT_EQ(names_in(program_folder().parent_path()), std::vector<std::string> { "tessellarium" });
 }
 
 TEST_F(UpdateFlow, AFolderThatIsNotWritableFailsWithAText)

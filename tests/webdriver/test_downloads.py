@@ -146,7 +146,9 @@ class Downloads(unittest.TestCase):
         window.button("下载到本地").click()
         window.button("保存到下载", 240).click()
 
-        names = eventually(self.saved, 60)
+        # The page tells once the file is whole; it may show in the folder earlier.
+        window.text_shown("已保存到 下载/", 120)
+        names = self.saved()
         self.assertEqual(len(names), 1)
         self.assertTrue(names[0].endswith(".mp4"), names)
         self.assertEqual((self.home.downloads / names[0]).read_bytes()[4:8], b"ftyp")

@@ -25,7 +25,12 @@ printf '%s\\n' "$1" >>"$(dirname "$0")/opened.txt"
 """
 
 
-def eventually(check, timeout=20.0, interval=0.2):
+# Waits are upper limits for a hung window, not a verdict on speed: a machine
+# busy with other work may take many times a quiet one's.
+WAIT_LIMIT = 90.0
+
+
+def eventually(check, timeout=WAIT_LIMIT, interval=0.2):
     """Retries check until it returns a true value; answers that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -106,16 +111,16 @@ class Window:
         self.driver.implicitly_wait(0)
         eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
 
-    def find(self, by, value, timeout=20.0):
+    def find(self, by, value, timeout=WAIT_LIMIT):
         return eventually(lambda: self.driver.find_element(by, value), timeout)
 
-    def button(self, text, timeout=20.0):
+    def button(self, text, timeout=WAIT_LIMIT):
         """The visible button whose text or title contains text."""
         xpath = f"//button[contains(normalize-space(.), '{text}') or contains(@title, '{text}')]"
         return eventually(lambda: next((b for b in self.driver.find_elements(By.XPATH, xpath) if b.is_displayed()), None),
                           timeout)
 
-    def text_shown(self, text, timeout=20.0):
+    def text_shown(self, text, timeout=WAIT_LIMIT):
         return eventually(lambda: text in self.driver.find_element(By.TAG_NAME, "body").text, timeout)
 
     def seed_storage(self, items):

@@ -4,13 +4,18 @@ import { isDesktopShell } from '../shared/bridge/shell_api';
 
 export type StoreCommand = Extract<CommandName, `db_${string}`>;
 
+// The store is the shell's: a browser has none.
+export function storeAvailable(): boolean {
+  return typeof window !== 'undefined' && isDesktopShell();
+}
+
 // A store command's answer, or null outside the shell and on any failure
 // (which only shows as a console warning).
 export async function invokeSqlite<N extends StoreCommand>(
   command: N,
   ...args: ArgsParameter<N>
 ): Promise<CommandAnswer<N> | null> {
-  if (typeof window === 'undefined' || !isDesktopShell()) return null;
+  if (!storeAvailable()) return null;
   try {
     return (await sendCommand(command, ...args)) ?? null;
   } catch (error) {
@@ -25,7 +30,7 @@ export async function invokeSqliteOutcome<N extends StoreCommand>(
   command: N,
   ...args: ArgsParameter<N>
 ): Promise<{ answer: CommandAnswer<N> } | null> {
-  if (typeof window === 'undefined' || !isDesktopShell()) return null;
+  if (!storeAvailable()) return null;
   try {
     return { answer: await sendCommand(command, ...args) };
   } catch (error) {

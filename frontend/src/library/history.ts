@@ -25,9 +25,8 @@ import {
   type HistoryRecord,
   type HistoryRow,
 } from './history_record';
-import { invokeSqlite, invokeSqliteOutcome } from './api';
+import { invokeSqlite, invokeSqliteOutcome, storeAvailable } from './api';
 import { deriveHistoryStatus, deriveHistoryTitle, historySearchWords, isHistoryType } from './history_text';
-import { isDesktopShell } from '../shared/bridge/shell_api';
 
 export { getLocalActiveHistoryId, loadLocalHistory } from './history_mirror';
 
@@ -74,7 +73,7 @@ function sendUpsert(record: HistoryRecord): Promise<HistoryRecord | null> {
 // The one-time copy of a local-only history into the store. The flag is set
 // only when every copy reached the store, so nothing is lost to a failed copy.
 export async function migrateHistoryToSqlite(): Promise<void> {
-  if (!hasWindow() || !isDesktopShell() || isMigrated()) return;
+  if (!storeAvailable() || isMigrated()) return;
   let allCopied = true;
   for (const record of loadLocalHistory()) {
     const row = await invokeSqlite('db_upsert_history', { record: historyRecordToWire(record) });
@@ -92,7 +91,7 @@ export async function migrateHistoryToSqlite(): Promise<void> {
 // window closed mid-save) are sent again, unless the store already holds a
 // version as new. Stops at the first failed call: the store is not there.
 export async function resendUnconfirmed(): Promise<void> {
-  if (!isDesktopShell()) return;
+  if (!storeAvailable()) return;
   trimMirror();
   for (const id of unconfirmedIds()) {
     const record = readMirrorRecord(id);

@@ -27,24 +27,12 @@ const UNTITLED: Record<HistoryType, string> = {
   short_drama: '未命名短剧',
 };
 
-const TASK_LABELS: Record<HistoryType, string> = {
-  image: '图文创作',
-  poster: '海报创作',
-  article: '文章创作',
-  content_video: '视频创作',
-  short_drama: '短剧创作',
-};
-
 export function historySearchWords(type: unknown): string {
   return isHistoryType(type) ? SEARCH_WORDS[type] : '';
 }
 
 export function untitledHistoryTitle(type: unknown): string {
   return isHistoryType(type) ? UNTITLED[type] : '未命名创作';
-}
-
-export function taskTypeLabel(type: unknown): string {
-  return isHistoryType(type) ? TASK_LABELS[type] : '创作';
 }
 
 function text(value: unknown): string {

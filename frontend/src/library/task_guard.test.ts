@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../test_support/fake_shell';
+import { useChinese, useEnglish } from '../test_support/translation';
 import { ensureTaskCapacity } from './task_guard';
 
 afterEach(removeFakeShell);
@@ -16,6 +17,15 @@ describe('ensureTaskCapacity', () => {
     const check = ensureTaskCapacity(type);
     if (error) await expect(check).rejects.toThrow(error);
     else await expect(check).resolves.toBeUndefined();
+  });
+
+  it("refuses in the UI's language", async () => {
+    await useEnglish();
+    installFakeShell(() => ({ total: 2, byType: { short_drama: 2 } }));
+    await expect(ensureTaskCapacity('short_drama')).rejects.toThrow(
+      '2 short drama tasks are already being generated. Wait for one to finish before starting a new short drama.',
+    );
+    await useChinese();
   });
 
   it('a type outside the five reads nothing; outside the shell it never refuses', async () => {

@@ -1,5 +1,6 @@
+import i18next from 'i18next';
 import { invokeSqlite } from './api';
-import { isHistoryType, taskTypeLabel, type HistoryType } from './history_text';
+import { isHistoryType, type HistoryType } from './history_text';
 
 export interface GenerationTask {
   id: string;
@@ -19,9 +20,6 @@ export interface RunningTaskSummary {
   byType: Record<string, number>;
 }
 
-// Shown when a refusal carries no text of its own.
-export const CAPACITY_FALLBACK = '当前已有任务正在生成，请稍后再试';
-
 export const TOTAL_TASK_LIMIT = 3;
 const TYPE_LIMITS: Record<HistoryType, number> = {
   image: 3,
@@ -30,6 +28,19 @@ const TYPE_LIMITS: Record<HistoryType, number> = {
   content_video: 2,
   short_drama: 2,
 };
+
+const KIND_KEYS: Record<HistoryType, string> = {
+  image: 'taskKindImage',
+  poster: 'taskKindPoster',
+  article: 'taskKindArticle',
+  content_video: 'taskKindContentVideo',
+  short_drama: 'taskKindShortDrama',
+};
+
+// Shown when a refusal carries no text of its own.
+export function capacityFallbackText(): string {
+  return i18next.t('taskCapacityFallback');
+}
 
 export function upsertGenerationTask(task: GenerationTask): Promise<unknown> {
   return invokeSqlite('db_upsert_generation_task', { task: { ...task, metadata: task.metadata ?? {} } });
@@ -44,11 +55,10 @@ export async function ensureTaskCapacity(contentType: string): Promise<void> {
   if (!isHistoryType(contentType)) return;
   const summary = await getRunningTaskSummary();
   if ((summary.total ?? 0) >= TOTAL_TASK_LIMIT) {
-    throw new Error('当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。');
+    throw new Error(i18next.t('taskLimitTotal', { limit: TOTAL_TASK_LIMIT }));
   }
   const limit = TYPE_LIMITS[contentType];
   if ((summary.byType?.[contentType] ?? 0) >= limit) {
-    const label = taskTypeLabel(contentType);
-    throw new Error(`当前${label}已有 ${limit} 个任务正在生成，请等待完成后再开始新的${label}。`);
+    throw new Error(i18next.t('taskLimitOfKind', { kind: i18next.t(KIND_KEYS[contentType]), limit }));
   }
 }

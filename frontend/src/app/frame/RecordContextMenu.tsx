@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { HistoryRow } from '../../library/history_record';
 import type { MenuAction } from './frame_actions';
-import type { ContextMenuState } from './frame_store';
+import type { ContextMenuState } from '../frame_store';
 
 interface RecordContextMenuProps {
   menu: ContextMenuState;

@@ -3,10 +3,10 @@ import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { goToFirstStep, openHistoryRecord, startNewCreation } from './frame_actions';
-import { useFrame, useFrameStore } from './frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 import { CREATION_ENTRIES, TOOL_ENTRIES, type NavEntry } from './navigation';
 import { RecentList } from './RecentList';
-import { useRecentRecords } from './start_up';
+import { useRecentRecords } from '../start_up';
 
 export function Sidebar() {
   const { t } = useTranslation();

@@ -7,7 +7,7 @@ import { useHistoryStore } from '../../library/store';
 import { onCloseRequest } from '../../shared/bridge/shell_api';
 import { SNAPSHOT_FIELDS, type WorkflowSnapshot } from '../../shared/workflow_snapshot';
 import { snapshotWorkflow, useWorkflowStore } from '../../studio/workspace/store';
-import { useFrame, useFrameStore, type FrameStore } from './frame_store';
+import { useFrame, useFrameStore, type FrameStore } from '../frame_store';
 
 // How long typing pauses before the workspace is saved.
 export const SAVE_PAUSE_MS = 700;

@@ -14,7 +14,7 @@ import { afterNextPaint, confirmDialog, promptDialog } from '../../shared/ui/dia
 import { blankSnapshot } from '../../shared/workflow_snapshot';
 import { isGenerating, useWorkflowStore } from '../../studio/workspace/store';
 import { flushAutoSave, noteWorkspaceRestored } from './auto_save';
-import type { FrameStore } from './frame_store';
+import type { FrameStore } from '../frame_store';
 import { confirmLeaveGeneration } from './generation_guard';
 
 function historyChanged(): void {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setActiveHistoryId } from '../../library/history';
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { createFrameStore, type FrameStore } from '../frame/frame_store';
+import { createFrameStore, type FrameStore } from '../frame_store';
 import { handOffParsedVideo, handOffTrendItem } from './hand_offs';
 
 const store = () => useWorkflowStore.getState();

@@ -2,7 +2,7 @@ import { setActiveHistoryId } from '../../library/history';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { claimWorkspace } from '../../studio/workspace/run_guard';
 import { useWorkflowStore } from '../../studio/workspace/store';
-import type { FrameStore } from '../frame/frame_store';
+import type { FrameStore } from '../frame_store';
 import { confirmLeaveGeneration } from '../frame/generation_guard';
 import { trendAttachments, trendPrompt, videoAttachments, videoPrompt, type TrendHandOffItem, type VideoHandOff } from './hand_off_prompts';
 import { fetchTrendArticleText } from './trend_article';

@@ -1,6 +1,6 @@
 import { Languages, Moon, Sun } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { useFrame, useFrameStore } from '../frame/frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 import { SoftwareUpdateCard } from '../update/SoftwareUpdateCard';
 import { GatewayKeyCard } from './GatewayKeyCard';
 import { toggleDark } from './theme';

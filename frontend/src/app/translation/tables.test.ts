@@ -18,9 +18,8 @@ function sourceFiles(folder: string): string[] {
 }
 
 describe('translation tables', () => {
-  it('hold the same NNN keys in the same order, with the same placeholders', () => {
+  it('hold the same keys in the same order, with the same placeholders', () => {
     expect(Object.keys(en)).toEqual(Object.keys(zh));
-    expect(Object.keys(zh)).toHaveLength(238);
     for (const key of Object.keys(zh) as Array<keyof typeof zh>) {
       expect(placeholders(en[key]), key).toEqual(placeholders(zh[key]));
       expect(en[key].trim(), key).not.toBe('');

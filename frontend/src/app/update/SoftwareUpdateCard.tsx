@@ -1,6 +1,6 @@
 import { Download, RefreshCw } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { useFrame, useFrameStore } from '../frame/frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 import { runUpdateCheck, startUpdateInstall } from './update_actions';
 import './update.css';
 

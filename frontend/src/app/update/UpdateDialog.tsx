@@ -1,8 +1,8 @@
 import { CircleAlert, Download, RefreshCw } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { useFrame, useFrameStore } from '../frame/frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 import { startUpdateInstall } from './update_actions';
-import { exitApplication } from './update_shell';
+import { exitApplication } from './api';
 import './update.css';
 
 // The offer of a newer release, over everything else. It has no close

@@ -1,6 +1,6 @@
 import i18next from 'i18next';
 import { isFetchFailure, toUserMessage } from '../../shared/errors/user_message';
-import type { FrameStore } from '../frame/frame_store';
+import type { FrameStore } from '../frame_store';
 import { checkUpdateAvailability, installUpdateAndRelaunch, type UpdateCheckResult } from './update_shell';
 
 const FOLDER_NOT_WRITABLE = /the program's folder (.+) is not writable|cannot write beside the program's folder (.+?): /;

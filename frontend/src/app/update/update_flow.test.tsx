@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
-import { App } from '../frame/App';
+import { App } from '../App';
 import { settle } from '../../test_support/settle';
 import { updateFailureText } from './update_actions';
 
@@ -85,11 +85,11 @@ describe('the start-up check and the dialog', () => {
     feed(200, { version: '0.1.2', notes: '<b>Fixes</b>\nline two' });
     await startApp();
     expect(dialog()).not.toBeNull();
-    expect(screen.getByText('Update Available')).toBeTruthy();
-    expect(screen.getByText('Current 0.1.1, latest 0.1.2.')).toBeTruthy();
+    screen.getByText('Update Available');
+    screen.getByText('Current 0.1.1, latest 0.1.2.');
     // Notes are text: the markup shows as written.
     expect(screen.getByText((_text, node) => node?.className === 'update-notes').textContent).toBe('<b>Fixes</b>\nline two');
-    expect(screen.getByText('The update package for this platform is not ready yet.')).toBeTruthy();
+    screen.getByText('The update package for this platform is not ready yet.');
     expect(button('Update Now').disabled).toBe(true);
     fireEvent.click(button('Later'));
     expect(dialog()).toBeNull();
@@ -99,8 +99,8 @@ describe('the start-up check and the dialog', () => {
     const invoke = fakeDesktop({ check: () => { throw 'no platform entry'; } });
     feed(200, { version: '0.1.2', force: 'false' });
     await startApp();
-    expect(screen.getByText('Update Required')).toBeTruthy();
-    expect(screen.getByText('This version is no longer supported. Please update before continuing.')).toBeTruthy();
+    screen.getByText('Update Required');
+    screen.getByText('This version is no longer supported. Please update before continuing.');
     expect(screen.queryByText('Later', { selector: 'button' })).toBeNull();
     expect(button('Update Now').disabled).toBe(true);
     fireEvent.click(button('Exit App'));
@@ -117,7 +117,7 @@ describe('the start-up check and the dialog', () => {
     await startApp();
     expect(dialog()).toBeNull();
     await checkByHand();
-    expect(screen.getByText('You are using the latest version.')).toBeTruthy();
+    screen.getByText('You are using the latest version.');
     expect(dialog()).toBeNull();
   });
 
@@ -128,7 +128,7 @@ describe('the start-up check and the dialog', () => {
     expect(dialog()).toBeNull();
     expect(screen.queryByText(/manifest_http/)).toBeNull();
     await checkByHand();
-    expect(screen.getByText('The update service cannot be reached. Check your network and try again.')).toBeTruthy();
+    screen.getByText('The update service cannot be reached. Check your network and try again.');
     expect(dialog()).toBeNull();
   });
 });
@@ -146,16 +146,16 @@ describe('installing', () => {
     });
     feed(200, { version: '0.1.2' });
     await startApp();
-    expect(screen.getByText('Current 0.1.1, latest 0.1.2.')).toBeTruthy();
+    screen.getByText('Current 0.1.1, latest 0.1.2.');
     fireEvent.click(button('Update Now'));
     await settle();
     expect(button('Later').disabled).toBe(true);
     expect(button('Update Now').disabled).toBe(true);
     act(() => send({ event: 'Started', data: { contentLength: 10 } }));
     act(() => send({ event: 'Progress', data: { chunkLength: 4 } }));
-    expect(screen.getByText('Downloading update...')).toBeTruthy();
+    screen.getByText('Downloading update...');
     act(() => send({ event: 'Finished' }));
-    expect(screen.getByText('Installing update and restarting...')).toBeTruthy();
+    screen.getByText('Installing update and restarting...');
     expect(invoke).toHaveBeenCalledWith('plugin:updater|download_and_install', { rid: 7, onEvent: 1 });
     finish();
     await settle();
@@ -174,7 +174,7 @@ describe('installing', () => {
     await startApp();
     fireEvent.click(button('Update Now'));
     await settle();
-    expect(screen.getAllByText('Failed to install update. (signature verification failed)').length).toBeGreaterThan(0);
+    screen.getAllByText('Failed to install update. (signature verification failed)');
     expect(screen.queryByText('Downloading update...')).toBeNull();
     expect(button('Update Now').disabled).toBe(false);
     expect(button('Later').disabled).toBe(false);

@@ -1,3 +1,4 @@
+import { readFeedManifest } from './api';
 import { compareVersions } from './versions';
 
 // The feed's address, shared with the shell's updater (one build-time value).
@@ -53,9 +54,6 @@ export function normalizeUpdateManifest(manifest: unknown, currentVersion: strin
   };
 }
 
-// Reads the feed afresh (a new query each time, nothing cached).
 export async function fetchUpdateManifest(currentVersion: string): Promise<UpdateManifestFields> {
-  const response = await fetch(`${updateFeedUrl}?t=${Date.now()}`, { cache: 'no-store' });
-  if (!response.ok) throw new Error(`manifest_http_${response.status}`);
-  return normalizeUpdateManifest(await response.json(), currentVersion);
+  return normalizeUpdateManifest(await readFeedManifest(updateFeedUrl), currentVersion);
 }

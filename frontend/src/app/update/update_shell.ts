@@ -1,5 +1,5 @@
-import { isDesktopRuntime, rejectionText } from '../../shared/bridge/command_calls';
-import { requireShellApi } from '../../shared/bridge/shell_api';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { checkInShell, downloadAndInstall, programVersion, restartProgram } from './api';
 import { fetchUpdateManifest, type UpdateManifestFields } from './update_manifest';
 import { compareVersions } from './versions';
 
@@ -35,16 +35,6 @@ interface UpdateMetadata {
   rawJson?: unknown;
 }
 
-async function invokeShell(operation: string, args?: Record<string, unknown>): Promise<unknown> {
-  try {
-    return await requireShellApi().invoke(operation, args);
-  } catch (reason) {
-    // The shell rejects with a text, and a text is not an error object.
-    if (reason instanceof Error) throw reason;
-    throw rejectionText(reason);
-  }
-}
-
 function makeUpdateHandle(metadata: UpdateMetadata): UpdateHandle {
   return {
     currentVersion: metadata.currentVersion,
@@ -52,21 +42,15 @@ function makeUpdateHandle(metadata: UpdateMetadata): UpdateHandle {
     date: metadata.date ?? null,
     body: metadata.body ?? null,
     rawJson: metadata.rawJson,
-    async downloadAndInstall(onEvent) {
-      const api = requireShellApi();
-      const channel = api.createChannel?.((message) => onEvent(message as UpdateEvent));
-      try {
-        await invokeShell('plugin:updater|download_and_install', { rid: metadata.rid, onEvent: channel?.id ?? null });
-      } finally {
-        channel?.close();
-      }
+    downloadAndInstall(onEvent) {
+      return downloadAndInstall(metadata.rid, (message) => onEvent(message as UpdateEvent));
     },
   };
 }
 
 async function findInstallableUpdate(): Promise<UpdateHandle | null> {
   try {
-    const metadata = (await invokeShell('plugin:updater|check')) as UpdateMetadata | null;
+    const metadata = (await checkInShell()) as UpdateMetadata | null;
     return metadata ? makeUpdateHandle(metadata) : null;
   } catch {
     return null;
@@ -77,7 +61,7 @@ async function findInstallableUpdate(): Promise<UpdateHandle | null> {
 // install; null outside the desktop shell.
 export async function checkUpdateAvailability(): Promise<UpdateCheckResult | null> {
   if (!(await isDesktopRuntime())) return null;
-  const currentVersion = String(await invokeShell('plugin:app|version'));
+  const currentVersion = await programVersion();
   const manifest = await fetchUpdateManifest(currentVersion);
   const update = await findInstallableUpdate();
   const available =
@@ -88,9 +72,5 @@ export async function checkUpdateAvailability(): Promise<UpdateCheckResult | nul
 // Installs and starts the new program; comes back only when something failed.
 export async function installUpdateAndRelaunch(update: UpdateHandle, onEvent: (event: UpdateEvent) => void): Promise<void> {
   await update.downloadAndInstall(onEvent);
-  await invokeShell('plugin:process|restart');
-}
-
-export async function exitApplication(): Promise<void> {
-  await invokeShell('plugin:process|exit', { code: 0 });
+  await restartProgram();
 }

@@ -1,7 +1,7 @@
 import { HistoryPage } from '../../library/components/HistoryPage';
 import type { HistoryRow } from '../../library/history_record';
 import { afterDelete, openHistoryRecord } from '../frame/frame_actions';
-import { useFrame, useFrameStore } from '../frame/frame_store';
+import { useFrame, useFrameStore } from '../frame_store';
 
 // The history screen inside the frame: opening a record brings it into the
 // workspace, deleting the active one resets the workspace.

@@ -1,6 +1,6 @@
 import type { TrendItem } from '../../shared/bridge/commands/trends';
 import { TrendsScreen } from '../../trends/components/TrendsScreen';
-import { useFrameStore } from '../frame/frame_store';
+import { useFrameStore } from '../frame_store';
 import { handOffTrendItem } from '../hand_offs/hand_offs';
 
 // The trends screen inside the frame: an item used as inspiration opens a

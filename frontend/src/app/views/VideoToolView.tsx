@@ -1,5 +1,5 @@
 import { VideoToolScreen } from '../../video/components/VideoToolScreen';
-import { useFrameStore } from '../frame/frame_store';
+import { useFrameStore } from '../frame_store';
 import { handOffParsedVideo } from '../hand_offs/hand_offs';
 
 // The video tools inside the frame: a parsed video sent on opens a new

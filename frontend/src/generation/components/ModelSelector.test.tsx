@@ -33,7 +33,7 @@ describe('ModelSelector', () => {
     noBackend();
     render(<StoredChoice kinds={['text', 'image']} />);
     await settle();
-    expect(screen.getByTitle('Text: 深度创作 (gpt-5.5)')).toBeTruthy();
+    screen.getByTitle('Text: 深度创作 (gpt-5.5)');
     fireEvent.click(screen.getByTitle('Text: 深度创作 (gpt-5.5)'));
     expect(menuEntries('Text')).toEqual(['深度创作gpt-5.5', '高速文案MiniMax-M2.7', '长文理解gemini-3.1-pro-preview']);
   });
@@ -61,7 +61,7 @@ describe('ModelSelector', () => {
     fireEvent.click(screen.getByTitle('Image: 视觉海报 (doubao-seedream-5-0-260128)'));
     fireEvent.click(screen.getByText('精修图片'));
     expect(localStorage.getItem('tessellarium_model_overrides')).toBeNull();
-    expect(screen.getByTitle('Image: 精修图片 (gpt-image-2)')).toBeTruthy();
+    screen.getByTitle('Image: 精修图片 (gpt-image-2)');
     expect(screen.queryByRole('listbox')).toBeNull();
   });
 
@@ -69,7 +69,7 @@ describe('ModelSelector', () => {
     const invoke = installFakeShell(() => ({ labels: { text: { 'gpt-5.5': 'ignored' } } }));
     render(<StoredChoice kinds={['text']} />);
     await settle();
-    expect(screen.getByTitle('Text: 深度创作 (gpt-5.5)')).toBeTruthy();
+    screen.getByTitle('Text: 深度创作 (gpt-5.5)');
     invoke.mockImplementation(async () => ({ options: { text: ['gpt-5.5', 'new-model'] }, labels: { text: { 'new-model': '新模型' } } }));
     cleanup();
     render(<StoredChoice kinds={['text']} />);

@@ -1,5 +1,5 @@
-import { desktopBridge } from '../../shared/bridge/desktop_bridge';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
+import { saveInDownloadFolder } from './api';
 
 export function posterFileName(now: number = Date.now()): string {
   return `poster-${now}.png`;
@@ -33,7 +33,7 @@ function clickDownloadLink(href: string, fileName: string): void {
 // machine for it); in a browser a data URL never leaves the page, and the
 // answer is null.
 export async function savePosterImage(url: string, fileName: string = posterFileName()): Promise<string | null> {
-  if (isDesktopShell()) return desktopBridge.downloadFile(url, fileName);
+  if (isDesktopShell()) return saveInDownloadFolder(url, fileName);
   if (url.startsWith('data:')) {
     const objectUrl = URL.createObjectURL(dataUrlBlob(url));
     try {

@@ -26,14 +26,14 @@ describe('HistoryPage', () => {
   it('tells an empty history from a search without matches (blank search counts as none)', async () => {
     render(<HistoryPage activeId="" onOpen={() => {}} />);
     await settle();
-    expect(screen.getByText('No creation history yet.')).toBeTruthy();
+    screen.getByText('No creation history yet.');
     const search = screen.getByPlaceholderText('Search history');
     fireEvent.change(search, { target: { value: '   ' } });
     await settle();
-    expect(screen.getByText('No creation history yet.')).toBeTruthy();
+    screen.getByText('No creation history yet.');
     fireEvent.change(search, { target: { value: 'zzz' } });
     await settle();
-    expect(screen.getByText('No matching history.')).toBeTruthy();
+    screen.getByText('No matching history.');
   });
 
   it('shows the answer of the latest search even when an earlier one answers later', async () => {
@@ -56,7 +56,7 @@ describe('HistoryPage', () => {
     await settle();
     pending.get('a')!.resolve([historyRecordToWire(recordWith({ id: 'stale', title: 'stale answer' }))]);
     await settle();
-    expect(screen.getByText('final answer')).toBeTruthy();
+    screen.getByText('final answer');
     expect(screen.queryByText('stale answer')).toBeNull();
   });
 
@@ -82,7 +82,7 @@ describe('HistoryPage', () => {
     fireEvent.keyDown(screen.getByRole('textbox', { name: 'Rename' }), { key: 'Enter' });
     await settle();
     expect(renames()).toEqual([['db_rename_history', { request: { id: 'a', title: 'second' } }]]);
-    expect(screen.getByText('second')).toBeTruthy();
+    screen.getByText('second');
   });
 
   it('a cancelled delete calls nothing; opening marks read, opens and reports the change', async () => {
@@ -110,7 +110,7 @@ describe('HistoryPage', () => {
     const { container } = render(<HistoryPage activeId="" onOpen={() => {}} />);
     await settle();
     expect(container.querySelectorAll('.history-row')).toHaveLength(ROWS_PER_PAGE);
-    expect(screen.getByText('row 0')).toBeTruthy();
+    screen.getByText('row 0');
   });
 
   it('labels types and status marks, running first, then failed, then unread', async () => {

@@ -51,9 +51,9 @@ describe('InputStep', () => {
     useWorkflowStore.setState({ contentType: 'content_video' });
     render(<InputStep />);
     await settle();
-    expect(screen.getByText('Describe the video topic, speaker, reference material, or product you want to present')).toBeTruthy();
-    expect(screen.getByTitle('Video: 高清视频 (doubao-seedance-2-0-260128)')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Upload file' })).toBeTruthy();
+    screen.getByText('Describe the video topic, speaker, reference material, or product you want to present');
+    screen.getByTitle('Video: 高清视频 (doubao-seedance-2-0-260128)');
+    screen.getByRole('button', { name: 'Upload file' });
   });
 
   it('follows the store when a hand-off or another record replaces the input', async () => {
@@ -63,7 +63,7 @@ describe('InputStep', () => {
     expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天↗@Link1\u00a0');
     act(() => store().restoreWorkflow({ inputContent: '', contentType: 'article' }));
     expect(area().textContent).toBe('');
-    expect(screen.getByText('Enter the article topic, audience, point of view, and the main message you want to express')).toBeTruthy();
+    screen.getByText('Enter the article topic, audience, point of view, and the main message you want to express');
   });
 
   it('a stored creation opens with its attachment chips and without the sections its submit appended', async () => {
@@ -85,7 +85,7 @@ describe('InputStep', () => {
     render(<InputStep />);
     addLink('javascript:alert(1)');
     expect(store().inputFiles).toEqual([]);
-    expect(screen.getByRole('textbox', { name: 'Enter file or page URL (http://...)' })).toBeTruthy();
+    screen.getByRole('textbox', { name: 'Enter file or page URL (http://...)' });
     addLink('https://x.example/<img src=x onerror=alert(1)>');
     expect(store().inputFiles.map((file) => [file.kind, file.url])).toEqual([['link', 'https://x.example/<img src=x onerror=alert(1)>']]);
     const chip = area().querySelector('.mention-chip')!;
@@ -126,7 +126,7 @@ describe('InputStep', () => {
     render(<InputStep />);
     addLink('https://x.example/a.png');
     typeText('看这张图@');
-    expect(screen.getByRole('menu', { name: 'Possible Mentions' })).toBeTruthy();
+    screen.getByRole('menu', { name: 'Possible Mentions' });
     fireEvent.click(screen.getByRole('menuitem', { name: '@Image1' }));
     expect(area().textContent).toBe('看这张图@Image1\u00a0');
     expect(screen.queryByRole('menu')).toBeNull();
@@ -161,7 +161,7 @@ describe('InputStep', () => {
     useWorkflowStore.setState({ contentType: 'poster', posterAspectRatio: 'auto' });
     render(<InputStep />);
     expect((screen.getByRole('button', { name: 'Send' }) as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getByRole('button', { name: 'Custom', pressed: true })).toBeTruthy();
+    screen.getByRole('button', { name: 'Custom', pressed: true });
     fireEvent.click(screen.getByRole('button', { name: '9:16' }));
     expect(store().posterAspectRatio).toBe('9:16');
     typeText('x');

@@ -21,17 +21,17 @@ describe('step 2 header and cards', () => {
   it('shows the provisional outline with its progress, then the finished one with its style card and briefs', () => {
     useWorkflowStore.setState({ contentType: 'image', currentStep: 2, outlineData: provisionalOutline('image', { images: [], audios: [] }, video, {}) });
     render(<OutlineEditorStep />);
-    expect(screen.getByRole('heading', { name: '编辑图文' })).toBeTruthy();
-    expect(screen.getByText('AI 正在生成图文大纲，已完成 0 / 6 张')).toBeTruthy();
+    screen.getByRole('heading', { name: 'Edit the image post' });
+    screen.getByText('AI is writing the image post outline: 0 / 6 pages done');
     expect(screen.getAllByPlaceholderText('AI 正在构思这张卡片...')).toHaveLength(6);
     act(() =>
       useWorkflowStore.getState().setOutlineData(
         normalizeSkillOutline({ style: 'retro', pages: [{ title: '封面标题' }, { title: '第二页', layout: 'list' }] }, 'image'),
       ),
     );
-    expect(screen.getByText('调整整体风格和页面顺序，修改文案，打造完美图文')).toBeTruthy();
+    screen.getByText('Adjust the style and the page order and edit the copy to perfect your image post');
     expect((screen.getByRole('textbox', { name: '整体风格' }) as HTMLTextAreaElement).value).toMatch(/^整体风格：复古杂志/);
-    expect(screen.getByDisplayValue('版式：清单列表 标题：第二页', { normalizer: (text) => text.replace(/\s+/g, ' ') })).toBeTruthy();
+    screen.getByDisplayValue('版式：清单列表 标题：第二页', { normalizer: (text) => text.replace(/\s+/g, ' ') });
     expect(screen.queryByText('生成中')).toBeNull();
   });
 
@@ -59,7 +59,7 @@ describe('step 2 header and cards', () => {
       outlineData: { type: 'article', outline_status: 'failed', outline_error: '上游超时', chapters: [{ index: 0, outline_status: 'failed', content: '' }] },
     });
     render(<OutlineEditorStep />);
-    expect(screen.getByText('文章大纲生成失败：上游超时')).toBeTruthy();
+    screen.getByText('The article outline could not be generated: 上游超时');
     fireEvent.click(screen.getByRole('button', { name: 'Previous' }));
     expect(useWorkflowStore.getState().currentStep).toBe(1);
   });
@@ -108,11 +108,28 @@ describe('image post editor', () => {
     render(<OutlineEditorStep />);
     fireEvent.change(screen.getByDisplayValue('B'), { target: { value: 'B2' } });
     expect(store().outlineData?.pages?.[1].content).toBe('B2');
-    expect(screen.getByText('2字')).toBeTruthy();
+    screen.getByText('2字');
     fireEvent.click(screen.getByRole('button', { name: '添加页面' }));
     expect(store().outlineData?.pages).toHaveLength(4);
     const deletes = screen.getAllByTitle('删除') as HTMLButtonElement[];
     expect(deletes.map((button) => button.disabled)).toEqual([true, false, false, false]);
+  });
+
+  // The brief used to be shown trimmed on every keystroke: a space typed at
+  // its end vanished, and the next word joined the one before.
+  it('keeps a space and line feeds typed at the end of a page until the card is left, then trims them', () => {
+    useWorkflowStore.setState({ contentType: 'image', currentStep: 2, outlineData: threePages() });
+    render(<OutlineEditorStep />);
+    const area = screen.getByDisplayValue('B') as HTMLTextAreaElement;
+    area.focus();
+    for (const value of ['B标题 ', 'B标题 more', 'B标题 more\n\n\n', 'B标题 more\n\n\n第二段 ']) {
+      fireEvent.change(area, { target: { value } });
+      expect(area.value).toBe(value);
+      expect(store().outlineData?.pages?.[1].content).toBe(value);
+    }
+    fireEvent.blur(area);
+    expect(store().outlineData?.pages?.[1].content).toBe('B标题 more\n\n\n第二段');
+    expect(area.value).toBe('B标题 more\n\n第二段');
   });
 });
 
@@ -152,7 +169,7 @@ describe('next button', () => {
     const outline = previewed();
     useWorkflowStore.setState({ contentType: 'image', currentStep: 2, outlineData: { ...outline, style: '另一种风格' } });
     render(<OutlineEditorStep />);
-    expect(screen.getByText('当前风格或封面内容已变化，请重新生成。')).toBeTruthy();
+    screen.getByText('当前风格或封面内容已变化，请重新生成。');
     fireEvent.click(screen.getByRole('button', { name: 'Next Step' }));
     expect(alert).toHaveBeenCalledWith('封面样张与当前视觉设置不一致，请重新生成封面样张后继续。');
     expect(store().currentStep).toBe(2);
@@ -175,9 +192,9 @@ describe('content video editor', () => {
   it('shows running time spans of the reference voice', () => {
     useWorkflowStore.setState({ contentType: 'content_video', currentStep: 2, outlineData: scenes() });
     render(<OutlineEditorStep />);
-    expect(screen.getByText('参考人声 00:00-00:05')).toBeTruthy();
-    expect(screen.getByText('参考人声 00:05-00:10')).toBeTruthy();
-    expect(screen.getByText('参考人声 00:10-00:22')).toBeTruthy();
+    screen.getByText('参考人声 00:00-00:05');
+    screen.getByText('参考人声 00:05-00:10');
+    screen.getByText('参考人声 00:10-00:22');
   });
 
   it('keeps durations within 1 to 30 seconds', () => {

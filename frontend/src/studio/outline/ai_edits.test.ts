@@ -38,9 +38,8 @@ afterEach(() => {
 
 const images: ImageView = { setGenerating: () => {}, alert: () => {} };
 
-async function settle() {
-  for (let round = 0; round < 8; round += 1) await new Promise((done) => setTimeout(done, 0));
-}
+// The edits have reached the backend, which waits for the test.
+const editsAsked = (count: number) => vi.waitFor(() => expect(edits).toHaveLength(count));
 
 const drama = (): OutlineData => ({
   type: 'short_drama',
@@ -74,12 +73,17 @@ describe('AI edits', () => {
   it.each(cases)('%s of %#', async (type, outline, index, read, expected, redrawn) => {
     useWorkflowStore.setState({ outlineData: outline() });
     const answer = type === 'storyboard' && outline().type === 'content_video' ? '**[口播]** T' : 'T';
-    const done = runOutlineEdit(editTargetFor(type, store().outlineData!, index), '改一下', images);
-    await settle();
+    const redraws: boolean[] = [];
+    const done = runOutlineEdit(editTargetFor(type, store().outlineData!, index), '改一下', {
+      setGenerating: (_key, generating) => redraws.push(generating),
+      alert: () => {},
+    });
+    await editsAsked(1);
     expect(edits[0].body).toMatchObject({ target_type: type, user_instruction: '改一下' });
     edits[0].answer(answer);
     await done;
-    await settle();
+    // A redraw is marked as soon as the edit lands, and unmarked once drawn.
+    await vi.waitFor(() => expect(redraws).toEqual(redrawn ? [true, false] : []));
     expect(read(store().outlineData!)).toEqual(expected);
     expect(imagePrompts.length).toBe(redrawn ? 1 : 0);
   });
@@ -94,7 +98,7 @@ describe('AI edits', () => {
     useWorkflowStore.setState({ outlineData: { ...imagePost(), pages: [...imagePost().pages!, { index: 2, type: 'content', title: '三' }] } });
     const moved = runOutlineEdit(editTargetFor('image_page', store().outlineData!, 1), '短一点', images);
     const switched = runOutlineEdit(editTargetFor('article_chapter', article(), 0), '短一点', images);
-    await settle();
+    await editsAsked(2);
     store().moveOutlineItem(2, 1, 'page');
     edits[0].answer('第二页的新文案');
     await moved;
@@ -116,7 +120,7 @@ describe('AI edits', () => {
   it('AI 对话改图 rewrites the image prompt, keeps the card text and redraws the first frame', async () => {
     useWorkflowStore.setState({ outlineData: { ...videoPost(), scenes: [{ index: 0, dialogue: '你好', description: '推近', image_prompt: '白板' }] } });
     const done = runImagePromptEdit(0, '换成教室', images);
-    await settle();
+    await editsAsked(1);
     expect(edits[0].body).toMatchObject({ target_type: 'storyboard', original_text: '白板' });
     expect(String(edits[0].body.context)).toContain('卡片正文：台词字幕：你好\n画面动画：推近\n台词：你好\n动画过程：推近\n整体大纲：讲误区');
     edits[0].answer('教室黑板前的主讲人');

@@ -109,3 +109,10 @@ export async function requestWebStoryboards(body: Record<string, unknown>): Prom
 export async function uploadImage(file: File, errorText: string): Promise<UploadedFile> {
   return uploadInputFile(await compressImageForUpload(file), errorText);
 }
+
+// The image at `url`, fetched by the page.
+export async function fetchImage(url: string): Promise<Blob> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`HTTP ${String(response.status)}`);
+  return response.blob();
+}

@@ -54,9 +54,8 @@ function view(): CoverView & { busy: boolean[]; errors: string[]; alerts: string
   return result;
 }
 
-async function settle() {
-  for (let round = 0; round < 8; round += 1) await new Promise((done) => setTimeout(done, 0));
-}
+// The preview has reached the image command, which waits for the test.
+const imageAsked = () => vi.waitFor(() => expect(images).toHaveLength(1));
 
 const imagePost = (fields: Partial<OutlineData> = {}): OutlineData => ({
   type: 'image',
@@ -73,13 +72,13 @@ describe('cover preview in the desktop shell', () => {
     desktop();
     useWorkflowStore.setState({ outlineData: imagePost({ outline_status: 'running', outline_task_id: 'task-1' }) });
     const marks = view();
-    void generateCoverPreview(marks);
-    await settle();
+    const done = generateCoverPreview(marks);
+    await imageAsked();
     expect(images[0].request).toMatchObject({ prompt: '一张暖色封面', aspectRatio: '3:4', size: '768x1024' });
     expect(images[0].request).not.toHaveProperty('referenceInstruction');
     expect((skillParams[0] as { page: { image_url?: string } }).page.image_url).toBeUndefined();
     images[0].answer();
-    await settle();
+    await done;
     const outline = store().outlineData!;
     expect(outline.outline_status).toBe('completed');
     expect(outline.outline_task_id).toBeUndefined();
@@ -94,7 +93,7 @@ describe('cover preview in the desktop shell', () => {
     desktop();
     useWorkflowStore.setState({ outlineData: imagePost({ sourceImages: ['/home/u/a.png', 'HTTPS://i.test/p.png'] }) });
     void generateCoverPreview(view());
-    await settle();
+    await imageAsked();
     expect(images[0].request).toMatchObject({ referenceImageUrl: 'HTTPS://i.test/p.png', referenceInstruction: XHS_SOURCE_IMAGE_REFERENCE });
   });
 
@@ -106,11 +105,11 @@ describe('cover preview in the desktop shell', () => {
     desktop();
     useWorkflowStore.setState({ outlineData: imagePost() });
     const marks = view();
-    void generateCoverPreview(marks);
-    await settle();
+    const done = generateCoverPreview(marks);
+    await imageAsked();
     store().restoreWorkflow(snapshotWith({ contentType: other.type, outlineData: other }));
     images[0].answer();
-    await settle();
+    await done;
     expect(store().outlineData).toEqual(other);
     expect([marks.busy, marks.shown]).toEqual([[true, false], 0]);
   });

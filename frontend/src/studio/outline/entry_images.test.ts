@@ -41,9 +41,8 @@ function view(): ImageView & { alerts: string[]; marks: Array<[string, boolean]>
   return result;
 }
 
-async function settle() {
-  for (let round = 0; round < 5; round += 1) await new Promise((done) => setTimeout(done, 0));
-}
+// The request has reached the image command, which waits for the test.
+const imageAsked = () => vi.waitFor(() => expect(requests).toHaveLength(1));
 
 const world = (): OutlineData => ({
   type: 'short_drama',
@@ -83,8 +82,7 @@ describe('entry image requests', () => {
   it.each(cases)('%s', async (_name, outline, kind, aspectRatio, size, reference) => {
     useWorkflowStore.setState({ outlineData: outline });
     void generateEntryImage(kind, kind === 'storyboard' && outline.type === 'short_drama' ? 1 : 0, view());
-    await settle();
-    expect(requests).toHaveLength(1);
+    await imageAsked();
     const { request } = requests[0];
     expect([request.aspectRatio, request.size, request.referenceImageUrl]).toEqual([aspectRatio, size, reference]);
     expect('referenceImageUrl' in request).toBe(reference !== undefined);
@@ -93,11 +91,11 @@ describe('entry image requests', () => {
   it('draws a character from its sheet prompt and stores the web-view URL and the path', async () => {
     useWorkflowStore.setState({ outlineData: world() });
     const marks = view();
-    void generateEntryImage('character', 1, marks);
-    await settle();
+    const done = generateEntryImage('character', 1, marks);
+    await imageAsked();
     expect(requests[0].request.prompt).toContain('Character name: 小林\n\nCharacter description: 学徒\n\nStory/style context: 雨夜的港口');
     requests[0].answer('/cache/lin.png');
-    await settle();
+    await done;
     expect(store().outlineData?.characters?.[1]).toMatchObject({
       image_url: 'asset://localhost/%2Fcache%2Flin.png',
       image_path: '/cache/lin.png',
@@ -109,11 +107,11 @@ describe('entry image requests', () => {
 describe('an image arriving late', () => {
   it('lands on the scene it was made for after that scene moved', async () => {
     useWorkflowStore.setState({ outlineData: world() });
-    void generateEntryImage('storyboard', 1, view());
-    await settle();
+    const done = generateEntryImage('storyboard', 1, view());
+    await imageAsked();
     store().moveOutlineItem(1, 2, 'scene');
     requests[0].answer('first.png');
-    await settle();
+    await done;
     const scenes = store().outlineData?.scenes ?? [];
     expect(scenes.map((scene) => [scene.content, scene.image_path])).toEqual([
       ['总结', undefined],
@@ -124,31 +122,31 @@ describe('an image arriving late', () => {
 
   it('is dropped when its character was removed, and the others are untouched', async () => {
     useWorkflowStore.setState({ outlineData: world() });
-    void generateEntryImage('character', 1, view());
-    await settle();
+    const done = generateEntryImage('character', 1, view());
+    await imageAsked();
     store().removeOutlineItem(1, 'character');
     requests[0].answer('lin.png');
-    await settle();
+    await done;
     expect(store().outlineData?.characters?.map((entry) => entry.image_path)).toEqual([undefined, undefined]);
   });
 
   it('is dropped when another creation was opened meanwhile, even one with the same entries', async () => {
     useWorkflowStore.setState({ outlineData: world() });
-    void generateEntryImage('character', 0, view());
-    await settle();
+    const done = generateEntryImage('character', 0, view());
+    await imageAsked();
     store().restoreWorkflow(snapshotWith({ contentType: 'short_drama', outlineData: world() }));
     requests[0].answer('qing.png');
-    await settle();
+    await done;
     expect(store().outlineData?.characters?.[0].image_path).toBeUndefined();
   });
 
   it('still lands after the entry was edited', async () => {
     useWorkflowStore.setState({ outlineData: world() });
-    void generateEntryImage('environment', 0, view());
-    await settle();
+    const done = generateEntryImage('environment', 0, view());
+    await imageAsked();
     store().updateEnvironmentItem(0, { description: '暴雨' });
     requests[0].answer('dock.png');
-    await settle();
+    await done;
     expect(store().outlineData?.environments?.[0]).toMatchObject({ description: '暴雨', image_path: 'dock.png' });
   });
 });
@@ -215,14 +213,14 @@ describe('downloading an image that cannot be fetched', () => {
 
 describe('uploading an image', () => {
   it('stores the uploaded file on the entry, which may have moved meanwhile', async () => {
-    let answerUpload: (value: unknown) => void = () => {};
-    installFakeShell((command) => (command === 'upload_file' ? new Promise((resolve) => (answerUpload = resolve)) : null));
+    const uploads: Array<(value: unknown) => void> = [];
+    installFakeShell((command) => (command === 'upload_file' ? new Promise((resolve) => uploads.push(resolve)) : null));
     useWorkflowStore.setState({ outlineData: world() });
     const marks = view();
     const done = uploadEntryImage('storyboard', 2, new File(['png'], 'frame.png', { type: 'image/png' }), marks);
-    await settle();
+    await vi.waitFor(() => expect(uploads).toHaveLength(1));
     store().moveOutlineItem(2, 0, 'scene');
-    answerUpload({ url: 'https://cdn.test/frame.png', path: '/uploads/frame.png' });
+    uploads[0]({ url: 'https://cdn.test/frame.png', path: '/uploads/frame.png' });
     await done;
     expect(store().outlineData?.scenes?.[0]).toMatchObject({
       content: '第二场',

@@ -5,7 +5,7 @@ import type { OutlineData, OutlineItem } from '../../shared/workflow_snapshot';
 import { entryIdentity, findEntry } from '../workspace/outline_items';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
-import { drawImageAsset, drawWebAssetImage, uploadImage } from './api';
+import { drawImageAsset, drawWebAssetImage, fetchImage, uploadImage } from './api';
 import { ENTRY_LISTS, entryBrief, entryImageShape, referenceImagePrompt, type EntryKind } from './entry_prompts';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
@@ -157,9 +157,7 @@ export function linkEntryImage(kind: EntryKind, index: number, value: string): b
 // opens in the browser instead.
 export async function downloadImage(url: string, name: string): Promise<void> {
   try {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`HTTP ${String(response.status)}`);
-    const objectUrl = URL.createObjectURL(await response.blob());
+    const objectUrl = URL.createObjectURL(await fetchImage(url));
     const link = document.createElement('a');
     link.href = objectUrl;
     link.download = name;

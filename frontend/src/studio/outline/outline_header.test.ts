@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { outlineHeaderSubtitle, outlineHeaderTitle } from './outline_header';
 
 describe('step 2 header', () => {
@@ -26,5 +27,15 @@ describe('step 2 header', () => {
       '编辑图文',
     ]);
     expect(outlineHeaderSubtitle('short_drama', 2, { outline_status: 'running' })).toBe('调整分镜顺序，修改画面描述，打造完美短剧');
+  });
+
+  afterAll(useChinese);
+
+  it("speaks the UI's language", async () => {
+    await useEnglish();
+    expect(outlineHeaderSubtitle('article', 1, { outline_status: 'failed' })).toBe(
+      'The article outline could not be generated: go back a step and try again',
+    );
+    expect(outlineHeaderTitle('content_video', 1)).toBe('Edit the video storyboard');
   });
 });

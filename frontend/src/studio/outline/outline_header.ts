@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 
 function count(value: unknown): number {
@@ -5,11 +6,11 @@ function count(value: unknown): number {
 }
 
 export function outlineHeaderTitle(type: string, shortDramaSubStep: number): string {
-  if (type === 'short_drama') return shortDramaSubStep === 2 ? '编辑短剧分镜' : '编辑短剧世界观';
-  if (type === 'image') return '编辑图文';
-  if (type === 'article') return '编辑文章';
-  if (type === 'content_video') return '编辑视频分镜';
-  return '编辑大纲';
+  if (type === 'short_drama') return i18next.t(shortDramaSubStep === 2 ? 'outlineTitleShortDramaScenes' : 'outlineTitleShortDramaWorld');
+  if (type === 'image') return i18next.t('outlineTitleImage');
+  if (type === 'article') return i18next.t('outlineTitleArticle');
+  if (type === 'content_video') return i18next.t('outlineTitleVideo');
+  return i18next.t('outlineTitleOther');
 }
 
 // The line under the title: progress while the outline is made, the error
@@ -18,32 +19,29 @@ export function outlineHeaderSubtitle(type: string, shortDramaSubStep: number, o
   const status = outline.outline_status;
   const done = count(outline.outline_completed_pages);
   const total = count(outline.outline_total_pages);
-  const error = outline.outline_error || '请返回上一步重试';
+  const error = outline.outline_error || i18next.t('outlineRetryHint');
   const running = status === 'running';
   const failed = status === 'failed';
   if (type === 'short_drama') {
-    if (shortDramaSubStep === 2) return '调整分镜顺序，修改画面描述，打造完美短剧';
-    if (running) return `AI 正在生成短剧世界观，已完成 ${done} / ${total} 项`;
-    if (failed) return `短剧世界观生成失败：${error}`;
-    return '设定剧本、角色和场景，构建你的短剧世界观';
+    if (shortDramaSubStep === 2) return i18next.t('outlineShortDramaScenesDesc');
+    if (running) return i18next.t('outlineShortDramaRunning', { done, total });
+    if (failed) return i18next.t('outlineShortDramaFailed', { error });
+    return i18next.t('outlineShortDramaDesc');
   }
   if (type === 'image') {
-    if (running) return `AI 正在生成图文大纲，已完成 ${done} / ${total || (outline.pages?.length ?? 0)} 张`;
-    if (failed) return `图文大纲生成失败：${error}`;
-    return '调整整体风格和页面顺序，修改文案，打造完美图文';
+    if (running) return i18next.t('outlineImageRunning', { done, total: total || (outline.pages?.length ?? 0) });
+    if (failed) return i18next.t('outlineImageFailed', { error });
+    return i18next.t('outlineImageDesc');
   }
   if (type === 'article') {
-    if (running) return `AI 正在生成文章大纲，已完成 ${done} / ${total} 项`;
-    if (failed) return `文章大纲生成失败：${error}`;
-    return '调整配图风格、缩略图提示词和章节顺序，打造完美文章';
+    if (running) return i18next.t('outlineArticleRunning', { done, total });
+    if (failed) return i18next.t('outlineArticleFailed', { error });
+    return i18next.t('outlineArticleDesc');
   }
   if (type === 'content_video') {
-    if (running) {
-      const progress = total > 0 ? `，已完成 ${done} / ${total} 项` : '';
-      return `AI 正在理解你的主题，拆解视频结构、台词节奏和分镜画面${progress}`;
-    }
-    if (failed) return `视频大纲生成失败：${error}`;
-    return '每张卡片对应一段视频：修改台词、画面动画、时长和分镜图';
+    if (running) return total > 0 ? i18next.t('outlineVideoRunningProgress', { done, total }) : i18next.t('outlineVideoRunning');
+    if (failed) return i18next.t('outlineVideoFailed', { error });
+    return i18next.t('outlineVideoDesc');
   }
-  return '调整页面顺序，修改文案，打造完美内容';
+  return i18next.t('outlineOtherDesc');
 }

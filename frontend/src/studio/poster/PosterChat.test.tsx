@@ -189,7 +189,7 @@ describe('PosterChat conversation', () => {
     fireEvent.click(within(document.querySelectorAll('.poster-bubble')[3] as HTMLElement).getByRole('button', { name: 'Regenerate' }));
     await settle();
     await answer({ message: '迟到的回答' }, 2);
-    expect(screen.getByRole('status')).toBeTruthy();
+    screen.getByRole('status');
     await answer({ message: '新的方案二' }, 3);
     expect(bubbles()).toEqual(['夏日海报', '方案一', '换成蓝色', '新的方案二']);
   });
@@ -223,7 +223,7 @@ describe('PosterChat conversation', () => {
     render(<PosterChat />);
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await settle();
-    const refusal = '当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。';
+    const refusal = '3 creations are already being generated. Wait for one of them to finish before starting a new one.';
     expect(bubbles()).toEqual([refusal]);
     expect(commands).not.toContain('generate_poster');
     // The refusal stays, and travels as an assistant turn without an image prompt.
@@ -256,7 +256,7 @@ describe('PosterChat conversation', () => {
     shell();
     useWorkflowStore.setState({ posterAspectRatio: 'auto' });
     render(<PosterChat />);
-    expect(screen.getByRole('button', { name: 'Custom', pressed: true })).toBeTruthy();
+    screen.getByRole('button', { name: 'Custom', pressed: true });
     await sendText('海报');
     expect(pending[0].request.aspectRatio).toBe('custom');
     expect((screen.getByRole('button', { name: '9:16' }) as HTMLButtonElement).disabled).toBe(true);
@@ -314,7 +314,7 @@ describe('PosterChat conversation', () => {
     await sendText('第一张');
     fireEvent.click(screen.getByRole('button', { name: 'New Chat' }));
     await answer({ message: '迟到的回答' });
-    expect(screen.getByText('AI Poster Studio')).toBeTruthy();
+    screen.getByText('AI Poster Studio');
     expect(bubbles()).toEqual([]);
     await sendText('第二张');
     expect(pending[1].request.sessionId).not.toBe(pending[0].request.sessionId);
@@ -402,7 +402,7 @@ describe('PosterChat saving', () => {
     expect(opened).not.toHaveBeenCalled();
     expect(fetchedUrls().filter((fetched) => !fetched.startsWith('/api/model-options'))).toEqual([]);
     expect(useSavedNotice.getState().notice).toEqual({ paths: ['/home/u/下载/poster-1700000000123.png'] });
-    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
+    screen.getByRole('button', { name: 'Saved!' });
   });
 
   // Fault: the saved mark's timer outlived the screen and set its state
@@ -415,7 +415,7 @@ describe('PosterChat saving', () => {
       await posterWith('data:image/png;base64,iVBORw0KGgo=');
       fireEvent.click(screen.getByRole('button', { name: 'Save' }));
       await settle();
-      expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
+      screen.getByRole('button', { name: 'Saved!' });
       cleanup();
       expect(vi.getTimerCount()).toBe(0);
     } finally {
@@ -448,7 +448,7 @@ describe('PosterChat saving', () => {
     await settle();
     expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
     expect(fetchedUrls().filter((url) => url !== '/api/poster/chat' && !url.startsWith('/api/model-options'))).toEqual([]);
-    expect(screen.getByRole('button', { name: 'Saved!' })).toBeTruthy();
+    screen.getByRole('button', { name: 'Saved!' });
   });
 
   it('outside the shell a remote poster is fetched through the download path', async () => {

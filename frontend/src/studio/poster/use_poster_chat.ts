@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
-import { CAPACITY_FALLBACK, ensureTaskCapacity } from '../../library/task_guard';
+import { capacityFallbackText, ensureTaskCapacity } from '../../library/task_guard';
 import { isDesktopShell } from '../../shared/bridge/shell_api';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
@@ -17,14 +17,13 @@ import {
   type PosterHistoryEntry,
 } from '../../generation/poster/poster_messages';
 import { selectedPosterRatio } from '../../generation/poster/poster_ratios';
-import { requestPoster } from '../../generation/poster/poster_request';
+import { requestPoster } from '../../generation/poster/api';
 import { savePosterImage } from '../../generation/poster/poster_save';
 import { showDebugLog, uploadReferenceImage } from './api';
 import { posterResult, restoredPosterTurn } from './poster_record';
 import { RequestSlot, type SlotTicket } from './request_slot';
 
 export const SAVED_MARK_MS = 1500;
-const SAVE_FAILED = '下载失败，请稍后重试';
 
 export function createPosterSessionId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
@@ -107,7 +106,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
     } catch (error) {
       append({
         role: 'assistant',
-        content: toUserMessage(error, CAPACITY_FALLBACK),
+        content: toUserMessage(error, capacityFallbackText()),
         messageIndex: nextMessageIndex(messagesNow.current),
       });
       return false;
@@ -290,7 +289,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   const uploadFiles = async (files: File[]) => {
     for (const file of files) {
       try {
-        const uploaded = await uploadReferenceImage(file, `上传图片 ${file.name} 失败`);
+        const uploaded = await uploadReferenceImage(file, t('posterUploadFailed', { name: file.name }));
         attach(uploaded.url);
       } catch (error) {
         console.error('Upload failed:', error);
@@ -309,7 +308,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
       const saved = await savePosterImage(url);
       if (saved) announceSaved([saved]);
     } catch (error) {
-      alertDialog(toUserMessage(error, SAVE_FAILED));
+      alertDialog(toUserMessage(error, t('posterSaveFailed')));
       return;
     }
     setSavedUrl(url);

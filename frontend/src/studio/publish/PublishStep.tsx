@@ -1,5 +1,6 @@
 import { AlertCircle, BookOpen, Check, CheckCircle2, Code, Copy, Loader2, Send, Smartphone } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { readStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
@@ -9,12 +10,11 @@ import { PUBLISH_TEMPLATE_KEY, runPublish } from './publish_run';
 import './PublishStep.css';
 
 // Step 4: the user picks a platform, writes the cURL template of the
-// automation that posts, and publishes. The screen's texts are Chinese in
-// both languages. It works on the workflow store.
+// automation that posts, and publishes. It works on the workflow store.
 
 const PLATFORMS = [
-  { id: 'xiaohongshu', name: '小红书', Icon: Smartphone, tone: 'is-red' },
-  { id: 'wechat', name: '微信公众号', Icon: BookOpen, tone: 'is-green' },
+  { id: 'xiaohongshu', nameKey: 'publishPlatformXhs', Icon: Smartphone, tone: 'is-red' },
+  { id: 'wechat', nameKey: 'publishPlatformWechat', Icon: BookOpen, tone: 'is-green' },
 ] as const;
 
 const TEMPLATE_PLACEHOLDER = [
@@ -43,6 +43,7 @@ interface PublishStepProps {
 const store = () => useWorkflowStore.getState();
 
 export default function PublishStep({ serviceOrigin }: PublishStepProps) {
+  const { t } = useTranslation();
   const finalContent = useWorkflowStore((state) => state.finalContent);
   const contentType = useWorkflowStore((state) => state.outlineData?.type ?? state.contentType);
   const [platform, setPlatform] = useState('');
@@ -64,12 +65,12 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
     return () => clearTimeout(timer);
   }, [copied]);
 
-  const previewJson = JSON.stringify({ platform: platform || '请先选择平台', contentType, content: finalContent }, null, 2);
+  const previewJson = JSON.stringify({ platform: platform || t('publishPickPlatform'), contentType, content: finalContent }, null, 2);
 
   const publish = async () => {
     if (!platform) return;
     if (!template.trim()) {
-      alertDialog('请输入发布接口配置 (cURL)');
+      alertDialog(t('publishTemplateMissing'));
       return;
     }
     setBusy(true);
@@ -105,65 +106,69 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
       )}
       <header className="publish-header">
         <div>
-          <h2>一键分发与发布</h2>
-          <p>选择您要投放的平台，我们将把生成好的内容进行发布。</p>
+          <h2>{t('publishTitle')}</h2>
+          <p>{t('publishDesc')}</p>
         </div>
         <button type="button" onClick={() => store().setCurrentStep(1)}>
-          返回首页
+          {t('publishBackHome')}
         </button>
         <button type="button" onClick={() => store().setCurrentStep(3)}>
-          返回上一步
+          {t('publishBack')}
         </button>
         <button type="button" className="primary" disabled={!platform || busy} onClick={() => void publish()}>
           {busy ? <Loader2 size={15} className="spin" aria-hidden /> : <Send size={15} aria-hidden />}
-          {busy ? '投递中...' : '确认发布'}
+          {busy ? t('publishSending') : t('publishConfirm')}
         </button>
       </header>
       <section className="publish-card">
         <div className="publish-card-head">
           <h3>
             <Send size={17} aria-hidden />
-            投放目标平台
+            {t('publishPlatforms')}
           </h3>
           <button type="button" onClick={() => setPreviewOpen(true)}>
             <Code size={15} aria-hidden />
-            预览发布数据
+            {t('publishPreview')}
           </button>
         </div>
-        <div className="publish-platforms" role="radiogroup" aria-label="投放目标平台">
-          {PLATFORMS.map(({ id, name, Icon, tone }) => (
+        <div className="publish-platforms" role="radiogroup" aria-label={t('publishPlatforms')}>
+          {PLATFORMS.map(({ id, nameKey, Icon, tone }) => (
             <button key={id} type="button" role="radio" aria-checked={platform === id} className={platform === id ? 'is-chosen' : ''} onClick={() => setPlatform(id)}>
               <Icon size={22} className={tone} aria-hidden />
-              {name}
+              {t(nameKey)}
             </button>
           ))}
         </div>
         <label>
-          发布接口配置 (cURL)
+          {t('publishTemplateLabel')}
           <textarea rows={8} wrap="off" spellCheck={false} value={template} placeholder={TEMPLATE_PLACEHOLDER} onChange={(event) => setTemplate(event.target.value)} />
         </label>
         <p className="publish-help">
-          cURL 模板是一条调用你的自动化发布服务的命令（通常从该服务的接口文档复制），发布时会把内容填入其中的变量后发送。
+          {t('publishTemplateHelp')}
         </p>
         <p className="publish-help">
-          <strong>可使用变量</strong> <code>{'{{publish_data}}'}</code> 作为整体数据publishData，也可使用<code>{'{{platform}}'}</code>、
-          <code>{'{{contentType}}'}</code>、<code>{'{{content}}'}</code>对应数据中的platform、contentType、content字段
+          <strong>{t('publishVariables')}</strong> <code>{'{{publish_data}}'}</code> {t('publishVariablesWhole')}{' '}
+          <code>{'{{platform}}'}</code>
+          {t('publishListSeparator')}
+          <code>{'{{contentType}}'}</code>
+          {t('publishListSeparator')}
+          <code>{'{{content}}'}</code> {t('publishVariablesFields')}
         </p>
       </section>
       {previewOpen && (
         <div className="publish-dialog-backdrop">
-          <div role="dialog" aria-label="发布数据" className="publish-dialog">
+          <div role="dialog" aria-label={t('publishData')} className="publish-dialog">
             <header>
               <h3>
                 <Code size={17} aria-hidden />
-                发布数据
+                {t('publishData')}
               </h3>
-              <button type="button" aria-label="关闭" onClick={() => setPreviewOpen(false)}>✕</button>
+              <button type="button" aria-label={t('publishClose')} onClick={() => setPreviewOpen(false)}>✕</button>
             </header>
             <pre>{previewJson}</pre>
             <button type="button" onClick={() => void copyPreview()}>
               {copied ? <Check size={15} aria-hidden /> : <Copy size={15} aria-hidden />}
-              {copied ? '已复制' : '复制 JSON'}
+              {copied ? t('publishCopied') : t('publishCopyJson')}
             </button>
           </div>
         </div>

@@ -1,8 +1,6 @@
-import { invokeLocalRequired, isDesktopRuntime } from '../../shared/bridge/command_calls';
-import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
-import { gatewayAccessKey } from '../../shared/gateway_credential';
-import { readStored } from '../../shared/storage';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import type { FinalContent, MediaItem } from '../../shared/workflow_snapshot';
+import { uploadForPublish } from './api';
 
 // Before publishing, every local media file of the content gets a public URL
 // (uploaded once per path and run); the content sent out names the public
@@ -56,15 +54,11 @@ export async function resolvePublicUrl(item: MediaItem, index: number, cache: Ma
   if (!path) return '';
   const cached = cache.get(path);
   if (cached) return cached;
-  const answer = await invokeLocalRequired('upload_asset_to_r2', {
-    request: {
-      accessKey: gatewayAccessKey(),
-      deviceId: readStored(DEVICE_ID_KEY) ?? '',
-      path,
-      filename: publishFileName(item, index),
-      mimeType: guessPublishMimeType(item),
-      purpose: 'publish',
-    },
+  const answer = await uploadForPublish({
+    path,
+    filename: publishFileName(item, index),
+    mimeType: guessPublishMimeType(item),
+    purpose: 'publish',
   });
   const publicUrl = nonEmptyText(answer.publicUrl).trim();
   if (!publicUrl) throw new Error('R2 上传成功但没有返回 publicUrl');

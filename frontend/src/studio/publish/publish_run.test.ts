@@ -117,6 +117,25 @@ describe('runPublish', () => {
     expect(received).toHaveLength(sent);
   });
 
+  it.each([
+    { label: 'a 200 answer with an error status', status: 200 },
+    { label: 'an error status', status: 500 },
+  ])('shows no template secret the service echoes back, for $label', async ({ status }) => {
+    installFakeShell(() => ({ publicUrl: 'https://r2.example/a.png' }));
+    const template = `curl -X POST 'https://hooks.example/run?key=hook-secret-1' -H 'X-Token: tok-12345' --data-raw '{"inputs": {"publishData": {{publish_data}}}}'`;
+    const echoed = "curl 'https://hooks.example/run?key=hook-secret-1' -H 'X-Token: tok-12345' exited 6";
+    replies.push({ status, body: JSON.stringify({ status: 'error', detail: echoed }) });
+    const consoleLines = (['log', 'warn', 'error'] as const).map((name) => vi.spyOn(console, name).mockImplementation(() => undefined));
+    const failure = await runPublish({ platform: 'wechat', contentType: 'article', finalContent: CONTENT, template, serviceOrigin: origin, onContentUpdated: vi.fn() }).then(
+      () => null,
+      (error: Error) => error.message,
+    );
+    expect(failure).toContain('exited 6');
+    const shown = JSON.stringify([failure, ...consoleLines.flatMap((spy) => spy.mock.calls)]);
+    expect(shown).not.toContain('hook-secret-1');
+    expect(shown).not.toContain('tok-12345');
+  });
+
   it('outside the shell sends the content as it is, and no content as null', async () => {
     vi.spyOn(console, 'log').mockImplementation(() => undefined);
     const args = { platform: 'wechat', contentType: 'image', template: `curl -d '{"c": {{content}}}'`, serviceOrigin: origin, onContentUpdated: vi.fn() };

@@ -1,5 +1,6 @@
 import { writeStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
+import { postToPublishService } from './api';
 import { judgePublishAnswer } from './publish_answer';
 import { uploadMediaForPublish } from './publish_media';
 import {
@@ -55,15 +56,11 @@ export async function runPublish(request: PublishRequest): Promise<string> {
   if (!filled.ok) throw new Error(filled.error);
   if (filled.warning) console.warn(filled.warning);
 
-  const response = await fetch(`${request.serviceOrigin ?? PUBLISH_SERVICE_ORIGIN}/api/publish`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ curl_command: filled.command }),
-  });
+  const response = await postToPublishService(request.serviceOrigin ?? PUBLISH_SERVICE_ORIGIN, filled.command);
   // The service may echo the filled command: its answer is shown and logged
   // only with the template's secrets masked.
   const secrets = templateSecrets(request.template);
-  const body = maskTemplateSecrets(await response.text(), secrets);
+  const body = maskTemplateSecrets(response.text, secrets);
   const verdict = judgePublishAnswer(response.status, body);
   if (!verdict.ok) {
     console.error(response.ok ? 'Publish result:' : 'Backend error response:', body);

@@ -48,12 +48,12 @@ describe('item cards', () => {
     render(<GenerationResultsStep />);
     const cover = await screen.findByRole('img', { name: 'P1 封面' });
     expect(cover.className).toContain('result-media-hidden');
-    expect(within(screen.getByTestId('result-0')).getByText('正在加载成片...')).toBeTruthy();
+    within(screen.getByTestId('result-0')).getByText('正在加载成片...');
     fireEvent.load(cover);
     expect(cover.className).not.toContain('result-media-hidden');
     fireEvent.error(screen.getByRole('img', { name: 'P2 结尾' }));
-    expect(within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成')).toBeTruthy();
-    expect(within(screen.getByTestId('result-1')).getByText('内容')).toBeTruthy();
+    within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成');
+    within(screen.getByTestId('result-1')).getByText('内容');
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
@@ -67,11 +67,11 @@ describe('item cards', () => {
       await vi.advanceTimersByTimeAsync(SLOW_ITEM_MS + 1500);
     });
     const card = screen.getByTestId('result-0');
-    expect(within(card).getByText('已运行 3分01秒')).toBeTruthy();
-    expect(within(card).getByTitle('停止当前生成任务')).toBeTruthy();
+    within(card).getByText('已运行 3分01秒');
+    within(card).getByTitle('停止当前生成任务');
     expect(within(card).queryByText('停止此张')).toBeNull();
     fireEvent.click(within(card).getByTitle('停止当前生成任务'));
-    expect(within(card).getByText('已停止生成，可点击刷新重新生成')).toBeTruthy();
+    within(card).getByText('已停止生成，可点击刷新重新生成');
   });
 });
 
@@ -99,7 +99,7 @@ describe('page edits', () => {
     const brief = within(card).getByRole('textbox', { name: '卡片大纲' });
     fireEvent.change(brief, { target: { value: '   ' } });
     fireEvent.click(within(card).getByRole('button', { name: '保存并重生成' }));
-    expect(within(card).getByRole('textbox', { name: '卡片大纲' })).toBeTruthy();
+    within(card).getByRole('textbox', { name: '卡片大纲' });
     fireEvent.change(brief, { target: { value: ' 标题：新的结尾 ' } });
     await act(async () => {
       fireEvent.click(within(card).getByRole('button', { name: '保存并重生成' }));
@@ -136,7 +136,7 @@ describe('an article', () => {
       ],
     });
     render(<GenerationResultsStep />);
-    expect(screen.getByLabelText('文章编辑器')).toBeTruthy();
+    screen.getByLabelText('文章编辑器');
     expect(screen.getByTestId('illustration-2').dataset.status).toBe('failed');
     fireEvent.click(screen.getByRole('button', { name: 'Download All' }));
     await vi.waitFor(() => expect(bodies).toHaveLength(1));
@@ -160,7 +160,7 @@ describe('a failed copy', () => {
     reopened({ type: 'article' }, { articleTitle: '我的标题', mediaItems: [] });
     render(<GenerationResultsStep />);
     const alert = await screen.findByRole('alert');
-    expect(screen.getByDisplayValue('我的标题')).toBeTruthy();
+    screen.getByDisplayValue('我的标题');
     expect(screen.queryByDisplayValue(/network_error/)).toBeNull();
     for (const name of ['Publish', 'Download All']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
     fail = false;

@@ -1,10 +1,9 @@
-import { apiFetch, jsonRequestHeaders } from '../../shared/bridge/request_helpers';
-import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
 import { contentText } from '../skills/json_text';
 import { skillMessageContent } from '../skills/skill_answers';
 import { callSkill } from '../skills/skill_client';
 import { sanitizeSkillParams } from '../skills/skill_params';
+import { webCopyStream } from './api';
 
 export const NO_COPY_TEXT = 'Flowyard 没有返回文案内容';
 export const IMAGE_TITLE_LIMIT = 20;
@@ -139,15 +138,7 @@ export async function streamCopywriting(
   signal: AbortSignal,
   onText: (text: string) => void,
 ): Promise<void> {
-  const response = await apiFetch('/api/generate/article', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({ outline, ...(Object.keys(overrides).length > 0 && { model_overrides: overrides }) }),
-    signal,
-  });
-  if (!response.ok) throw await apiErrorFromResponse(response, COPY_FAILED_TEXT);
-  if (!response.body) throw new Error(COPY_FAILED_TEXT);
-  const reader = response.body.getReader();
+  const reader = (await webCopyStream(outline, overrides, signal, COPY_FAILED_TEXT)).getReader();
   const decoder = new TextDecoder();
   let text = '';
   for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {

@@ -1,8 +1,7 @@
-import { desktopBridge } from '../../shared/bridge/desktop_bridge';
-import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
 import { textDataUrl } from '../../shared/bridge/saved_files';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { announceSaved } from '../../shared/ui/saved_notice';
+import { isDesktop, saveToDownloadFolder, webDownload, webZipDownload } from './api';
 import type { ResultItem } from './run_items';
 
 export interface DownloadAsset {
@@ -79,15 +78,12 @@ const MARKDOWN_TYPE = 'text/markdown;charset=utf-8';
 // Inside the shell each file lands in the download folder, and the page says where.
 export async function downloadItem(address: string, name: string): Promise<void> {
   try {
-    if ((await desktopBridge.isDesktopRuntime()) || /^(asset:|file:|\/)/i.test(address.trim())) {
-      const saved = await desktopBridge.downloadFile(address, name);
+    if ((await isDesktop()) || /^(asset:|file:|\/)/i.test(address.trim())) {
+      const saved = await saveToDownloadFolder(address, name);
       if (saved) announceSaved([saved]);
       return;
     }
-    const query = new URLSearchParams({ url: address, filename: name });
-    const response = await apiFetch(`/api/generate/download?${query.toString()}`, { headers: requestHeaders() });
-    if (!response.ok) throw new Error('Download failed');
-    saveBlob(await response.blob(), name);
+    saveBlob(await webDownload(address, name), name);
   } catch (error) {
     console.error('Download failed', error);
     alertDialog('下载失败，请稍后重试');
@@ -97,12 +93,12 @@ export async function downloadItem(address: string, name: string): Promise<void>
 export async function downloadAll(type: string, plan: DownloadPlan): Promise<void> {
   if (plan.assets.length === 0 && plan.textFiles.length === 0) return;
   try {
-    if (await desktopBridge.isDesktopRuntime()) {
+    if (await isDesktop()) {
       const saved: string[] = [];
       try {
-        for (const asset of plan.assets) saved.push((await desktopBridge.downloadFile(asset.url, asset.filename)) ?? '');
+        for (const asset of plan.assets) saved.push((await saveToDownloadFolder(asset.url, asset.filename)) ?? '');
         for (const file of plan.textFiles)
-          saved.push((await desktopBridge.downloadFile(textDataUrl(file.content, MARKDOWN_TYPE), file.filename)) ?? '');
+          saved.push((await saveToDownloadFolder(textDataUrl(file.content, MARKDOWN_TYPE), file.filename)) ?? '');
       } finally {
         // What was saved before a failure is where the page says.
         announceSaved(saved.filter(Boolean));
@@ -110,13 +106,7 @@ export async function downloadAll(type: string, plan: DownloadPlan): Promise<voi
       return;
     }
     const filename = `${type}_创作包.zip`;
-    const response = await apiFetch('/api/generate/download_zip', {
-      method: 'POST',
-      headers: jsonRequestHeaders(),
-      body: JSON.stringify({ filename, assets: plan.assets, text_files: plan.textFiles }),
-    });
-    if (!response.ok) throw new Error('Zip download failed');
-    saveBlob(await response.blob(), filename);
+    saveBlob(await webZipDownload({ filename, assets: plan.assets, text_files: plan.textFiles }), filename);
   } catch (error) {
     console.error('Zip download failed', error);
     alertDialog('一键下载失败，请稍后重试');

@@ -1,6 +1,6 @@
-import { invokeLocalOnly } from '../../shared/bridge/command_calls';
 import { loadLocalHistory } from '../../library/history';
 import { snapshotWorkflow, useWorkflowStore } from '../workspace/store';
+import { deleteUnreferencedMedia } from './api';
 
 // A file generated for an answer nobody takes any more (the item was
 // stopped or generated again meanwhile) is referred to by nothing. The
@@ -9,11 +9,8 @@ import { snapshotWorkflow, useWorkflowStore } from '../workspace/store';
 // while the open workspace and every stored creation count as referring.
 export async function discardDroppedMedia(path: string | undefined): Promise<void> {
   if (!path) return;
-  await invokeLocalOnly('db_delete_history', {
-    request: {
-      id: `dropped-${Date.now()}`,
-      snapshot: { finalContent: { mediaItems: [{ path }] } },
-      remainingSnapshots: [snapshotWorkflow(useWorkflowStore.getState()), ...loadLocalHistory().map((record) => record.snapshot)],
-    },
-  });
+  await deleteUnreferencedMedia({ finalContent: { mediaItems: [{ path }] } }, [
+    snapshotWorkflow(useWorkflowStore.getState()),
+    ...loadLocalHistory().map((record) => record.snapshot),
+  ]);
 }

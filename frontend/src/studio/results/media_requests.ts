@@ -1,11 +1,8 @@
-import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import { convertLocalPath } from '../../shared/bridge/file_sources';
-import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
-import { gatewayAccessKey } from '../../shared/gateway_credential';
-import { readStored } from '../../shared/storage';
 import type { ModelOverrides, OutlineData, OutlineScene, WorldEntry } from '../../shared/workflow_snapshot';
 import { generateMediaPrompt, generateXhsImagePrompt } from '../skills/media_prompts';
 import { abortError } from '../workspace/run_guard';
+import { generateImageAsset, generateVideoAsset } from './api';
 import { discardDroppedMedia } from './dropped_media';
 import { mergedTarget, type GenerationMode } from './results_outline';
 import {
@@ -40,14 +37,6 @@ export function firstUsableUrl(list: unknown): string | undefined {
   return Array.isArray(list) ? (list.find(isUsableUrl) as string | undefined)?.trim() : undefined;
 }
 
-function requestBase(overrides: ModelOverrides) {
-  return {
-    accessKey: gatewayAccessKey(),
-    deviceId: readStored(DEVICE_ID_KEY) ?? '',
-    ...(Object.keys(overrides).length > 0 && { modelOverrides: overrides as Record<string, string> }),
-  };
-}
-
 function checkSignal(signal?: AbortSignal) {
   if (signal?.aborted) throw abortError();
 }
@@ -73,9 +62,7 @@ interface ImageRequest {
 
 export async function requestImageAsset(request: ImageRequest, overrides: ModelOverrides, signal?: AbortSignal): Promise<ItemMedia> {
   checkSignal(signal);
-  const answer = await invokeLocalRequired('generate_image_asset', {
-    request: { ...requestBase(overrides), ...present(request) },
-  });
+  const answer = await generateImageAsset(present(request), overrides);
   checkAnswerWanted(signal, answer?.path);
   if (!answer?.url) throw new Error('图片生成成功但没有返回图片地址');
   const url = (answer.path && convertLocalPath(answer.path)) || answer.url;
@@ -93,9 +80,7 @@ interface VideoRequest {
 
 export async function requestVideoAsset(request: VideoRequest, overrides: ModelOverrides, signal?: AbortSignal): Promise<ItemMedia> {
   checkSignal(signal);
-  const answer = await invokeLocalRequired('generate_video_asset', {
-    request: { ...requestBase(overrides), ...present(request) },
-  });
+  const answer = await generateVideoAsset(present(request), overrides);
   checkAnswerWanted(signal, answer?.path);
   if (!answer?.url) throw new Error('视频生成成功但没有返回视频地址');
   if (!answer.path) return { url: answer.url };

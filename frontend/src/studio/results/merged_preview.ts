@@ -1,4 +1,4 @@
-import { desktopBridge } from '../../shared/bridge/desktop_bridge';
+import { isDesktop, mergeVideos } from './api';
 import { allCompleted, type ResultItem } from './run_items';
 
 // The clips a merged preview is made of, in item order.
@@ -19,8 +19,8 @@ export interface MergedPreview {
 // The merged file, or null when the merge gave none. The preview it
 // replaces is deleted, so previews do not pile up in the cache.
 export async function mergePreview(inputs: string[], replaces?: string): Promise<MergedPreview | null> {
-  if (!(await desktopBridge.isDesktopRuntime())) return null;
-  const answer = await desktopBridge.mergeVideos(inputs, replaces);
+  if (!(await isDesktop())) return null;
+  const answer = await mergeVideos(inputs, replaces);
   if (!answer || typeof answer.url !== 'string' || answer.url === '') return null;
   return { url: answer.url, path: typeof answer.path === 'string' ? answer.path : '' };
 }

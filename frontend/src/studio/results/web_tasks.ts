@@ -1,7 +1,7 @@
-import { apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
-import { ApiError, apiErrorFromResponse, ensureOk, toUserMessage } from '../../shared/errors/user_message';
+import { toUserMessage } from '../../shared/errors/user_message';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
 import { abortError } from '../workspace/run_guard';
+import { postWebTask, postWebTaskCancel, webTaskStatus, type TaskStatus } from './api';
 import { BATCH_FAILED_TEXT, SINGLE_FAILED_TEXT, type ResultItem } from './run_items';
 import { backendGenerationMode } from './video_modes';
 
@@ -11,46 +11,17 @@ export const POLL_MS = 1500;
 export const FAILED_POLLS_LIMIT = 3;
 const TERMINAL = new Set(['completed', 'failed', 'cancelled']);
 
-export interface TaskResult {
-  index?: number;
-  url?: string;
-  status?: string;
-  error?: string;
-}
-
-export interface TaskStatus {
-  status?: string;
-  results?: TaskResult[];
-  error?: string;
-}
-
 export async function startWebTask(outline: OutlineData, ids: number[], overrides: ModelOverrides): Promise<string> {
-  const response = await apiFetch('/api/generate', {
-    method: 'POST',
-    headers: jsonRequestHeaders(),
-    body: JSON.stringify({
-      outline,
-      items: ids,
-      ...(outline.type === 'content_video' && { generation_mode: backendGenerationMode(outline) }),
-      ...(Object.keys(overrides).length > 0 && { model_overrides: overrides }),
-    }),
+  return postWebTask({
+    outline,
+    items: ids,
+    ...(outline.type === 'content_video' && { generation_mode: backendGenerationMode(outline) }),
+    ...(Object.keys(overrides).length > 0 && { model_overrides: overrides }),
   });
-  await ensureOk(response, 'Generation Error');
-  return String(((await response.json()) as { task_id?: unknown }).task_id ?? '');
 }
 
 export function cancelWebTask(taskId: string): void {
-  apiFetch(`/api/generate/cancel/${encodeURIComponent(taskId)}`, { method: 'POST', headers: requestHeaders() })
-    .then(async (response) => {
-      if (!response.ok) throw await apiErrorFromResponse(response, 'Cancel failed');
-    })
-    .catch((error: unknown) => console.warn('Cancel generation task failed', error));
-}
-
-async function taskStatus(taskId: string): Promise<TaskStatus> {
-  const response = await fetch(`/api/generate/status/${encodeURIComponent(taskId)}`);
-  if (!response.ok) throw new ApiError('Status failed', response.status, null);
-  return (await response.json()) as TaskStatus;
+  postWebTaskCancel(taskId).catch((error: unknown) => console.warn('Cancel generation task failed', error));
 }
 
 export function isTerminal(status: string | undefined): boolean {
@@ -90,7 +61,7 @@ export async function followWebTask(taskId: string, signal: AbortSignal, onStatu
     await sleep(POLL_MS, signal);
     let task: TaskStatus;
     try {
-      task = await taskStatus(taskId);
+      task = await webTaskStatus(taskId);
     } catch (error) {
       if (signal.aborted) throw abortError();
       console.error(error);

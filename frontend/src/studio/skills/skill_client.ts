@@ -3,7 +3,7 @@ import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
-import { configuredGatewayBase, executeSkillInShell } from './api';
+import { configuredGatewayBase, executeSkillInShell, postSkillToGateway } from './api';
 
 export const SKILL_APP_ID = 'tessellarium';
 // The gateway's origin is a deployment value, like the native side's default.
@@ -65,15 +65,7 @@ async function configuredSkillBase(): Promise<string> {
 async function callGatewayDirectly(request: SkillExecuteRequest, callerSignal?: AbortSignal): Promise<unknown> {
   const timed = withSkillTimeout(callerSignal);
   try {
-    const response = await fetch(`${await configuredSkillBase()}/api/skills/execute`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(request),
-      signal: timed.signal,
-      // The body carries the credential: a redirect would hand it to
-      // wherever the answer points, so none is followed.
-      redirect: 'error',
-    });
+    const response = await postSkillToGateway(await configuredSkillBase(), request, timed.signal);
     if (!response.ok) throw await apiErrorFromResponse(response, SKILL_FAILED_TEXT);
     return (await response.json()) as unknown;
   } catch (error) {

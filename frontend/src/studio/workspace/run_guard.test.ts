@@ -5,6 +5,7 @@ import { claimWorkspace, isAbortError, startStudioRun } from './run_guard';
 import { useWorkflowStore } from './store';
 
 afterEach(() => {
+  window.dispatchEvent(new Event('pageshow'));
   useWorkflowStore.setState(useWorkflowStore.getInitialState(), true);
   localStorage.clear();
 });
@@ -19,6 +20,7 @@ describe('studio run guard', () => {
     { name: 'a hand-off replaces the input', meanwhile: () => store().setInputData('trend', 'image') },
     { name: 'the outline is replaced', meanwhile: () => store().setOutlineData({ ...provisional }) },
     { name: 'another record becomes active', meanwhile: () => setActiveHistoryId('record-b') },
+    { name: 'the page is going away', meanwhile: () => window.dispatchEvent(new Event('pagehide')) },
   ])('a run stops being current when $name', ({ meanwhile }) => {
     setActiveHistoryId('record-a');
     const run = startStudioRun();

@@ -17,6 +17,17 @@ export interface WorkspaceClaim {
   claimRecord(id: string): void;
 }
 
+// Once the page is going away (a reload, the window closing), a call it broke
+// off is no answer: nothing of it is saved, so a running outline stays running
+// and the next start offers to retry or stop it.
+let pageLeaving = false;
+if (typeof window !== 'undefined') {
+  // Chromium breaks off the page's calls on a reload before its pagehide.
+  window.addEventListener('beforeunload', () => (pageLeaving = true));
+  window.addEventListener('pagehide', () => (pageLeaving = true));
+  window.addEventListener('pageshow', () => (pageLeaving = false));
+}
+
 export function claimWorkspace(): WorkspaceClaim {
   const epoch = useWorkflowStore.getState().workspaceEpoch;
   let record: string | undefined;
@@ -24,7 +35,7 @@ export function claimWorkspace(): WorkspaceClaim {
   return {
     holds() {
       const state = useWorkflowStore.getState();
-      if (state.workspaceEpoch !== epoch) return false;
+      if (pageLeaving || state.workspaceEpoch !== epoch) return false;
       if (outline !== undefined && state.outlineData !== outline) return false;
       return record === undefined || getLocalActiveHistoryId() === record;
     },

@@ -1,7 +1,6 @@
-import { Save, Trash2, X } from 'lucide-react';
+import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { COOKIE_FIELDS } from '../../shared/cookies/cookie_fields';
-import { CookieField } from '../../shared/cookies/CookieField';
+import { CookieFieldList, CookieFormFooter } from '../../shared/cookies/CookieForm';
 import type { CookiePlatform, TrendCookies } from '../../shared/cookies/platform_cookies';
 import { DEFAULT_RSSHUB_BASE_URL, MIN_CACHE_TTL_MINUTES } from '../trend_settings';
 
@@ -66,28 +65,9 @@ export function TrendSettingsPanel({ draft, saved, onDraft, onCacheBlur, onFileE
             <p>{t('rsshubSettingsDesc', { min: MIN_CACHE_TTL_MINUTES })}</p>
           </div>
           <p className="trend-note">{t('cookieSecurityNote')}</p>
-          {COOKIE_FIELDS.map((field) => (
-            <CookieField
-              key={field.id}
-              label={t(field.labelKey)}
-              placeholder={t(field.placeholderKey)}
-              value={draft.cookies[field.id]}
-              onChange={(value) => setCookie(field.id, value)}
-              onFileError={onFileError}
-            />
-          ))}
+          <CookieFieldList cookies={draft.cookies} onChange={setCookie} onFileError={onFileError} />
         </div>
-        <footer>
-          <span>{saved ? t('cookieSaved') : t('cookieLocalOnly')}</span>
-          <button type="button" onClick={onClear}>
-            <Trash2 size={14} aria-hidden />
-            {t('clearCookies')}
-          </button>
-          <button type="button" className="primary" onClick={onSave}>
-            <Save size={14} aria-hidden />
-            {t('saveCookies')}
-          </button>
-        </footer>
+        <CookieFormFooter saved={saved} onSave={onSave} onClear={onClear} />
       </section>
     </div>
   );

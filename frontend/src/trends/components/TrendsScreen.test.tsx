@@ -88,16 +88,16 @@ describe('TrendsScreen', () => {
     const shell = holdCommands();
     render(<TrendsScreen onUseItem={async () => {}} />);
     await settle();
-    expect(screen.getByText('Cached story')).toBeTruthy();
+    screen.getByText('Cached story');
     expect(screen.queryByText('Loading...')).toBeNull();
     expect(shell.of('get_private_trends')).toHaveLength(0);
     expect(shell.of('get_trends')[0].args).toEqual({ category: null, rsshubBaseUrl: null });
     shell.of('get_trends')[0].reply.resolve(PUBLIC);
     await settle();
-    expect(screen.getByText('Rust ships')).toBeTruthy();
+    screen.getByText('Rust ships');
     const stale = screen.getByText('old').closest('article')!;
-    expect(within(stale).getByText(/· stale/)).toBeTruthy();
-    expect(within(stale).getByText('Source error')).toBeTruthy();
+    within(stale).getByText(/· stale/);
+    within(stale).getByText('Source error');
     const stored = JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!);
     expect(stored.payload.cards.map((entry: TrendCard) => entry.sourceId)).toEqual(['hn', 'bbc', 'old']);
   });
@@ -106,7 +106,7 @@ describe('TrendsScreen', () => {
     const shell = holdCommands();
     render(<TrendsScreen onUseItem={async () => {}} />);
     await settle();
-    expect(screen.getByText('Loading...')).toBeTruthy();
+    screen.getByText('Loading...');
     expect(screen.queryByRole('tab')).toBeNull();
     shell.of('get_trends')[0].reply.resolve(PUBLIC);
     await settle();
@@ -118,18 +118,18 @@ describe('TrendsScreen', () => {
 
     const search = screen.getByPlaceholderText('Search titles, summaries, and sources');
     fireEvent.change(search, { target: { value: 'COMPILER' } });
-    expect(screen.getByText('Rust ships')).toBeTruthy();
+    screen.getByText('Rust ships');
     expect(screen.queryByText('Zig')).toBeNull();
     fireEvent.change(search, { target: { value: 'hacker' } });
-    expect(screen.getByText('Rust ships')).toBeTruthy();
-    expect(screen.getByText('Zig')).toBeTruthy();
-    expect(screen.getByText('Own page')).toBeTruthy();
+    screen.getByText('Rust ships');
+    screen.getByText('Zig');
+    screen.getByText('Own page');
     fireEvent.change(search, { target: { value: 'nothing like it' } });
-    expect(screen.getByText('No items yet')).toBeTruthy();
+    screen.getByText('No items yet');
 
     fireEvent.click(tabs[1]);
     expect((search as HTMLInputElement).value).toBe('');
-    expect(screen.getByText('Elections')).toBeTruthy();
+    screen.getByText('Elections');
   });
 
   it('follows only web links: a javascript: item is plain text, a web item opens the sandboxed preview', async () => {
@@ -141,11 +141,11 @@ describe('TrendsScreen', () => {
     const zig = screen.getByText('Zig');
     expect(zig.tagName).toBe('SPAN');
     expect(within(zig.closest('li')!).queryByText('Open')).toBeNull();
-    expect(within(zig.closest('li')!).getByText('2')).toBeTruthy();
+    within(zig.closest('li')!).getByText('2');
     // The page's own origin is never framed: a framed page would share it.
     const own = screen.getByText('Own page');
     expect(own.tagName).toBe('SPAN');
-    expect(within(own.closest('li')!).getByText('7')).toBeTruthy();
+    within(own.closest('li')!).getByText('7');
     const rust = screen.getByText('Rust ships').closest('li')!;
     expect(within(rust).getByText('Open').closest('a')!.getAttribute('href')).toBe('https://news.example.org/rust');
 
@@ -198,13 +198,11 @@ describe('TrendsScreen', () => {
     });
     shell.of('get_trends')[0].reply.resolve(answer([], { publicStatus: { available: 0, failed: 3, missing: 0, total: 3 } }));
     await settle();
-    expect(screen.getByText('热搜一')).toBeTruthy();
-    expect(screen.getByText('Some private sources failed: 抖音热榜(douyin: empty)；private_bilibili_popular')).toBeTruthy();
-    expect(
-      screen.getByText(
-        'Public RSSHub sources are temporarily unavailable. Private cookie sources are still shown. Public sources: 0/3 available, 3 failed, 0 pending.',
-      ),
-    ).toBeTruthy();
+    screen.getByText('热搜一');
+    screen.getByText('Some private sources failed: 抖音热榜(douyin: empty)；private_bilibili_popular');
+    screen.getByText(
+      'Public RSSHub sources are temporarily unavailable. Private cookie sources are still shown. Public sources: 0/3 available, 3 failed, 0 pending.',
+    );
     expect(JSON.parse(localStorage.getItem(PRIVATE_CACHE_KEY)!).cookieSignature).toBe(
       trendCookieSignature({ ...emptyTrendCookies(), weibo: 'SUB=1' }),
     );
@@ -277,7 +275,7 @@ describe('TrendsScreen settings panel', () => {
     fireEvent.change(screen.getByLabelText('Weibo'), { target: { value: 'cookie: a=b' } });
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
-    expect(screen.getByText('Saved locally.')).toBeTruthy();
+    screen.getByText('Saved locally.');
     expect(JSON.parse(localStorage.getItem(TREND_SETTINGS_KEY)!)).toEqual({
       rsshubBaseUrl: 'https://rss.example.org',
       cacheTtlMinutes: 45,
@@ -287,25 +285,6 @@ describe('TrendsScreen settings panel', () => {
     expect((screen.getByLabelText('Weibo') as HTMLTextAreaElement).value).toBe('a=b');
     expect(shell.of('get_trends').at(-1)!.args).toEqual({ category: null, rsshubBaseUrl: 'https://rss.example.org' });
     expect(shell.of('get_private_trends').at(-1)!.args).toEqual({ request: { category: null, cookies: { weibo: 'a=b' } } });
-  });
-
-  it('pastes a cookie editor export as header text and a header as typed', async () => {
-    await openPanel();
-    const field = screen.getByLabelText('Douyin') as HTMLTextAreaElement;
-    const paste = (text: string) =>
-      fireEvent.paste(field, { clipboardData: { getData: () => text } });
-    expect(paste('[{"name":"ttwid","value":"1"},{"name":"sid","value":"2"}]')).toBe(false);
-    expect(field.value).toBe('ttwid=1; sid=2');
-    expect(paste('a=1; b=2')).toBe(true);
-  });
-
-  it('imports a cookie file as header text', async () => {
-    await openPanel();
-    const chooser = screen.getByLabelText('Bilibili Import file') as HTMLInputElement;
-    const file = new File(['.bilibili.com\tTRUE\t/\tFALSE\t0\tSESSDATA\tx1\n'], 'cookies.txt', { type: 'text/plain' });
-    fireEvent.change(chooser, { target: { files: [file] } });
-    await settle();
-    expect((screen.getByLabelText('Bilibili') as HTMLTextAreaElement).value).toBe('SESSDATA=x1');
   });
 });
 
@@ -339,7 +318,7 @@ describe('TrendsScreen superseded loads', () => {
     await settle();
     oldLoad.reply.resolve(answer([card('old', 'tech', [item('From the old base')])]));
     await settle();
-    expect(screen.getByText('From the new base')).toBeTruthy();
+    screen.getByText('From the new base');
     expect(screen.queryByText('From the old base')).toBeNull();
     expect(JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!).rsshubBaseUrl).toBe('https://rss.example.org');
   });

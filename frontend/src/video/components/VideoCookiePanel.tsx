@@ -1,7 +1,6 @@
-import { Save, Trash2, X } from 'lucide-react';
+import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { COOKIE_FIELDS } from '../../shared/cookies/cookie_fields';
-import { CookieField } from '../../shared/cookies/CookieField';
+import { CookieFieldList, CookieFormFooter } from '../../shared/cookies/CookieForm';
 import type { CookiePlatform, TrendCookies } from '../../shared/cookies/platform_cookies';
 
 interface VideoCookiePanelProps {
@@ -32,28 +31,9 @@ export function VideoCookiePanel({ cookies, saved, onChange, onFileError, onSave
         </header>
         <div className="video-cookie-body">
           <p className="video-cookie-note">{t('cookieSecurityNote')}</p>
-          {COOKIE_FIELDS.map((field) => (
-            <CookieField
-              key={field.id}
-              label={t(field.labelKey)}
-              placeholder={t(field.placeholderKey)}
-              value={cookies[field.id]}
-              onChange={(value) => onChange(field.id, value)}
-              onFileError={onFileError}
-            />
-          ))}
+          <CookieFieldList cookies={cookies} onChange={onChange} onFileError={onFileError} />
         </div>
-        <footer>
-          <span>{saved ? t('cookieSaved') : t('cookieLocalOnly')}</span>
-          <button type="button" onClick={onClear}>
-            <Trash2 size={14} aria-hidden />
-            {t('clearCookies')}
-          </button>
-          <button type="button" className="primary" onClick={onSave}>
-            <Save size={14} aria-hidden />
-            {t('saveCookies')}
-          </button>
-        </footer>
+        <CookieFormFooter saved={saved} onSave={onSave} onClear={onClear} />
       </section>
     </div>
   );

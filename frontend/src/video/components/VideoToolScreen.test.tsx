@@ -102,19 +102,19 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     localStorage.setItem(TREND_COOKIES_KEY, JSON.stringify({ ...emptyTrendCookies(), bilibili: 'SESSDATA=s', douyin: 'd=1' }));
     const invoke = shell({ parse_video: () => parsed() });
     render(<VideoToolScreen />);
-    expect(screen.getByText('No matching saved cookie found. Public videos may still work.')).toBeTruthy();
+    screen.getByText('No matching saved cookie found. Public videos may still work.');
     paste(`【标题】 ${LINK} 复制打开`);
-    expect(screen.getByText(`A matching saved cookie will be used for this platform. · ${LINK}`)).toBeTruthy();
+    screen.getByText(`A matching saved cookie will be used for this platform. · ${LINK}`);
     fireEvent.click(screen.getByRole('button', { name: 'Parse' }));
     await settle();
 
     expect(invoke).toHaveBeenCalledWith('parse_video', { url: LINK, cookie: 'SESSDATA=s' });
     const card = screen.getByRole('article');
-    expect(within(card).getByRole('heading', { name: 'A <b>clip</b>' })).toBeTruthy();
+    within(card).getByRole('heading', { name: 'A <b>clip</b>' });
     expect(card.querySelector('b')).toBeNull();
-    expect(within(card).getByText('Uploader · 2:05')).toBeTruthy();
-    expect(within(card).getByText('What the clip shows')).toBeTruthy();
-    expect(within(card).getByText('Spoken words')).toBeTruthy();
+    within(card).getByText('Uploader · 2:05');
+    within(card).getByText('What the clip shows');
+    within(card).getByText('Spoken words');
     expect(within(card).getByText('Subtitles').nextElementSibling?.textContent).toBe('line one\nline two');
     expect(card.querySelector('img')?.getAttribute('src')).toBe(`asset://localhost/${encodeURIComponent('/data/uploads/video-thumb-1.jpg')}`);
     const options = within(card).getAllByRole('option') as HTMLOptionElement[];
@@ -137,7 +137,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     render(<VideoToolScreen />);
     await parse();
     expect(screen.getByRole('article').querySelector('img')).toBeNull();
-    expect(screen.getByTestId('thumbnail-placeholder')).toBeTruthy();
+    screen.getByTestId('thumbnail-placeholder');
   });
 
   it('downloads the chosen format, then opens the file; parsing again brings the download back', async () => {
@@ -152,7 +152,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fireEvent.click(downloadButton()!);
     await settle();
     expect(invoke).toHaveBeenCalledWith('download_video', { url: LINK, cookie: '', format: '137+bestaudio/best' });
-    expect(screen.getByText('Downloaded · Saved to: /data/video-tools')).toBeTruthy();
+    screen.getByText('Downloaded · Saved to: /data/video-tools');
     expect(downloadButton()).toBeNull();
 
     fireEvent.click(openButton()!);
@@ -193,7 +193,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     });
     render(<VideoToolScreen />);
     await parse();
-    expect(screen.getByRole('article')).toBeTruthy();
+    screen.getByRole('article');
     fail = true;
     await parse();
     expect(screen.queryByRole('article')).toBeNull();
@@ -212,7 +212,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fireEvent.click(downloadButton()!);
     await settle();
     expect(screen.getByRole('alert').textContent).toBe('Failed to download video (Requested format is not available)');
-    expect(screen.getByRole('article')).toBeTruthy();
+    screen.getByRole('article');
     expect(downloadButton()).toBeTruthy();
   });
 
@@ -299,13 +299,13 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     vi.useFakeTimers();
     fireEvent.click(downloadButton()!);
     await advance(0);
-    expect(screen.getByText('Downloading')).toBeTruthy();
+    screen.getByText('Downloading');
     expect(polls).toEqual([]);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toEqual(['/api/tools/video/tasks/web-1']);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toHaveLength(2);
-    expect(screen.getByText('Downloaded')).toBeTruthy();
+    screen.getByText('Downloaded');
     const open = vi.fn();
     vi.stubGlobal('open', open);
     fireEvent.click(openButton()!);
@@ -322,7 +322,7 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS);
     expect(screen.getByRole('alert').textContent).toBe('disk full');
-    expect(screen.getByText('Download failed · disk full')).toBeTruthy();
+    screen.getByText('Download failed · disk full');
 
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS * (POLL_ROUNDS - 1));
@@ -353,14 +353,14 @@ describe('VideoToolScreen, the cookie panel', () => {
     pasteInto(within(panel).getByRole('textbox', { name: 'YouTube' }), 'PREF=f6; SID=abc');
     expect((within(panel).getByRole('textbox', { name: 'Bilibili' }) as HTMLTextAreaElement).value).toBe('SESSDATA=s');
     expect((within(panel).getByRole('textbox', { name: 'YouTube' }) as HTMLTextAreaElement).value).toBe('PREF=f6; SID=abc');
-    expect(within(panel).getByText('Stored in this browser only.')).toBeTruthy();
+    within(panel).getByText('Stored in this browser only.');
     fireEvent.click(within(panel).getByRole('button', { name: 'Save' }));
-    expect(within(panel).getByText('Saved locally.')).toBeTruthy();
+    within(panel).getByText('Saved locally.');
     expect(JSON.parse(localStorage.getItem(TREND_COOKIES_KEY)!)).toEqual({ ...emptyTrendCookies(), bilibili: 'SESSDATA=s', youtube: 'PREF=f6; SID=abc' });
     expect(screen.getByRole('button', { name: 'Private source cookies' }).textContent).toBe('2');
 
     fireEvent.change(within(panel).getByRole('textbox', { name: 'Weibo' }), { target: { value: 'SUB=1' } });
-    expect(within(panel).getByText('Stored in this browser only.')).toBeTruthy();
+    within(panel).getByText('Stored in this browser only.');
     fireEvent.mouseDown(panel.parentElement!);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -383,13 +383,10 @@ describe('VideoToolScreen, the cookie panel', () => {
     expect(localStorage.getItem(TREND_COOKIES_KEY)).toBeNull();
   });
 
-  it('imports a cookie file into a field, and a file that cannot be read shows an error', async () => {
+  // The field's own cases (paste, file, drop) are CookieField's table.
+  it('shows the error of a cookie file that cannot be read', async () => {
     render(<VideoToolScreen />);
     const panel = openPanel();
-    const file = new File(['.youtube.com\tTRUE\t/\tTRUE\t0\tSID\tabc\n'], 'cookies.txt', { type: 'text/plain' });
-    fireEvent.change(within(panel).getByLabelText('YouTube Import file'), { target: { files: [file] } });
-    await settle();
-    expect((within(panel).getByRole('textbox', { name: 'YouTube' }) as HTMLTextAreaElement).value).toBe('SID=abc');
     const broken = new File([''], 'broken.txt');
     broken.text = () => Promise.reject(new Error('cannot read'));
     fireEvent.change(within(panel).getByLabelText('Weibo Import file'), { target: { files: [broken] } });

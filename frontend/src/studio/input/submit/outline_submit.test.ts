@@ -56,9 +56,8 @@ function fakeView(): SubmitView & { busy: boolean[]; alerts: string[]; shown: st
   return view;
 }
 
-async function settle() {
-  for (let round = 0; round < 5; round += 1) await new Promise((done) => setTimeout(done, 0));
-}
+// The outline run has reached the native skill call, which waits for the test.
+const skillAsked = () => vi.waitFor(() => expect(skillCalls).toHaveLength(1));
 
 const imageAnswer = {
   result: {
@@ -78,7 +77,7 @@ describe('submitting step 1 inside the desktop shell', () => {
   it('shows the provisional outline at once, then the real one, in one record with running then completed rows', async () => {
     const view = fakeView();
     const done = submitInput({ text: '秋日穿搭', files: [image()], contentType: 'image' }, view);
-    await settle();
+    await skillAsked();
     expect(store().currentStep).toBe(2);
     expect(store().outlineData).toMatchObject({ type: 'image', outline_status: 'running', outline_total_pages: 6, sourceImages: ['https://i.example/ref.png'] });
     expect(store().outlineData!.pages!.map((page) => [page.type, page.outline_status])).toEqual([
@@ -135,14 +134,14 @@ describe('submitting step 1 inside the desktop shell', () => {
   ])('a late answer after "$name" lands nowhere and the row ends cancelled', async ({ leave }) => {
     const view = fakeView();
     const done = submitInput({ text: '创作 A', files: [], contentType: 'image' }, view);
-    await settle();
+    await skillAsked();
     const [recordA] = loadLocalHistory();
     const workspace = { inputContent: store().inputContent, outlineData: store().outlineData };
     leave();
     const after = { inputContent: store().inputContent, outlineData: store().outlineData, active: localStorage.getItem('tessellarium_active_history_id') };
     skillCalls[0](imageAnswer);
     await done;
-    await settle();
+    await vi.waitFor(() => expect(taskRows.map((row) => row.status)).toEqual(['running', 'cancelled']));
     expect({ inputContent: store().inputContent, outlineData: store().outlineData }).toEqual({
       inputContent: after.inputContent,
       outlineData: after.outlineData,
@@ -150,14 +149,13 @@ describe('submitting step 1 inside the desktop shell', () => {
     expect(localStorage.getItem('tessellarium_active_history_id')).toBe(after.active);
     const savedA = loadLocalHistory().find((record) => record.id === recordA.id)!;
     expect([savedA.snapshot.inputContent, savedA.snapshot.outlineData]).toEqual([workspace.inputContent, workspace.outlineData]);
-    expect(taskRows.map((row) => row.status)).toEqual(['running', 'cancelled']);
     expect(selections).toEqual([recordA.id]);
     expect(view.alerts).toEqual([]);
   });
 
   it('a cancel ends the row at once, without waiting for the native answer', async () => {
     const done = submitInput({ text: '创作 A', files: [], contentType: 'article' }, fakeView());
-    await settle();
+    await skillAsked();
     store().cancelActiveGeneration();
     await done;
     expect(taskRows.map((row) => [row.status, row.title])).toEqual([
@@ -169,7 +167,7 @@ describe('submitting step 1 inside the desktop shell', () => {
 
   it('a second submit while one runs is refused and cannot interleave', async () => {
     const first = submitInput({ text: '第一次', files: [], contentType: 'image' }, fakeView());
-    await settle();
+    await skillAsked();
     const secondView = fakeView();
     await submitInput({ text: '第二次', files: [], contentType: 'image' }, secondView);
     expect([skillCalls.length, store().inputContent, secondView.busy]).toEqual([1, '第一次', []]);
@@ -182,7 +180,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const view = fakeView();
     const done = submitInput({ text: '主题', files: [], contentType: 'image' }, view);
-    await settle();
+    await skillAsked();
     skillCalls[0]({ result: { base_resp: { status_code: 1008, status_msg: 'insufficient balance' } } });
     await done;
     const message = 'Flowyard 上游模型返回错误：insufficient balance（code 1008）';
@@ -201,7 +199,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     const view = fakeView();
     const before = store();
     await submitInput({ text: '主题', files: [image()], contentType: 'image' }, view);
-    expect(view.alerts).toEqual(['当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。']);
+    expect(view.alerts).toEqual(['3 creations are already being generated. Wait for one of them to finish before starting a new one.']);
     expect(store()).toBe(before);
     expect([skillCalls.length, taskRows.length]).toEqual([0, 0]);
   });
@@ -232,7 +230,7 @@ describe('submitting step 1 inside the desktop shell', () => {
   it('a content video outline keeps the store options and takes the character role for its reference image', async () => {
     useWorkflowStore.setState({ contentType: 'content_video', contentVideoAspectRatio: '16:9', contentVideoGenerationMode: 'split' });
     const done = submitInput({ text: '口播', files: [image(), { id: 'a', kind: 'audio', url: 'https://a.example/v.mp3', source: 'url' }], contentType: 'content_video' }, fakeView());
-    await settle();
+    await skillAsked();
     expect(store().outlineData).toMatchObject({ aspect_ratio: '16:9', generation_mode: 'split', sourceAudioRole: 'voiceover', sourceAudios: ['https://a.example/v.mp3'] });
     skillCalls[0]({ result: { choices: [{ message: { content: '{"scenes": [{"dialogue": "大家好", "duration": "6"}], "aspect_ratio": "9:16"}' } }] } });
     await done;
@@ -249,7 +247,7 @@ describe('submitting step 1 inside the desktop shell', () => {
   // dropped the answer as a cancel and left step 2 generating for good.
   it('an outline touched while it generates still takes the answer', async () => {
     const done = submitInput({ text: '口播', files: [], contentType: 'content_video' }, fakeView());
-    await settle();
+    await skillAsked();
     store().updateOutlineItem(0, { duration: 6 }, 'scene');
     skillCalls[0]({ result: { choices: [{ message: { content: '{"scenes": [{"dialogue": "大家好", "duration": "7"}]}' } }] } });
     await done;

@@ -1,7 +1,7 @@
 import i18next from 'i18next';
 import { normalizeModelOverrides } from '../../../generation/model_overrides';
 import { getLocalActiveHistoryId, setActiveHistoryId } from '../../../library/history';
-import { CAPACITY_FALLBACK, ensureTaskCapacity, upsertGenerationTask, type GenerationTask } from '../../../library/task_guard';
+import { capacityFallbackText, ensureTaskCapacity, upsertGenerationTask, type GenerationTask } from '../../../library/task_guard';
 import { isDesktopRuntime } from '../../../shared/bridge/command_calls';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import type { InputFile, OutlineData } from '../../../shared/workflow_snapshot';
@@ -147,7 +147,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
     await ensureTaskCapacity(type);
   } catch (error) {
     view.setBusy(false);
-    view.alert(toUserMessage(error, CAPACITY_FALLBACK));
+    view.alert(toUserMessage(error, capacityFallbackText()));
     return;
   }
   if (!claim.holds() || isGenerating(store())) {

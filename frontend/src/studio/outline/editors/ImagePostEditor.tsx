@@ -45,7 +45,11 @@ function PageCard({ outline, page, position, overlay, setOverlay, drag }: PageCa
   const { cover, hasFailed } = useEditorTools();
   const isCover = position === 0 && page.type === 'cover';
   const generating = page.outline_status === 'generating';
-  const text = pageEditText(page);
+  // The brief being typed stays as typed: the shown brief is rewritten
+  // (labels, markers, blank lines, ends trimmed) only when it came from
+  // elsewhere, and the typed one is trimmed once the card is left.
+  const [typed, setTyped] = useState<string | null>(null);
+  const text = typed !== null && typed === page.content ? typed : pageEditText(page);
   const content = typeof page.content === 'string' ? page.content : text;
   const hasImage = typeof page.image_url === 'string' && page.image_url !== '';
   const overlayHere = overlay?.type === 'image_page' && overlay.index === position;
@@ -94,7 +98,16 @@ function PageCard({ outline, page, position, overlay, setOverlay, drag }: PageCa
           value={text}
           disabled={generating}
           placeholder={generating ? 'AI 正在构思这张卡片...' : '在此输入 Markdown 格式的画面描述...'}
-          onChange={(event) => store().updateOutlineItem(position, { content: event.target.value }, 'page')}
+          onChange={(event) => {
+            setTyped(event.target.value);
+            store().updateOutlineItem(position, { content: event.target.value }, 'page');
+          }}
+          // Switching to another window is not leaving the card.
+          onBlur={() => {
+            if (typed === null || !document.hasFocus()) return;
+            setTyped(null);
+            if (typed === page.content && typed.trim() !== typed) store().updateOutlineItem(position, { content: typed.trim() }, 'page');
+          }}
         />
       )}
       <div className="outline-card-foot">{isCover && cover.error ? <span className="outline-error">{cover.error}</span> : lengthFooter(content, generating)}</div>

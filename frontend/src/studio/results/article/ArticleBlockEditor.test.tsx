@@ -125,7 +125,7 @@ describe('the article block editor', () => {
     expect(run.getState().items).toEqual([{ id: 5, status: 'pending' }]);
     expect(store().outlineData?.illustrations?.map((entry) => entry.index)).toEqual([1, 5]);
     const card = screen.getByTestId('illustration-5');
-    expect(within(card).getByText('保存提示词后会生成图片')).toBeTruthy();
+    within(card).getByText('保存提示词后会生成图片');
     expect((within(card).getByRole('button', { name: '保存并生成' }) as HTMLButtonElement).disabled).toBe(false);
     fireEvent.click(within(card).getByTitle('删除这张正文插图'));
     expect(run.getState().content).toBe('甲\n\n乙\n\n{{TS_IMG_4}}');

@@ -106,7 +106,7 @@ describe('article preview', () => {
     { busy: 'copywriting' as const, want: 'AI is writing the full text; the preview is locked for now...' },
   ])('shows the $busy overlay', ({ busy, want }) => {
     render(<ArticlePreview title="" text="x" busy={busy} />);
-    expect(screen.getByText(want)).toBeTruthy();
+    screen.getByText(want);
   });
 });
 
@@ -136,7 +136,7 @@ describe('styled copy', () => {
     expect(copied.querySelector('.ts-ai-component')).toBeNull();
     expect(copied.querySelector('section')?.getAttribute('style')).toContain('border-radius:10px');
     expect(await items[0]['text/plain'].text()).toContain('小标题');
-    expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+    screen.getByRole('button', { name: 'Copied' });
   });
 
   it('writes the plain text alone where the clipboard has no typed items', async () => {
@@ -146,7 +146,7 @@ describe('styled copy', () => {
     render(<ArticlePreview title="" text={text} />);
     await clickCopy();
     expect(writeText).toHaveBeenCalledWith(expect.stringContaining('小标题'));
-    expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+    screen.getByRole('button', { name: 'Copied' });
   });
 
   it('reports a failed copy on the control for a while and logs it', async () => {
@@ -157,12 +157,12 @@ describe('styled copy', () => {
       const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
       render(<ArticlePreview title="" text={text} />);
       await clickCopy();
-      expect(screen.getByRole('button', { name: 'Copy failed' })).toBeTruthy();
+      screen.getByRole('button', { name: 'Copy failed' });
       expect(log).toHaveBeenCalledWith('Copy styled article failed', expect.any(Error));
       await act(async () => vi.advanceTimersByTime(2100));
-      expect(screen.getByRole('button', { name: 'Copy failed' })).toBeTruthy();
+      screen.getByRole('button', { name: 'Copy failed' });
       await act(async () => vi.advanceTimersByTime(100));
-      expect(screen.getByRole('button', { name: 'Copy' })).toBeTruthy();
+      screen.getByRole('button', { name: 'Copy' });
     } finally {
       vi.useRealTimers();
     }

@@ -1,19 +1,19 @@
-import { lightRow, seedMirror } from '../../test_support/mirror';
+import { lightRow, seedMirror } from '../test_support/mirror';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getLocalActiveHistoryId, loadLocalHistory, markMigrated } from '../../library/history_mirror';
-import { requestHistorySelection, saveWorkflowToHistory } from '../../studio/workspace/history_selection';
-import { historyRecordToWire } from '../../library/history_record';
-import { useWorkflowStore } from '../../studio/workspace/store';
-import { installFakeShell, removeFakeShell, requestClose } from '../../test_support/fake_shell';
-import type { HistoryRecordInput } from '../../shared/bridge/commands/library';
-import { recordWith, snapshotWith } from '../../test_support/snapshots';
-import { useEnglish } from '../../test_support/translation';
+import { getLocalActiveHistoryId, loadLocalHistory, markMigrated } from '../library/history_mirror';
+import { requestHistorySelection, saveWorkflowToHistory } from '../studio/workspace/history_selection';
+import { historyRecordToWire } from '../library/history_record';
+import { useWorkflowStore } from '../studio/workspace/store';
+import { installFakeShell, removeFakeShell, requestClose } from '../test_support/fake_shell';
+import type { HistoryRecordInput } from '../shared/bridge/commands/library';
+import { recordWith, snapshotWith } from '../test_support/snapshots';
+import { useEnglish } from '../test_support/translation';
 import { App } from './App';
-import { HISTORY_REQUEST_EVENT } from './navigation';
-import { SAVE_PAUSE_MS } from './auto_save';
+import { HISTORY_REQUEST_EVENT } from './frame/navigation';
+import { SAVE_PAUSE_MS } from './frame/auto_save';
 import { beginStartUp } from './start_up';
-import { settle } from '../../test_support/settle';
+import { settle } from '../test_support/settle';
 
 beforeAll(useEnglish);
 
@@ -55,7 +55,7 @@ describe('auto-save', () => {
     type('第二版');
     await pause();
     expect(loadLocalHistory().map((record) => [record.id, record.title])).toEqual([[created.id, '第二版']]);
-    expect(screen.getByText('第二版', { selector: '.recent-title' })).toBeTruthy();
+    screen.getByText('第二版', { selector: '.recent-title' });
   });
 
   it('a submit that saves the new creation itself, before the pause, leaves one record of it', async () => {
@@ -264,7 +264,7 @@ describe('navigation', () => {
     await startApp();
     fireEvent.click(screen.getByText('More'));
     // Views are loaded when first opened; a cold load of the module can be slow.
-    expect(await screen.findByText('History', {})).toBeTruthy();
+    await screen.findByText('History', {});
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent', id: 'a' } }));
     });
@@ -274,7 +274,7 @@ describe('navigation', () => {
     act(() => {
       window.dispatchEvent(new CustomEvent(HISTORY_REQUEST_EVENT, { detail: { action: 'select-recent' } }));
     });
-    expect(await screen.findByRole('heading', { name: 'Settings' })).toBeTruthy();
+    await screen.findByRole('heading', { name: 'Settings' });
   });
 
   it.each([

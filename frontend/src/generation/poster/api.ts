@@ -1,11 +1,15 @@
 import { invokeIfDesktop } from '../../shared/bridge/command_calls';
 import type { PosterAnswer } from '../../shared/bridge/commands/generation';
+import { desktopBridge } from '../../shared/bridge/desktop_bridge';
 import { apiFetch, DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
 import { gatewayAccessKey } from '../../shared/gateway_credential';
 import { readStored } from '../../shared/storage';
 import type { ModelOverrides } from '../../shared/workflow_snapshot';
 import type { PosterHistoryEntry } from './poster_messages';
+
+// The poster's calls: the planning conversation and the save into the
+// download folder.
 
 export interface PosterCall {
   sessionId: string;
@@ -52,4 +56,10 @@ export async function requestPoster(call: PosterCall, signal: AbortSignal): Prom
   });
   if (!response.ok) throw await apiErrorFromResponse(response, `Request failed (${response.status})`);
   return (await response.json()) as Partial<PosterAnswer>;
+}
+
+// The shell saves the poster (a data URL too, without a request) into the
+// download folder; the saved file's path.
+export function saveInDownloadFolder(url: string, fileName: string): Promise<string | null> {
+  return desktopBridge.downloadFile(url, fileName);
 }

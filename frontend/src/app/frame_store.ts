@@ -1,9 +1,9 @@
 import { createContext, useContext } from 'react';
 import { createStore, useStore, type StoreApi } from 'zustand';
-import { getLocalActiveHistoryId } from '../../library/history';
-import type { HistoryRow } from '../../library/history_record';
-import type { UpdateCheckResult } from '../update/update_shell';
-import type { FrameView } from './navigation';
+import { getLocalActiveHistoryId } from '../library/history';
+import type { HistoryRow } from '../library/history_record';
+import type { UpdateCheckResult } from './update/update_shell';
+import type { FrameView } from './frame/navigation';
 
 export interface ContextMenuState {
   record: HistoryRow;

@@ -1,18 +1,18 @@
 import { lazy, Suspense, useCallback, useState } from 'react';
-import type { HistoryRecord } from '../../library/history_record';
-import { useWorkflowStore } from '../../studio/workspace/store';
-import { SCREENS } from '../screens';
-import { useAutoSave } from './auto_save';
-import { runMenuAction } from './frame_actions';
+import type { HistoryRecord } from '../library/history_record';
+import { useWorkflowStore } from '../studio/workspace/store';
+import { SCREENS } from './screens';
+import { useAutoSave } from './frame/auto_save';
+import { runMenuAction } from './frame/frame_actions';
 import { createFrameStore, FrameStoreContext, useFrame, useFrameStore } from './frame_store';
-import { RecordContextMenu } from './RecordContextMenu';
-import { SavedNotice } from './SavedNotice';
-import { Sidebar } from './Sidebar';
+import { RecordContextMenu } from './frame/RecordContextMenu';
+import { SavedNotice } from './frame/SavedNotice';
+import { Sidebar } from './frame/Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
-import { StudioArea } from './StudioArea';
+import { StudioArea } from './frame/StudioArea';
 
 // Shown only when a newer release is offered, so it loads then.
-const UpdateDialog = lazy(() => import('../update/UpdateDialog').then((module) => ({ default: module.UpdateDialog })));
+const UpdateDialog = lazy(() => import('./update/UpdateDialog').then((module) => ({ default: module.UpdateDialog })));
 
 interface FrameProps {
   // Start-up work the entry began before the first render.

@@ -5,16 +5,16 @@ import {
   readHistoryRecord,
   resendUnconfirmed,
   setActiveHistoryId,
-} from '../../library/history';
-import type { HistoryRecord, HistoryRow } from '../../library/history_record';
-import { useHistoryStore } from '../../library/store';
-import { getDeviceId } from '../../shared/bridge/request_helpers';
-import { useWorkflowStore } from '../../studio/workspace/store';
-import { applyDark, initialDark } from '../settings/theme';
-import { noteWorkspaceRestored } from './auto_save';
-import { followHistoryRequest } from './frame_actions';
+} from '../library/history';
+import type { HistoryRecord, HistoryRow } from '../library/history_record';
+import { useHistoryStore } from '../library/store';
+import { useWorkflowStore } from '../studio/workspace/store';
+import { applyDark, initialDark } from './settings/theme';
+import { settleDeviceId } from './api';
+import { noteWorkspaceRestored } from './frame/auto_save';
+import { followHistoryRequest } from './frame/frame_actions';
 import { useFrameStore } from './frame_store';
-import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
+import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './frame/navigation';
 
 // The start-up work that needs no frame: theme, device id and the record the
 // previous run left active, in this order. The entry begins it before the
@@ -25,7 +25,7 @@ import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './navigation';
 // the store never confirmed are sent again afterwards.
 export function beginStartUp(): Promise<HistoryRecord | null> {
   applyDark(initialDark());
-  void getDeviceId();
+  void settleDeviceId();
   return (async () => {
     const storedId = await getActiveHistoryId();
     const record = storedId ? await readHistoryRecord(storedId) : null;
@@ -55,7 +55,7 @@ export function useStartUp(begun?: Promise<HistoryRecord | null>): void {
       }
     })();
     // The updater's code loads with the check, after the first paint.
-    void import('../update/update_actions').then(({ runUpdateCheck }) => runUpdateCheck(frame, { silent: true }));
+    void import('./update/update_actions').then(({ runUpdateCheck }) => runUpdateCheck(frame, { silent: true }));
     return () => {
       mounted = false;
     };
