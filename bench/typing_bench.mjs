@@ -18,7 +18,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { injectedShell, launchChromium, serveLoopback, serveLocalFile, startHarness } from '../tests/browser/browser_support.mjs';
+import { BROWSER_GATEWAY_KEY, injectedShell, launchChromium, savedGatewayKey, serveLoopback, serveLocalFile, startHarness } from '../tests/browser/browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -165,6 +165,7 @@ try {
 
   const context = await browser.newContext({ viewport: { width: 1440, height: 1000 } });
   await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.address().port}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   await context.addInitScript(recorders);
   const page = await context.newPage();
   let bridgeCalls = 0;

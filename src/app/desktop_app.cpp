@@ -1,5 +1,6 @@
 #include "app/desktop_app.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,12 +58,17 @@ UpdaterConfig installed_program_updater()
     };
 }
 
-// Answers null when another program runs on the data folder.
+// Answers null when another program runs on the data folder. A program
+// started by a restart waits for the one it replaces to end.
 Result<std::unique_ptr<platform::SingleInstance>> claim_data_folder(platform::PathResolver const& paths)
 {
+    bool const restarted = std::getenv(platform::restarted_variable) != nullptr;
+    // Not passed on to the tools this program starts.
+    ::unsetenv(platform::restarted_variable);
     auto folder = TRY(paths.app_data_dir());
     TRY(create_private_dir(folder));
-    return platform::SingleInstance::claim(folder, platform::present_window);
+    auto const wait = restarted ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(0);
+    return platform::SingleInstance::claim(folder, platform::present_window, wait);
 }
 
 // Passes on the launcher's startup-notification id, which lets the running
@@ -114,10 +120,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     platform::SystemClock clock;
     // Taken before anything can move the program's files: an update swaps
     // the folder while this process runs.
-    platform::SystemProcessControl process(program_executable(), [&instance] {
-        if (instance && *instance)
-            (*instance)->release();
-    });
+    platform::SystemProcessControl process(program_executable());
     remove_update_leftovers(program_folder());
     Updater updater(installed_program_updater());
     TaskPool tasks;

@@ -10,6 +10,10 @@ namespace tess {
 
 namespace {
 
+// idx_records_list_rows holds every column of a list's light rows: the list
+// reads the index alone. The columns stored after a record's snapshot in the
+// table sit behind its overflow pages, which a list of 500 would otherwise
+// read through (megabytes, on every call of a fresh connection).
 constexpr std::string_view schema = R"sql(
 CREATE TABLE IF NOT EXISTS records (
   id TEXT PRIMARY KEY,
@@ -27,6 +31,8 @@ CREATE TABLE IF NOT EXISTS records (
 CREATE INDEX IF NOT EXISTS idx_records_kind_updated ON records(record_kind, updated_at DESC);
 CREATE INDEX IF NOT EXISTS idx_records_type_updated ON records(record_type, updated_at DESC);
 CREATE INDEX IF NOT EXISTS idx_records_unread ON records(unread, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_records_list_rows
+  ON records(record_kind, updated_at DESC, id, record_type, title, title_locked, summary, status, unread, created_at);
 CREATE TABLE IF NOT EXISTS generation_tasks (
   id TEXT PRIMARY KEY,
   history_id TEXT,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 
 #include "base/desktop_tool_error.hpp"
 
@@ -12,7 +11,8 @@ class ProcessControl {
 public:
     virtual ~ProcessControl() = default;
     [[noreturn]] virtual void exit(int status) const = 0;
-    // Starts a fresh instance of the program and ends this one.
+    // Starts a fresh instance of the program and ends this one; when the
+    // start fails, answers why and this one runs on.
     virtual Result<void> restart() const = 0;
 };
 
@@ -20,10 +20,8 @@ class SystemProcessControl final : public ProcessControl {
 public:
     // Restarts run `executable`: the installed program's path, which after
     // an update holds the new program while this process still runs the old.
-    // `before_restart` gives up what the new instance must take over.
-    SystemProcessControl(std::filesystem::path executable, std::function<void()> before_restart)
+    explicit SystemProcessControl(std::filesystem::path executable)
         : m_executable(std::move(executable))
-        , m_before_restart(std::move(before_restart))
     {
     }
 
@@ -32,7 +30,10 @@ public:
 
 private:
     std::filesystem::path m_executable;
-    std::function<void()> m_before_restart;
 };
+
+// Set in the environment of a program started by a restart: it waits for
+// the data folder's lock, which the program it replaces holds until it ends.
+inline constexpr char const* restarted_variable = "TESSELLARIUM_RESTARTED";
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,16 +18,14 @@ class SingleInstance {
 public:
     // Takes the folder's lock and listens for later starts; `show` runs on
     // the main loop with the later start's startup-notification id (empty
-    // when it had none). Answers nullptr when another process holds the lock.
+    // when it had none). Answers nullptr when another process holds the lock
+    // for longer than `wait` (a restarted program waits for the one it
+    // replaces to end).
     static Result<std::unique_ptr<SingleInstance>> claim(std::filesystem::path const& folder,
-        std::function<void(std::string const& startup_id)> show);
+        std::function<void(std::string const& startup_id)> show, std::chrono::milliseconds wait = {});
     ~SingleInstance();
     SingleInstance(SingleInstance const&) = delete;
     SingleInstance& operator=(SingleInstance const&) = delete;
-
-    // Lets a new instance of the program claim the folder while this one
-    // ends (the program restarts itself).
-    void release();
 
     struct State;
 

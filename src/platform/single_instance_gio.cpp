@@ -138,15 +138,19 @@ SingleInstance::SingleInstance(std::unique_ptr<State> state)
 
 SingleInstance::~SingleInstance() = default;
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(std::filesystem::path const& folder, ShowFunction show)
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(std::filesystem::path const& folder, ShowFunction show,
+    std::chrono::milliseconds wait)
 {
     UniqueFd lock(::open((folder / lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock.is_open())
         return std::unexpected(DesktopToolError::io_error_from_errno(errno));
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
+    auto const until = std::chrono::steady_clock::now() + wait;
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+        if (std::chrono::steady_clock::now() >= until)
             return nullptr;
-        return std::unexpected(DesktopToolError::io_error_from_errno(errno));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     auto state = std::make_unique<State>();
     state->lock = std::move(lock);
@@ -156,12 +160,6 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(std::filesystem::p
     if (auto listening = listen(*state, folder); !listening)
         std::fprintf(stderr, "Tessellarium cannot listen for later starts: %s\n", listening.error().text().c_str());
     return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(state)));
-}
-
-void SingleInstance::release()
-{
-    m_state->stop_listening();
-    m_state->lock.reset();
 }
 
 Result<void> ask_to_show(std::filesystem::path const& folder, std::string_view startup_id)

@@ -50,6 +50,12 @@ void serve_page(httplib::Request const& request, httplib::Response& response)
     response.body = std::move(file.body);
 }
 
+// The window's bridge answers in memory: neither is the harness's answer
+// compressed, or the page's timings would hold the compression (brotli took
+// over 250 ms for a list of 500 rows). The HTTP library compresses only the
+// exact type "application/json".
+constexpr char const* bridge_answer_type = "application/json; charset=utf-8";
+
 }
 
 int main(int argc, char** argv)
@@ -89,7 +95,7 @@ int main(int argc, char** argv)
     server.Post("/__bridge/invoke", [&](httplib::Request const& request, httplib::Response& response) {
         auto call = tess::read_invoke_message(request.body);
         if (!call) {
-            response.set_content(bridge_answer(std::unexpected(std::move(call.error()))), "application/json");
+            response.set_content(bridge_answer(std::unexpected(std::move(call.error()))), bridge_answer_type);
             return;
         }
         std::promise<tess::CommandAnswer> answered;
@@ -97,7 +103,7 @@ int main(int argc, char** argv)
             std::lock_guard lock(main_thread);
             dispatcher.invoke(std::move(*call), [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
         }
-        response.set_content(bridge_answer(answered.get_future().get()), "application/json");
+        response.set_content(bridge_answer(answered.get_future().get()), bridge_answer_type);
     });
     // Every other request, whatever its method, is answered as the window's
     // app scheme answers it.

@@ -181,6 +181,32 @@ describe('saving follows the pause', () => {
     expect(saves).toEqual([['left', 'left, edited']]);
     expect(useWorkflowStore.getState().inputContent).toBe('other text');
   });
+
+  it('opening a record saves nothing: its stored title and time stand until the user changes it', async () => {
+    const stored = {
+      named: historyRecordToWire(recordWith({ id: 'named', title: 'a stored title', snapshot: snapshotWith({ inputContent: 'derived text' }) })),
+      locked: historyRecordToWire(recordWith({ id: 'locked', title: 'a locked title', titleLocked: true, snapshot: snapshotWith({ inputContent: 'locked text' }) })),
+    };
+    const invoke = recordingShell(stored);
+    invoke.mockImplementation(async (command, args) => {
+      if (command === 'db_list_history_rows') return Object.values(stored).map(lightRow);
+      if (command === 'db_get_history') return stored[(args as { request: { id: 'named' | 'locked' } }).request.id];
+      if (command === 'db_upsert_history') return (args as { record: unknown }).record;
+      return command === 'db_get_active_history_id' ? '' : true;
+    });
+    await startApp();
+    for (const title of ['a stored title', 'a locked title']) {
+      fireEvent.click(screen.getByText(title, { selector: '.recent-title' }));
+      await settle();
+      await pause();
+    }
+    expect(invoke).not.toHaveBeenCalledWith('db_upsert_history', expect.anything());
+    type('locked text, edited');
+    await pause();
+    expect(invoke).toHaveBeenCalledWith('db_upsert_history', {
+      record: expect.objectContaining({ id: 'locked', title: 'a locked title', titleLocked: true }),
+    });
+  });
 });
 
 describe('start-up', () => {

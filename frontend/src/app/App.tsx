@@ -19,6 +19,13 @@ interface FrameProps {
   startUp?: Promise<HistoryRecord | null>;
 }
 
+// The auto-save follows every keystroke; in a component of its own, so that
+// a keystroke does not render the frame and the sidebar again.
+function AutoSave() {
+  useAutoSave();
+  return null;
+}
+
 // The page's single screen: the sidebar, and the main area with the studio
 // or one of the views. The studio stays mounted behind a view, so a running
 // generation goes on.
@@ -32,7 +39,6 @@ function Frame({ startUp }: FrameProps) {
   const currentStep = useWorkflowStore((state) => state.currentStep);
   useStartUp(startUp);
   useHistoryRequests();
-  useAutoSave();
   useEffect(() => {
     if (view === null && activeHistoryId) markShownRecordRead(activeHistoryId);
   }, [view, activeHistoryId]);
@@ -41,6 +47,7 @@ function Frame({ startUp }: FrameProps) {
 
   return (
     <div className="frame">
+      <AutoSave />
       <Sidebar />
       <main className="main-area ts-main-background">
         <div hidden={view !== null} className="studio">

@@ -11,6 +11,7 @@ import { useHistoryStore } from '../library/store';
 import { useWorkflowStore } from '../studio/workspace/store';
 import { applyDark, initialDark } from './settings/theme';
 import { settleDeviceId } from './api';
+import { noteWorkspaceRestored } from './frame/auto_save';
 import { followHistoryRequest } from './frame/frame_actions';
 import { useFrameStore } from './frame_store';
 import { HISTORY_REQUEST_EVENT, RECENT_LIMIT } from './frame/navigation';
@@ -47,6 +48,7 @@ export function useStartUp(begun?: Promise<HistoryRecord | null>): void {
       if (!mounted) return;
       if (record) {
         useWorkflowStore.getState().restoreWorkflow(record.snapshot);
+        noteWorkspaceRestored(record.id);
         frame.setState({ activeHistoryId: record.id, recordSelected: true, ready: true });
       } else {
         frame.setState({ activeHistoryId: '', ready: true });

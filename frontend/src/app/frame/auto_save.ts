@@ -94,6 +94,13 @@ export async function settleAutoSave(): Promise<void> {
   await savesSettled();
 }
 
+// The workspace has just been restored from a record: it is what the record
+// holds, so it is not saved until it changes (a save would re-derive the
+// record's title and move it to the top of the lists).
+export function noteWorkspaceRestored(recordId: string): void {
+  written = { targetId: recordId, snapshot: snapshotWorkflow(useWorkflowStore.getState()) };
+}
+
 function sameWorkspace(left: WorkflowSnapshot, right: WorkflowSnapshot): boolean {
   return SNAPSHOT_FIELDS.every((field) => left[field] === right[field]);
 }

@@ -14,7 +14,7 @@ import { useHistoryStore } from '../../library/store';
 import { afterNextPaint, confirmDialog, promptDialog } from '../../shared/ui/dialogs';
 import { blankSnapshot } from '../../shared/workflow_snapshot';
 import { isGenerating, useWorkflowStore } from '../../studio/workspace/store';
-import { flushAutoSave } from './auto_save';
+import { flushAutoSave, noteWorkspaceRestored } from './auto_save';
 import type { FrameStore } from '../frame_store';
 import { confirmLeaveGeneration } from './generation_guard';
 
@@ -69,6 +69,7 @@ export async function openHistoryRecord(frame: FrameStore, row: HistoryRow): Pro
     // The auto-save writes what is pending into the record being left.
     flushAutoSave();
     store.restoreWorkflow(record.snapshot);
+    noteWorkspaceRestored(record.id);
     frame.setState({ activeHistoryId: record.id });
     setActiveHistoryId(record.id);
   }

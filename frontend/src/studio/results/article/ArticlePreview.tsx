@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ARTICLE_ALLOW_LIST } from '../../../shared/ui/markdown_allow_lists';
 import { SafeMarkdown } from '../../../shared/ui/SafeMarkdown';
@@ -31,7 +31,8 @@ interface ArticlePreviewProps {
   items?: readonly ResultItem[];
 }
 
-export function ArticlePreview({ title, text, busy = null, items = NO_ITEMS }: ArticlePreviewProps) {
+// Rendered again only when its text, title, state or pictures change.
+export const ArticlePreview = memo(function ArticlePreview({ title, text, busy = null, items = NO_ITEMS }: ArticlePreviewProps) {
   const { t } = useTranslation();
   const themes = useArticleThemes();
   const container = useRef<HTMLElement>(null);
@@ -108,4 +109,4 @@ export function ArticlePreview({ title, text, busy = null, items = NO_ITEMS }: A
       </div>
     </section>
   );
-}
+});

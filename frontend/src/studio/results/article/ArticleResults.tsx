@@ -3,6 +3,7 @@ import { Download, RefreshCw, Wand2 } from 'lucide-react';
 import { useState } from 'react';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
+import { useSettledValue } from '../../../shared/ui/use_settled_value';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem } from '../downloads';
 import { useResultItems, useResults, useResultsRun } from '../results_store';
@@ -13,6 +14,8 @@ import { rewriteArticle } from './article_rewrites';
 import { InstructionOverlay } from './InstructionOverlay';
 import { articlePublishText } from './publish_text';
 import './ArticleResults.css';
+
+const PREVIEW_PAUSE_MS = 200;
 
 interface ArticleResultsProps {
   outline: OutlineData;
@@ -87,6 +90,9 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
     }
   };
   const published = articlePublishText(content, outline, asMediaItems(items), 'article');
+  // The preview follows the typing at its pauses: drawing the whole article
+  // again on every key would hold the key's paint.
+  const previewText = useSettledValue(published, PREVIEW_PAUSE_MS);
   return (
     <div className="article-results">
       <section className="article-editor-pane">
@@ -134,7 +140,7 @@ export function ArticleResults({ outline, now }: ArticleResultsProps) {
       </section>
       <ArticlePreview
         title={title}
-        text={published}
+        text={previewText}
         busy={rewriting ? 'rewrite' : copyRunning ? 'copywriting' : null}
         items={items}
       />

@@ -35,15 +35,26 @@ interface TextBlockEditorProps {
 
 export function TextBlockEditor({ block, disabled, onChange, onType, onLeave, onSelect, onDelete, onRewrite, overlay }: TextBlockEditorProps) {
   const area = useRef<HTMLTextAreaElement>(null);
+  const measured = useRef({ length: 0, minimum: 0 });
 
-  // The area grows with its text; the editor's scroll position stays.
+  // The area grows with its text; the editor's scroll position stays. Text
+  // typed on is measured in place, which lays out the area alone; only when
+  // text goes or the style changes is the area collapsed to measure it,
+  // which lays out the whole page, too slow for every key.
   useLayoutEffect(() => {
     const element = area.current;
     if (!element) return;
+    const minimum = minimumHeight(block.content);
+    const typedOn = block.content.length >= measured.current.length && minimum === measured.current.minimum;
+    measured.current = { length: block.content.length, minimum };
+    if (typedOn) {
+      if (element.scrollHeight > element.clientHeight) element.style.height = `${element.scrollHeight + 2}px`;
+      return;
+    }
     const scroller = document.scrollingElement;
     const top = scroller?.scrollTop ?? 0;
     element.style.height = 'auto';
-    element.style.height = `${Math.max(element.scrollHeight + 2, minimumHeight(block.content))}px`;
+    element.style.height = `${Math.max(element.scrollHeight + 2, minimum)}px`;
     if (scroller) scroller.scrollTop = top;
   }, [block.content]);
 
