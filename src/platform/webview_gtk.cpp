@@ -135,6 +135,18 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, gpointer data)
     finish(request, shell.handlers.serve_asset(webkit_uri_scheme_request_get_path(request), range));
 }
 
+// WebKit lets go of a message's script context after some idle seconds; a
+// late answer's reference may then be the last one, and the engine it ends
+// must not go while the reply and its value still live in it. So it goes
+// once the main loop is idle, after WebKit has sent the reply.
+void release_context_later(JSCContext* context)
+{
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer owned) {
+        g_object_unref(owned);
+        return G_SOURCE_REMOVE;
+    }, context, nullptr);
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
@@ -146,9 +158,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     shell.handlers.invoke(text ? text.get() : "", from_app_page, [reply, context](std::string answer) {
         JSCValue* result = jsc_value_new_string(context, answer.c_str());
         webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
-        g_object_unref(context);
         webkit_script_message_reply_unref(reply);
+        g_object_unref(result);
+        release_context_later(context);
     });
     return TRUE;
 }
@@ -432,7 +444,7 @@ gboolean on_save_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     g_object_set_data_full(G_OBJECT(download), download_reply_key, save, [](gpointer owner) {
         auto* kept = static_cast<SaveReply*>(owner);
         webkit_script_message_reply_unref(kept->reply);
-        g_object_unref(kept->context);
+        release_context_later(kept->context);
         delete kept;
     });
     // The web context holds the download until it has finished.
