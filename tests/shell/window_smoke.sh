@@ -55,22 +55,26 @@ if [[ -n "$window" ]]; then
   xprop -id "$window" WM_HINTS >"$work/icon.txt"
   x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.txt")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.txt")
-  # The composer has the focus once step 1 of the active creation is open:
-  # a prompt is typed over whatever it holds and submitted until the store
-  # holds the submit (keys sent before the page stands are lost).
+  # The composer has the focus once step 1 of the active creation is open;
+  # keys sent before the page stands are lost. So a prompt is typed over
+  # whatever the composer holds until a copy of it reads back whole, and only
+  # then submitted.
+  for _ in $(seq 1 60); do
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+a
+    xdotool type --delay 20 'smoke poster idea'
+    xdotool key ctrl+a ctrl+c
+    [[ $(xclip -o -selection clipboard 2>/dev/null) == 'smoke poster idea' ]] && break
+    sleep 0.5
+  done
+  xdotool key End Return
   submitted() {
     "$invoke" --data-dir "$data" db_list_history '{"request":{}}' \
       | jq -e '.[] | select(.id == "smoke-poster" and .snapshot.currentStep == 2)' >/dev/null
   }
-  for _ in $(seq 1 30); do
-    xdotool windowfocus --sync "$window"
-    xdotool key ctrl+a
-    xdotool type --delay 20 'smoke poster idea'
-    xdotool key Return
-    for _ in $(seq 1 40); do
-      submitted && break 2
-      sleep 0.25
-    done
+  for _ in $(seq 1 240); do
+    submitted && break
+    sleep 0.25
   done
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x860 -i "$DISPLAY+$x,$y" -frames:v 1 "$work/window.png"
 fi
