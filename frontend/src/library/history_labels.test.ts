@@ -1,15 +1,16 @@
 import i18next from 'i18next';
 import { afterAll, describe, expect, it } from 'vitest';
 import { useEnglish } from '../test_support/translation';
-import { historyChipText, historyTimeLabel, historyTypeLabel } from './history_labels';
+import { historyChipText, historyTimeLabel, historyTypeLabel, recentBadge } from './history_labels';
 
 describe('history labels', () => {
   it.each([
-    { type: 'image', label: '小红书图文', chip: '图文' },
-    { type: 'content_video', label: '视频创作', chip: '视频' },
-    { type: 'trends', label: '创作记录', chip: '记录' },
-  ])('type $type', ({ type, label, chip }) => {
-    expect([historyTypeLabel(type), historyChipText(type)]).toEqual([label, chip]);
+    { type: 'image', label: '小红书图文', chip: '图文', badge: '图文' },
+    { type: 'content_video', label: '视频创作', chip: '视频', badge: '视频' },
+    { type: 'trends', label: '创作记录', chip: '记录', badge: '创作' },
+    { type: 'toString', label: '创作记录', chip: '记录', badge: '创作' },
+  ])('type $type', ({ type, label, chip, badge }) => {
+    expect([historyTypeLabel(type), historyChipText(type), recentBadge(type)]).toEqual([label, chip, badge]);
   });
 
   const now = new Date(2026, 5, 15, 10, 30);
@@ -32,5 +33,15 @@ describe('history labels', () => {
     expect(historyTimeLabel(evening, now)).toBe('06:39 PM');
     await i18next.changeLanguage('zh');
     expect(historyTimeLabel(evening, now)).toBe('18:39');
+  });
+
+  it.each([
+    { type: 'image', texts: ['Xiaohongshu image post', 'Image post', 'Image post'] },
+    { type: 'short_drama', texts: ['Short drama', 'Short drama', 'Short drama'] },
+    { type: 'trends', texts: ['Creation', 'Record', 'Creation'] },
+  ])('labels type $type in English', async ({ type, texts }) => {
+    await useEnglish();
+    expect([historyTypeLabel(type), historyChipText(type), recentBadge(type)]).toEqual(texts);
+    expect(historyTimeLabel(new Date(2026, 5, 14).toISOString(), now)).toBe('Yesterday');
   });
 });

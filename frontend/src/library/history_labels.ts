@@ -1,18 +1,26 @@
+import i18next from 'i18next';
 import { uiLocale } from '../shared/ui_locale';
-const TYPE_LABELS: Record<string, string> = {
-  image: '小红书图文',
-  poster: '海报创作',
-  article: '文章创作',
-  content_video: '视频创作',
-  short_drama: '短剧创作',
+
+// The text keys of each type's label and chip; other types take OTHER_TYPE.
+const TYPE_TEXTS: Record<string, { label: string; chip: string }> = {
+  image: { label: 'historyTypeImage', chip: 'historyChipImage' },
+  poster: { label: 'historyTypePoster', chip: 'historyChipPoster' },
+  article: { label: 'historyTypeArticle', chip: 'historyChipArticle' },
+  content_video: { label: 'historyTypeContentVideo', chip: 'historyChipContentVideo' },
+  short_drama: { label: 'historyTypeShortDrama', chip: 'historyChipShortDrama' },
 };
+const OTHER_TYPE = { label: 'historyTypeOther', chip: 'historyChipOther' };
+
+function typeTexts(type: string): { label: string; chip: string } | undefined {
+  return Object.hasOwn(TYPE_TEXTS, type) ? TYPE_TEXTS[type] : undefined;
+}
 
 export function historyTypeLabel(type: string): string {
-  return TYPE_LABELS[type] ?? '创作记录';
+  return i18next.t((typeTexts(type) ?? OTHER_TYPE).label);
 }
 
 export function historyChipText(type: string): string {
-  return historyTypeLabel(type).replace('创作', '').replace('小红书', '');
+  return i18next.t((typeTexts(type) ?? OTHER_TYPE).chip);
 }
 
 const DAY_MS = 86_400_000;
@@ -48,19 +56,11 @@ export function historyTimeLabel(updatedAt: string, now: Date = new Date()): str
   const today = startOfLocalDay(now);
   const day = startOfLocalDay(date);
   if (day === today) return formatted(date, 'time');
-  if (day === today - DAY_MS) return '昨天';
+  if (day === today - DAY_MS) return i18next.t('historyYesterday');
   return formatted(date, 'day');
 }
 
-// Badges of the sidebar's recent list.
-const RECENT_BADGES: Record<string, string> = {
-  image: '图文',
-  poster: '海报',
-  article: '文章',
-  content_video: '视频',
-  short_drama: '短剧',
-};
-
+// Badges of the sidebar's recent list: the type's chip, "创作" for other types.
 export function recentBadge(type: string): string {
-  return RECENT_BADGES[type] ?? '创作';
+  return i18next.t(typeTexts(type)?.chip ?? 'recentBadgeOther');
 }

@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { snapshotWith } from '../../test_support/snapshots';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { switchWorldEntry } from '../workspace/outline_items';
 import { useWorkflowStore } from '../workspace/store';
 import { downloadImage, generateEntryImage, linkEntryImage, uploadEntryImage, type ImageView } from './entry_images';
@@ -229,5 +230,21 @@ describe('uploading an image', () => {
       image_path: '/uploads/frame.png',
     });
     expect(marks.alerts).toEqual([]);
+  });
+});
+
+describe("an image failure, in the UI's language", () => {
+  beforeAll(useEnglish);
+  afterAll(useChinese);
+
+  it.each([
+    ['an answer without an image', () => ({ url: '', path: '' }), 'The image was generated, but no image address came back'],
+    ['an empty command error', () => Promise.reject(new Error('')), 'Image generation failed'],
+  ])('%s', async (_name, answer, want) => {
+    installFakeShell((command) => (command === 'generate_image_asset' ? answer() : null));
+    useWorkflowStore.setState({ outlineData: world() });
+    const marks = view();
+    await generateEntryImage('character', 0, marks);
+    expect(marks.alerts).toEqual([want]);
   });
 });

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
@@ -10,8 +11,6 @@ import { useWorkflowStore } from '../workspace/store';
 import { drawImageAsset, drawWebAssetImage, fetchImage, saveToDownloadFolder, uploadImage } from './api';
 import { ENTRY_LISTS, entryBrief, entryImageShape, referenceImagePrompt, type EntryKind } from './entry_prompts';
 import { hasOverrides, stepOverrides } from './step_overrides';
-
-export const NO_IMAGE_URL = '图片生成成功但没有返回图片地址';
 
 // What an image action needs of the editor.
 export interface ImageView {
@@ -73,7 +72,7 @@ async function drawDesktop(kind: EntryKind, outline: OutlineData, entry: Outline
     ...(usableReference(reference) !== undefined && { referenceImageUrl: usableReference(reference) }),
     ...(hasOverrides(overrides) && { modelOverrides: overrides }),
   });
-  if (!image) throw new Error(NO_IMAGE_URL);
+  if (!image) throw new Error(i18next.t('imageUrlMissing'));
   return { image_url: image.url, image_path: image.path };
 }
 
@@ -116,7 +115,7 @@ export async function generateEntryImage(kind: EntryKind, index: number, view: I
       : await drawWeb(kind, outline, target.entry, brief, reference);
     target.write(image);
   } catch (error) {
-    view.alert(toUserMessage(error, '生成图片失败'));
+    view.alert(toUserMessage(error, i18next.t('entryImageFailed')));
   } finally {
     view.setGenerating(key, false);
   }
@@ -126,12 +125,12 @@ export async function generateEntryImage(kind: EntryKind, index: number, view: I
 export async function uploadEntryImage(kind: EntryKind, index: number, file: File, view: ImageView): Promise<void> {
   const target = entryTarget(kind, index);
   if (!target) return;
-  const errorText = `上传图片 ${file.name} 失败`;
+  const errorText = i18next.t('posterUploadFailed', { name: file.name });
   try {
     const uploaded = await uploadImage(file, errorText);
     target.write({ image_url: uploaded.url, image_path: uploaded.path });
   } catch (error) {
-    console.error('上传失败:', error);
+    console.error('Upload failed:', error);
     view.alert(toUserMessage(error, errorText));
   }
 }
@@ -165,7 +164,7 @@ export async function downloadImage(url: string, name: string): Promise<void> {
       if (saved) announceSaved([saved]);
     } catch (error) {
       console.error('Download failed', error);
-      alertDialog('下载失败，请稍后重试');
+      alertDialog(i18next.t('downloadFailed'));
     }
     return;
   }

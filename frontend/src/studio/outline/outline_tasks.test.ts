@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { useWorkflowStore } from '../workspace/store';
+import { outlineHeaderSubtitle } from './outline_header';
 import { followOutlineTask, generateStoryboards, mergeOutlineKeepingMedia, OUTLINE_POLL_MS } from './outline_tasks';
 
 const store = () => useWorkflowStore.getState();
@@ -69,7 +70,11 @@ describe('following an outline task', () => {
     statusAnswer = () => Response.json({ status: 'cancelled' });
     const stop = followOutlineTask('t1');
     await vi.advanceTimersByTimeAsync(0);
-    expect(store().outlineData).toMatchObject({ outline_status: 'failed', outline_error: '请返回上一步重试', outline_task_id: 't1' });
+    const outline = store().outlineData;
+    expect(outline).toMatchObject({ outline_status: 'failed', outline_task_id: 't1' });
+    // The hint is the header's, not stored, so it follows the UI's language.
+    expect(outline?.outline_error).toBeUndefined();
+    expect(outlineHeaderSubtitle('content_video', 1, outline ?? {})).toContain('请返回上一步重试');
     stop();
   });
 

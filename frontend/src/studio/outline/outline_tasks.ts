@@ -73,7 +73,9 @@ function followedOutline(current: OutlineData, answer: OutlineTaskStatus): Outli
     model_overrides: answer.model_overrides ?? current.model_overrides ?? stepOverrides(current),
     outline_task_id: status === 'completed' ? undefined : current.outline_task_id,
     outline_status: status,
-    outline_error: toUserMessage(answer.error, '请返回上一步重试'),
+    // Only the task's own message is kept: the hint shown without one is
+    // the header's, so it follows the UI's language.
+    outline_error: toUserMessage(answer.error, '') || undefined,
     outline_total_pages: countOf(answer.total_pages, incoming.outline_total_pages, current.outline_total_pages),
     outline_completed_pages: countOf(answer.completed_pages, incoming.outline_completed_pages, current.outline_completed_pages),
   };

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { truncateUtf16Safe } from '../../shared/text';
 
 // How the publishing service's answer is judged. Besides the service's error
@@ -32,7 +33,7 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
   if (status < 200 || status > 299) {
     const parsed = parsedOrEmpty(body);
     const detail = isPlainObject(parsed) ? detailText(parsed.detail) : '';
-    return { ok: false, message: detail || 'Publish request failed' };
+    return { ok: false, message: detail || i18next.t('publishRequestFailed') };
   }
   let result: unknown;
   try {
@@ -56,7 +57,7 @@ const MESSAGE_LIMIT = 100;
 
 // The error toast's text.
 export function publishFailureText(error: unknown): string {
-  if (!(error instanceof Error)) return '发布失败: 请检查网络或配置后重试';
+  if (!(error instanceof Error)) return i18next.t('publishFailedUnknown');
   const message = error.message.length > MESSAGE_LIMIT ? `${truncateUtf16Safe(error.message, MESSAGE_LIMIT)}...` : error.message;
-  return `发布失败: ${message}`;
+  return i18next.t('publishFailed', { message });
 }

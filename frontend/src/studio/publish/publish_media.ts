@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import type { FinalContent, MediaItem } from '../../shared/workflow_snapshot';
 import { uploadForPublish } from './api';
@@ -61,7 +62,7 @@ export async function resolvePublicUrl(item: MediaItem, index: number, cache: Ma
     purpose: 'publish',
   });
   const publicUrl = nonEmptyText(answer.publicUrl).trim();
-  if (!publicUrl) throw new Error('R2 上传成功但没有返回 publicUrl');
+  if (!publicUrl) throw new Error(i18next.t('publishNoPublicUrl'));
   cache.set(path, publicUrl);
   return publicUrl;
 }

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { writeStored } from '../../shared/storage';
 import type { FinalContent } from '../../shared/workflow_snapshot';
 import { postToPublishService } from './api';
@@ -35,7 +36,7 @@ function payloadContent(content: unknown): string {
 }
 
 export function publishSuccessText(uploadedCount: number): string {
-  return uploadedCount > 0 ? `已上传 ${uploadedCount} 个资源到 R2，并成功推送！` : '已成功推送到自动化流！';
+  return uploadedCount > 0 ? i18next.t('publishUploadedAndPushed', { uploaded: uploadedCount }) : i18next.t('publishPushed');
 }
 
 // Resolves with the success text; rejects with the failure.

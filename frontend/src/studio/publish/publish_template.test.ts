@@ -1,5 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { judgePublishAnswer, publishFailureText } from './publish_answer';
+import { publishSuccessText } from './publish_run';
 import {
   fillPublishTemplate,
   maskTemplateSecrets,
@@ -122,6 +124,25 @@ describe('publishFailureText', () => {
     { error: 'thrown text', want: '发布失败: 请检查网络或配置后重试' },
   ])('$want', ({ error, want }) => {
     expect(publishFailureText(error)).toBe(want);
+  });
+});
+
+describe("the publish toasts, in the UI's language", () => {
+  beforeAll(useEnglish);
+  afterAll(useChinese);
+
+  const refusal = () => {
+    const verdict = judgePublishAnswer(500, '<html>');
+    return verdict.ok ? '' : verdict.message;
+  };
+  it.each([
+    { text: () => publishSuccessText(2), want: 'Uploaded 2 files to R2 and pushed successfully!' },
+    { text: () => publishSuccessText(0), want: 'Pushed to the automation flow successfully!' },
+    { text: () => publishFailureText(new Error('busy')), want: 'Publishing failed: busy' },
+    { text: () => publishFailureText('thrown text'), want: 'Publishing failed: check your network or settings and try again' },
+    { text: refusal, want: 'Publish request failed' },
+  ])('$want', ({ text, want }) => {
+    expect(text()).toBe(want);
   });
 });
 

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { textDataUrl } from '../../shared/bridge/saved_files';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { announceSaved } from '../../shared/ui/saved_notice';
@@ -86,7 +87,7 @@ export async function downloadItem(address: string, name: string): Promise<void>
     saveBlob(await webDownload(address, name), name);
   } catch (error) {
     console.error('Download failed', error);
-    alertDialog('下载失败，请稍后重试');
+    alertDialog(i18next.t('downloadFailed'));
   }
 }
 
@@ -109,7 +110,7 @@ export async function downloadAll(type: string, plan: DownloadPlan): Promise<voi
     saveBlob(await webZipDownload({ filename, assets: plan.assets, text_files: plan.textFiles }), filename);
   } catch (error) {
     console.error('Zip download failed', error);
-    alertDialog('一键下载失败，请稍后重试');
+    alertDialog(i18next.t('downloadAllFailed'));
   }
 }
 

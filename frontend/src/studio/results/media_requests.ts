@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { convertLocalPath } from '../../shared/bridge/file_sources';
 import type { ModelOverrides, OutlineData, OutlineScene, WorldEntry } from '../../shared/workflow_snapshot';
 import { generateMediaPrompt, generateXhsImagePrompt } from '../skills/media_prompts';
@@ -64,7 +65,7 @@ export async function requestImageAsset(request: ImageRequest, overrides: ModelO
   checkSignal(signal);
   const answer = await generateImageAsset(present(request), overrides);
   checkAnswerWanted(signal, answer?.path);
-  if (!answer?.url) throw new Error('图片生成成功但没有返回图片地址');
+  if (!answer?.url) throw new Error(i18next.t('imageUrlMissing'));
   const url = (answer.path && convertLocalPath(answer.path)) || answer.url;
   return present({ url, path: answer.path, sourceUrl: answer.sourceUrl });
 }
