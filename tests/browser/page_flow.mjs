@@ -134,7 +134,7 @@ try {
     await shot('en-dark');
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('button', { name: 'Dark mode' }).click();
-    await page.getByRole('button', { name: 'Image' }).click();
+    await page.getByRole('button', { name: 'Image', exact: true }).click();
     await shot('en-light');
   });
 
