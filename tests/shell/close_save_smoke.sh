@@ -36,8 +36,7 @@ window=$(xwininfo -root -tree | awk '/"Tessellarium": \(/ { print $1; exit }')
 [[ -n "$window" ]] || { kill "$pid"; exit 0; }
 xdotool windowfocus --sync "$window"
 # The second page's card in the 1280 × 860 window. A word typed into it
-# until the store holds it shows that the page stands. (Spaces are left out:
-# the card trims its text's end as it is typed, a fault of its own.)
+# until the store holds it shows that the page stands.
 for _ in $(seq 1 30); do
   xdotool mousemove --window "$window" 767 450 click 1
   xdotool key ctrl+a
@@ -49,6 +48,14 @@ for _ in $(seq 1 30); do
 done
 xdotool key ctrl+a
 xdotool type --delay 20 'typedjustbeforeclosing'
+# The window passes keys to the page one by one, and a close goes ahead of
+# those still queued; a copy of the card reads back once all have arrived,
+# well within the pause after which the page would save by itself.
+for _ in $(seq 1 20); do
+  xdotool key ctrl+a ctrl+c
+  [[ $(xclip -o -selection clipboard 2>/dev/null) == typedjustbeforeclosing ]] && break
+  sleep 0.1
+done
 python3 "$support/close_window.py" "$window"
 # The window closes by itself once the page has saved.
 for _ in $(seq 1 40); do
