@@ -36,7 +36,8 @@ const clips = [1, 2].map((number) => {
 });
 
 async function startGateway() {
-  const log = { images: [], videos: 0, skills: [], inFlight: 0, maxInFlight: 0 };
+  // While `holding`, picture answers wait in `held` until the test lets them go.
+  const log = { images: [], videos: 0, skills: [], inFlight: 0, maxInFlight: 0, holding: false, held: [] };
   const server = await serveLoopback(({ request, response, url, body, json }) => {
     const base = '/v1/tessellarium';
     if (request.method === 'POST' && url.pathname === `${base}/api/skills/execute`) {
@@ -52,11 +53,13 @@ async function startGateway() {
       log.images.push(entry);
       log.inFlight += 1;
       log.maxInFlight = Math.max(log.maxInFlight, log.inFlight);
-      setTimeout(() => {
+      const answer = () => {
         log.inFlight -= 1;
         entry.end = Date.now();
         json({ data: [{ b64_json: PAGE_PNG }] });
-      }, IMAGE_DELAY_MS);
+      };
+      if (log.holding) log.held.push(answer);
+      else setTimeout(answer, IMAGE_DELAY_MS);
     } else if (request.method === 'POST' && url.pathname === `${base}/videos`) {
       log.videos += 1;
       json({ task_id: `v${log.videos}` });
@@ -213,12 +216,16 @@ try {
     const images = () => readdirSync(join(dataDir, 'uploads', 'generated-images')).sort();
     const before = images();
     const drawn = gateway.log.images.length;
+    gateway.log.holding = true;
     await page.getByTestId('result-2').getByTitle('重新生成此内容').click();
     await eventually(() => assert.equal(gateway.log.images.length, drawn + 1));
     await page.getByRole('button', { name: '停止生成' }).click();
     await page.getByTestId('result-2').getByText('已停止生成，可点击刷新重新生成').waitFor();
-    // The gateway answers after its delay; the file stored for it is then removed.
-    await page.waitForTimeout(IMAGE_DELAY_MS + 300);
+    // The gateway answers only now; the file stored for it is then removed.
+    gateway.log.holding = false;
+    for (const answer of gateway.log.held.splice(0)) answer();
+    await eventually(() => assert.ok(gateway.log.images.at(-1).end));
+    await page.waitForTimeout(300);
     await eventually(() => assert.deepEqual(images(), before));
   });
 
@@ -229,14 +236,13 @@ try {
     await preview.waitFor({ timeout: 60_000 });
     const src = await preview.getAttribute('src');
     assert.match(decodeURIComponent(src), /video-tools\/merged-preview-[^/]+\.mp4$/);
-    const advanced = await preview.evaluate(async (video) => {
+    const start = await preview.evaluate(async (video) => {
       video.muted = true;
       await video.play();
-      const start = video.currentTime;
-      await new Promise((done) => setTimeout(done, 700));
-      return video.currentTime - start;
+      return video.currentTime;
     });
-    assert.ok(advanced > 0.2, `currentTime advanced only ${advanced}`);
+    // It plays: its time moves on (however slowly a busy machine decodes).
+    await eventually(async () => assert.ok((await preview.evaluate((video) => video.currentTime)) - start > 0.2));
     assert.ok(Math.abs((await preview.evaluate((video) => video.duration)) - 3) < 0.3);
     await page.getByText('恭喜！你的视频已生成完毕，共 2 个片段').waitFor();
     await shot('content-video');
