@@ -170,4 +170,39 @@ describe('a failed copy', () => {
     await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false));
     expect(screen.queryByRole('alert')).toBeNull();
   });
+
+  // Fault: the header read "创作完成" while the article was still being
+  // written, and after its copy had failed.
+  it('keeps the header on the writing, then the failure with a retry, and reads done only once the copy came', async () => {
+    const copies: Array<{ answer(): void; fail(): void }> = [];
+    installFakeShell((command, args) => {
+      const skill = (args as { request?: { skillId?: string } }).request?.skillId;
+      if (command === 'generate_image_asset') return { url: 'https://cdn.test/t.png', path: '/cache/t.png', sourceUrl: '', image_prompt: '' };
+      if (skill !== 'tessellarium.copywriting') return { result: { choices: [{ message: { content: 'prompt' } }] } };
+      return new Promise((resolve, reject) =>
+        copies.push({
+          answer: () => resolve({ result: { choices: [{ message: { content: '<title>题</title><article>正文</article>' } }] } }),
+          fail: () => reject(new Error('network_error:error sending request for url (http://127.0.0.1:9/)')),
+        }),
+      );
+    });
+    reopened({ type: 'article' }, { articleTitle: '我的标题', mediaItems: [] });
+    render(<GenerationResultsStep />);
+    const header = () => within(document.querySelector<HTMLElement>('.results-head')!);
+    const title = () => header().getByRole('heading', { level: 1 }).textContent;
+    await vi.waitFor(() => expect(copies).toHaveLength(1));
+    await screen.findByAltText('封面图');
+    expect(title()).toBe('正在创作');
+    await act(async () => copies[0].fail());
+    expect(title()).toBe('创作未完成');
+    header().getByText('文章正文生成失败，可点击「重新撰写」重试');
+    await act(async () => {
+      fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
+    });
+    expect(title()).toBe('正在创作');
+    expect(header().queryByRole('button', { name: '重新撰写' })).toBeNull();
+    await vi.waitFor(() => expect(copies).toHaveLength(2));
+    await act(async () => copies[1].answer());
+    expect(title()).toBe('创作完成');
+  });
 });

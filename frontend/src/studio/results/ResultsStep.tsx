@@ -1,4 +1,4 @@
-import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
+import { ArrowLeft, Download, Loader2, RefreshCw, Send, Square } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
@@ -7,7 +7,7 @@ import { articlePublishText } from './article/publish_text';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from './downloads';
-import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
+import { canDownloadAll, canPublish, headerSubtitle, headerTitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
 import { modifyPageWithAi, withPageText } from './page_edits';
 import { normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
@@ -46,6 +46,8 @@ const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
   failed: '部分内容生成失败，可点击刷新重试',
 };
 
+const copyFailedText = (type: string) => `${type === 'article' ? '文章正文' : '配文'}生成失败，可点击「重新撰写」重试`;
+
 type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
 
 // Step 3 of the studio: the generated media and the copy.
@@ -66,6 +68,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const description = useResults((state) => state.description);
   const loaded = useResults((state) => state.loaded);
   const copyError = useResults((state) => state.copyError);
+  const copyRunning = useResults((state) => state.copyRunning);
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);
@@ -89,9 +92,13 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const video = type === 'content_video' || type === 'short_drama';
   const label = (item: ResultItem) => itemLabel(type, normalized, item, items.indexOf(item), mode);
   const texts = { title, content, copyFailed: copyError !== '' };
-  const subtitle = headerSubtitle(type, items);
+  const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '' });
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
+  const subtitleText =
+    subtitle.kind === 'copyFailed'
+      ? copyFailedText(type)
+      : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
 
   const back = () => {
     run.leave();
@@ -188,10 +195,16 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     <section className="results-step">
       <header className="results-head">
         <div className="results-head-text">
-          <h1>{subtitle.kind === 'generating' ? '正在创作' : '创作完成'}</h1>
-          <p className={subtitle.kind === 'failed' ? 'results-head-failed' : undefined}>{SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`}</p>
+          <h1>{headerTitle(subtitle)}</h1>
+          <p className={subtitle.kind === 'failed' || subtitle.kind === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
         </div>
         <div className="results-commands">
+          {subtitle.kind === 'copyFailed' && (
+            <button type="button" onClick={() => void run.startCopywriting()}>
+              <RefreshCw size={15} aria-hidden />
+              重新撰写
+            </button>
+          )}
           {generating && (
             <button type="button" onClick={() => run.stopAll()}>
               <Square size={15} aria-hidden />

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel } from './item_labels';
+import { canDownloadAll, canPublish, headerSubtitle, headerTitle, itemLabel, pageBadge, pageLabel } from './item_labels';
 import { formatElapsed, STOPPED_TEXT, type ItemStatus, type ResultItem } from './run_items';
 
 describe('labels and clocks', () => {
@@ -39,7 +39,7 @@ describe('header', () => {
   ];
   it.each(cases)('%s', (_name, type, statuses, content, subtitle, download, publish) => {
     const list = items(...statuses);
-    expect(headerSubtitle(type, list).kind).toBe(subtitle);
+    expect(headerSubtitle(type, list, { running: false, failed: false }).kind).toBe(subtitle);
     expect(canDownloadAll(type, list, { title: '', content, copyFailed: false })).toBe(download);
     expect(canPublish(type, list, { title: '', content, copyFailed: false })).toBe(publish);
   });
@@ -50,5 +50,22 @@ describe('header', () => {
     const list = items('completed');
     const texts = { title: '题', content: '上一次的正文', copyFailed: true };
     expect([canDownloadAll(type, list, texts), canPublish(type, list, texts)]).toEqual([false, false]);
+  });
+
+  // Fault: the title read "创作完成" while the copy was still being written
+  // and after it had failed, above a publish button that stayed off.
+  const copyCases: Array<[string, string, Shown[], { running: boolean; failed: boolean }, string, string]> = [
+    ['article writing its copy', 'article', ['completed', 'completed'], { running: true, failed: false }, 'generating', '正在创作'],
+    ['article whose copy failed', 'article', ['completed', 'completed'], { running: false, failed: true }, 'copyFailed', '创作未完成'],
+    ['article whose copy failed, a picture still drawing', 'article', ['generating'], { running: false, failed: true }, 'generating', '正在创作'],
+    ['image post whose copy failed', 'image', ['completed'], { running: false, failed: true }, 'copyFailed', '创作未完成'],
+    ['article done, a picture failed', 'article', ['completed', 'failed'], { running: false, failed: false }, 'article', '创作完成'],
+    ['image post done', 'image', ['completed'], { running: false, failed: false }, 'success', '创作完成'],
+    ['image post with a failed page', 'image', ['completed', 'failed'], { running: false, failed: false }, 'failed', '创作未完成'],
+    ['image post stopped', 'image', ['completed', 'stopped'], { running: false, failed: false }, 'stopped', '已停止生成'],
+  ];
+  it.each(copyCases)('%s', (_name, type, statuses, copy, subtitle, title) => {
+    const shown = headerSubtitle(type, items(...statuses), copy);
+    expect([shown.kind, headerTitle(shown)]).toEqual([subtitle, title]);
   });
 });

@@ -29,17 +29,45 @@ export const TYPE_LABELS: Record<string, { key?: string; text: string }> = {
   article: { text: '文章' },
 };
 
-export type Subtitle = { kind: 'success'; count: number } | { kind: 'generating' } | { kind: 'article' } | { kind: 'stopped' } | { kind: 'failed' };
+export type Subtitle =
+  | { kind: 'success'; count: number }
+  | { kind: 'generating' }
+  | { kind: 'article' }
+  | { kind: 'stopped' }
+  | { kind: 'failed' }
+  | { kind: 'copyFailed' };
 
-// The header's status line ends once nothing generates any more: a run the
-// user stopped reads as stopped, one whose items failed as failed.
-export function headerSubtitle(type: string, items: ResultItem[]): Subtitle {
+// The copywriting beside the items: it is part of the work the header reports.
+export interface CopyState {
+  running: boolean;
+  failed: boolean;
+}
+
+// The header's status line ends once nothing generates any more, the copy
+// included: a copy that failed reads as failed whatever the items did, a run
+// the user stopped as stopped, one whose items failed as failed.
+export function headerSubtitle(type: string, items: ResultItem[], copy: CopyState): Subtitle {
+  if (copy.running || items.some((item) => item.status === 'generating')) return { kind: 'generating' };
+  if (copy.failed) return { kind: 'copyFailed' };
   if (items.length > 0 && items.every((item) => item.status === 'completed')) return { kind: 'success', count: items.length };
-  if (items.some((item) => item.status === 'generating')) return { kind: 'generating' };
   if (type === 'article') return { kind: 'article' };
   if (items.some((item) => item.status === 'failed' && !isStopped(item))) return { kind: 'failed' };
   if (items.some(isStopped)) return { kind: 'stopped' };
   return { kind: 'generating' };
+}
+
+const TITLES: Record<Subtitle['kind'], string> = {
+  success: '创作完成',
+  article: '创作完成',
+  generating: '正在创作',
+  copyFailed: '创作未完成',
+  failed: '创作未完成',
+  stopped: '已停止生成',
+};
+
+// The header's title: done only once nothing runs and nothing failed.
+export function headerTitle(subtitle: Subtitle): string {
+  return TITLES[subtitle.kind];
 }
 
 interface Texts {
