@@ -30,13 +30,15 @@ function Thumbnail() {
       {item?.status === 'pending' && <span>等待生成...</span>}
       {item?.status === 'generating' && <span>绘制中...</span>}
       {item?.status === 'failed' && (
-        <span className="article-thumbnail-failed" role="alert">
-          {item.error || '生成失败'}
+        <div className="article-thumbnail-failed" role="alert">
+          <span className="article-thumbnail-message" title={item.error || undefined}>
+            {item.error || '生成失败'}
+          </span>
           <button type="button" onClick={() => void run.regenerateItem(0)}>
             <RefreshCw size={13} aria-hidden />
             重新生成
           </button>
-        </span>
+        </div>
       )}
       {item?.status === 'completed' && item.url && (
         <>
