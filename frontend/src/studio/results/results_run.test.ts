@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -49,9 +49,17 @@ const imagePost = (pageCount: number, fields: Partial<OutlineData> = {}): Outlin
   ...fields,
 });
 
-async function settle() {
-  for (let round = 0; round < 10; round += 1) await new Promise((done) => setTimeout(done, 0));
-}
+// Waits until the check passes; what it waits for comes within a few turns.
+const until = (check: () => void) => vi.waitFor(check, { interval: 2 });
+// The run has asked for this many images in all, which wait for the test.
+const imagesAsked = (count: number) => until(() => expect(images).toHaveLength(count));
+// The run has nothing out any more (batch, requests, copy), so it has let go
+// of the frame's cancel; what it saves it saved on its last change.
+const runEnded = () => until(() => expect(store().generationCancels.size).toBe(0));
+// The copy's answer or failure has been taken.
+const copyEnded = (run: ResultsRun) => until(() => expect(run.getState().copyRunning).toBe(false));
+// A late answer's file has been handed to the clean-up.
+const discardedLate = (path: string) => until(() => expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path }] } }]));
 
 const statuses = (run: ResultsRun) => run.getState().items.map((item) => item.status);
 const savedItems = () => (store().finalContent?.mediaItems ?? []) as ResultItem[];
@@ -79,29 +87,26 @@ afterEach(() => {
 describe('the desktop batch of an image post', () => {
   it('draws the cover alone, then at most three pages at once in order, each referring to the cover', async () => {
     const run = begin(imagePost(6));
-    await settle();
+    await imagesAsked(1);
     expect(images.map((image) => image.request.prompt)).toEqual(['画 "第1页"']);
     expect(images[0].request).toMatchObject({ aspectRatio: '3:4', size: '768x1024' });
     expect(images[0].request).not.toHaveProperty('referenceImageUrl');
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     expect(images.map((image) => image.request.prompt).slice(1)).toEqual(['画 "第2页"', '画 "第3页"', '画 "第4页"']);
     expect(images.slice(1).map((image) => image.request.referenceImageUrl)).toEqual(Array(3).fill('https://src.test/p1.png'));
     expect(statuses(run)).toEqual(['completed', 'generating', 'generating', 'generating', 'pending', 'pending']);
     images[2].answer('p3.png');
-    await settle();
-    expect(images).toHaveLength(5);
+    await imagesAsked(5);
     images[1].fail('tool_failed:upstream busy');
-    await settle();
-    expect(images).toHaveLength(6);
+    await imagesAsked(6);
     for (const image of images.slice(3)) image.answer('later.png');
-    await settle();
+    await runEnded();
     expect(statuses(run)).toEqual(['completed', 'failed', 'completed', 'completed', 'completed', 'completed']);
     expect(run.getState().items[1].error).toBe('内容生成失败（upstream busy）');
     expect(run.getState().items[0]).toMatchObject({ url: 'asset://localhost/%2Fcache%2Fp1.png', path: '/cache/p1.png' });
     expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
     expect(store().finalContent).toMatchObject({ articleTitle: '秋日穿搭', articleContent: '三件基础款' });
-    expect(store().generationCancels.size).toBe(0);
   });
 
   it('starts from a confirmed current cover preview and sends it as the reference', async () => {
@@ -109,7 +114,7 @@ describe('the desktop batch of an image post', () => {
     const { coverPreviewSignature } = await import('../style/cover_signature');
     const confirmed = { ...outline, cover_preview_confirmed: true, cover_preview_signature: coverPreviewSignature(outline) };
     const run = begin(confirmed);
-    await settle();
+    await imagesAsked(1);
     expect(statuses(run)).toEqual(['completed', 'generating']);
     expect(images.map((image) => image.request.referenceImageUrl)).toEqual(['https://cdn.test/cover.png']);
   });
@@ -130,7 +135,7 @@ describe('the desktop batch of an image post', () => {
       outlineSignature: signature.replace(/::generation_mode=split$/, ''),
     };
     const run = begin(outline, saved);
-    await settle();
+    await imagesAsked(2);
     expect(images.map((image) => [image.request.prompt, image.request.referenceImageUrl])).toEqual([
       ['画 "第2页"', 'https://src.test/a.png'],
       ['画 "第3页"', 'https://src.test/a.png'],
@@ -139,7 +144,7 @@ describe('the desktop batch of an image post', () => {
     expect(run.getState().items[3]).toEqual({ id: 3, status: 'failed', error: '上游失败' });
     expect([run.getState().title, run.getState().content]).toEqual(['标题', '正文']);
     for (const image of images) image.answer('x.png');
-    await settle();
+    await runEnded();
     expect(savedItems().map((item) => item.status)).toEqual(['completed', 'completed', 'completed', 'failed']);
   });
 
@@ -147,11 +152,11 @@ describe('the desktop batch of an image post', () => {
   // as stopped, and the record showed a run that never ended.
   it('leaving mid-run saves only what was finished, and coming back generates the rest', async () => {
     const run = begin(imagePost(5));
-    await settle();
+    await imagesAsked(1);
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     images[2].answer('p3.png');
-    await settle();
+    await imagesAsked(5);
     expect(statuses(run)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
     run.leave();
     run.dispose();
@@ -159,7 +164,7 @@ describe('the desktop batch of an image post', () => {
     expect(store().generationCancels.size).toBe(0);
     const back = new ResultsRun();
     void back.start();
-    await settle();
+    await imagesAsked(8);
     expect(images.slice(5).map((image) => image.request.prompt)).toEqual(['画 "第2页"', '画 "第4页"', '画 "第5页"']);
     expect(statuses(back)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
     expect(back.getState().content).toBe('三件基础款');
@@ -169,27 +174,26 @@ describe('the desktop batch of an image post', () => {
 describe('stopping and regenerating', () => {
   it('stop all fails every unfinished item and a late answer changes nothing', async () => {
     const run = begin(imagePost(4));
-    await settle();
+    await imagesAsked(1);
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     run.stopAll();
     expect(statuses(run)).toEqual(['completed', 'failed', 'failed', 'failed']);
     expect(store().generationCancels.size).toBe(0);
     images[1].answer('late.png');
-    await settle();
+    // The late answer's file is left to the library's clean-up; taken answers are not.
+    await discardedLate('/cache/late.png');
     expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });
     expect(images).toHaveLength(4);
-    // The late answer's file is left to the library's clean-up; taken answers are not.
-    expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path: '/cache/late.png' }] } }]);
   });
 
   it('stopping one item lets the batch go on with the next', async () => {
     const run = begin(imagePost(5));
-    await settle();
+    await imagesAsked(1);
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     run.stopItem(2);
-    await settle();
+    await imagesAsked(5);
     expect(statuses(run)).toEqual(['completed', 'generating', 'failed', 'generating', 'generating']);
     expect(images).toHaveLength(5);
   });
@@ -199,45 +203,45 @@ describe('stopping and regenerating', () => {
   // stopped (none is left generating), and a late batch answer changes nothing.
   it('a page regenerated by the screen while the batch runs ends the batch first', async () => {
     const run = begin(imagePost(6));
-    await settle();
+    await imagesAsked(1);
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     images[1].answer('p2.png');
-    await settle();
+    await imagesAsked(5);
     const edited = { ...store().outlineData!, pages: store().outlineData!.pages!.map((page, index) => (index === 5 ? { ...page, title: '新第6页' } : page)) };
     run.markOwnChange();
     store().setOutlineData(edited);
-    void run.start();
-    void run.regenerateItem(5, edited);
-    await settle();
+    await run.start();
+    const regenerated = run.regenerateItem(5, edited);
+    await imagesAsked(6);
     expect(images.map((image) => image.request.prompt).slice(5)).toEqual(['画 "新第6页"']);
     expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'generating']);
     expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', error: STOPPED_TEXT });
     for (const image of images.slice(2)) image.answer('x.png');
-    await settle();
+    await regenerated;
+    await runEnded();
     expect(images).toHaveLength(6);
     expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'completed']);
     expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
-    expect(store().generationCancels.size).toBe(0);
   });
 
   it('single regenerations share three slots: a fourth waits for one to end, and a stop frees its place in line', async () => {
     const run = begin(imagePost(6));
-    await settle();
+    await imagesAsked(1);
     images[0].answer('p1.png');
-    await settle();
+    await imagesAsked(4);
     for (const image of images.slice(1)) image.answer('p.png');
-    await settle();
+    await imagesAsked(6);
     for (const image of images.slice(4)) image.answer('p.png');
-    await settle();
+    await runEnded();
     images.length = 0;
     for (const id of [1, 2, 3, 4, 5]) void run.regenerateItem(id);
-    await settle();
+    await imagesAsked(3);
     expect(images.map((image) => image.request.prompt)).toEqual(['画 "第2页"', '画 "第3页"', '画 "第4页"']);
     expect(statuses(run)).toEqual(['completed', 'generating', 'generating', 'generating', 'pending', 'pending']);
     run.stopItem(4);
     images[0].answer('again.png');
-    await settle();
+    await imagesAsked(4);
     expect(images.map((image) => image.request.prompt).slice(3)).toEqual(['画 "第6页"']);
     expect(statuses(run)).toEqual(['completed', 'completed', 'generating', 'generating', 'failed', 'generating']);
   });
@@ -245,14 +249,12 @@ describe('stopping and regenerating', () => {
   // Fault: a screen that was gone still took answers and clicks.
   it('after dispose no late answer and no call changes anything or sends a request', async () => {
     const run = begin(imagePost(3));
-    await settle();
+    await imagesAsked(1);
     run.dispose();
     const before = run.getState();
     images[0].answer('late.png');
     run.setTitle('迟到的标题');
-    void run.regenerateItem(1);
-    void run.startCopywriting();
-    await settle();
+    await Promise.all([run.regenerateItem(1), run.startCopywriting(), discardedLate('/cache/late.png')]);
     expect(run.getState()).toBe(before);
     expect(images).toHaveLength(1);
     expect(store().generationCancels.size).toBe(0);
@@ -262,7 +264,7 @@ describe('stopping and regenerating', () => {
   // into that record, and a second edit could overwrite the first.
   it('an AI edit is applied only while its creation is open, and one runs at a time', async () => {
     const run = begin(imagePost(1));
-    await settle();
+    await imagesAsked(1);
     let answer: (text: string) => void = () => {};
     const applied: string[] = [];
     const first = run.editWithAi('block', () => new Promise<string>((resolve) => (answer = resolve)), (text) => applied.push(text));
@@ -279,24 +281,22 @@ describe('stopping and regenerating', () => {
   // meanwhile and saved its own texts into it.
   it('starts nothing for a creation opened after the screen was made', async () => {
     const run = begin(imagePost(1));
-    await settle();
+    await imagesAsked(1);
     run.setTitle('甲的标题');
     store().restoreWorkflow({ contentType: 'image', outlineData: imagePost(2), currentStep: 3, finalContent: { articleTitle: '乙的标题' } });
-    void run.start();
-    await settle();
+    await run.start();
     expect(images).toHaveLength(1);
     expect(store().finalContent).toEqual({ articleTitle: '乙的标题' });
   });
 
   it('an answer for a creation that is no longer open changes nothing', async () => {
     const run = begin(imagePost(2));
-    await settle();
+    await imagesAsked(1);
     store().restoreWorkflow({ contentType: 'image', outlineData: imagePost(1), currentStep: 3 });
     images[0].answer('p1.png');
-    await settle();
+    await discardedLate('/cache/p1.png');
     expect(statuses(run)).toEqual(['generating', 'pending']);
     expect(store().finalContent).toBeNull();
-    expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path: '/cache/p1.png' }] } }]);
   });
 });
 
@@ -304,7 +304,7 @@ describe('copywriting', () => {
   it('fills the editors, normalising an image post title and body', async () => {
     copyAnswer = () => '<title>一个超过二十个字的标题一个超过二十个字的标题</title><content>## 小标题\n#话题 **重点**</content>';
     const run = begin(imagePost(1));
-    await settle();
+    await copyEnded(run);
     expect(run.getState().title).toBe('一个超过二十个字的标题一个超过二十个字的');
     expect(run.getState().content).toBe('小标题\n#话题 重点');
   });
@@ -313,26 +313,24 @@ describe('copywriting', () => {
   it('a failure is a state beside the editors: the body stays empty, a typed title stays, a retry fills them', async () => {
     copyAnswer = () => '';
     const run = begin(imagePost(1));
-    await settle();
+    await copyEnded(run);
     expect([run.getState().copyError, run.getState().content, run.getState().copyRunning]).toEqual(['Flowyard 没有返回文案内容', '', false]);
     run.setTitle('我的标题');
-    void run.startCopywriting();
-    await settle();
+    await run.startCopywriting();
     expect([run.getState().title, run.getState().content]).toEqual(['我的标题', '']);
     copyAnswer = () => '<title>秋日穿搭</title><content>三件基础款</content>';
-    void run.startCopywriting();
-    await settle();
+    await run.startCopywriting();
     expect([run.getState().copyError, run.getState().title, run.getState().content]).toEqual(['', '秋日穿搭', '三件基础款']);
   });
 
   // Fault: every keystroke was normalised, joining paragraphs and words.
   it('keeps typed copy as typed and normalises only what is saved for publishing', async () => {
     const run = begin(imagePost(1));
-    await settle();
+    await Promise.all([imagesAsked(1), copyEnded(run)]);
     images[0].answer('p1.png');
     run.setTitle('Fall outfit ');
     run.setContent('第一段\n\n**第二段** ');
-    await settle();
+    await runEnded();
     expect([run.getState().title, run.getState().content]).toEqual(['Fall outfit ', '第一段\n\n**第二段** ']);
     expect(store().finalContent).toMatchObject({ articleTitle: 'Fall outfit', articleContent: '第一段\n\n第二段' });
   });
@@ -349,49 +347,45 @@ describe('an article', () => {
   it('saves the publish form where it is read and the marker form to reopen from', async () => {
     copyAnswer = () => '<title>标题</title><article>开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾</article>';
     const run = begin(article());
-    await settle();
+    await imagesAsked(2);
     images[0].answer('thumb.png');
     images[1].answer('one.png');
-    await settle();
+    await runEnded();
     expect(store().finalContent).toMatchObject({
       articleContent: '开头\n\n<img src="asset://localhost/%2Fcache%2Fone.png" alt="正文插图 1" />\n\n结尾',
       articleEditorContent: '开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾',
     });
     run.dispose();
     const reopened = new ResultsRun();
-    void reopened.start();
-    await settle();
+    await reopened.start();
     expect(reopened.getState().content).toBe('开头\n\n{{TS_IMG_1}}\n\n{{TS_IMG_2}}\n\n结尾');
     expect(images).toHaveLength(2);
   });
 
   it('an illustration waiting for its prompt never holds back saving, and is generated once its prompt is saved', async () => {
     const run = begin(article());
-    await settle();
+    await imagesAsked(2);
     images[0].answer('thumb.png');
     images[1].answer('one.png');
-    await settle();
+    await runEnded();
     const withSecond = article({ illustrations: [...article().illustrations!, { index: 2, marker: '{{TS_IMG_2}}', content: '图二' }] });
     run.markOwnChange();
     store().setOutlineData(withSecond);
-    void run.start();
+    await run.start();
     run.addPendingItem(2);
     run.setContent('改过的正文\n\n{{TS_IMG_2}}');
-    await settle();
     expect(images).toHaveLength(2);
     expect(store().finalContent).toMatchObject({ articleEditorContent: '改过的正文\n\n{{TS_IMG_2}}', articleContent: '改过的正文\n\n' });
     expect(savedItems().map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [1, 'completed'], [2, 'pending']]);
     const reopened = new ResultsRun();
-    void reopened.start();
-    await settle();
+    await reopened.start();
     expect(reopened.getState().items.map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [1, 'completed'], [2, 'pending']]);
     expect(images).toHaveLength(2);
     reopened.dispose();
-    void run.regenerateItem(2, withSecond);
-    await settle();
-    expect(images).toHaveLength(3);
+    const regenerated = run.regenerateItem(2, withSecond);
+    await imagesAsked(3);
     images[2].answer('two.png');
-    await settle();
+    await regenerated;
     expect(store().finalContent?.articleContent).toBe('改过的正文\n\n<img src="asset://localhost/%2Fcache%2Ftwo.png" alt="正文插图 2" />');
     run.removeItem(2);
     expect(statuses(run)).toEqual(['completed', 'completed']);
