@@ -6,7 +6,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useWorkflowStore } from '../workspace/store';
 import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
-import { STOPPED_TEXT, type ResultItem } from './run_items';
+import { type ResultItem } from './run_items';
 
 const store = () => useWorkflowStore.getState();
 
@@ -177,7 +177,7 @@ describe('stopping and regenerating', () => {
     expect(store().generationCancels.size).toBe(0);
     images[1].answer('late.png');
     await settle();
-    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });
+    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', errorKey: 'itemStopped' });
     expect(images).toHaveLength(4);
     // The late answer's file is left to the library's clean-up; taken answers are not.
     expect(discarded).toEqual([{ finalContent: { mediaItems: [{ path: '/cache/late.png' }] } }]);
@@ -212,7 +212,7 @@ describe('stopping and regenerating', () => {
     await settle();
     expect(images.map((image) => image.request.prompt).slice(5)).toEqual(['画 "新第6页"']);
     expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'generating']);
-    expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', error: STOPPED_TEXT });
+    expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', errorKey: 'itemStopped' });
     for (const image of images.slice(2)) image.answer('x.png');
     await settle();
     expect(images).toHaveLength(6);
