@@ -39,8 +39,8 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
   let result: unknown;
   try {
     result = JSON.parse(body);
-  } catch (error) {
-    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+  } catch {
+    return { ok: false, message: i18next.t('publishAnswerUnreadable') };
   }
   if (!isPlainObject(result)) return { ok: true, result };
   if (typeof result.status === 'string' && FAILURE_WORDS.has(result.status.trim().toLowerCase())) {

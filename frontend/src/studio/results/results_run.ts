@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { articlePublishText } from './article/publish_text';
@@ -8,7 +9,6 @@ import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {
-  COPY_FAILED_TEXT,
   generateCopywriting,
   normalizeCopyTitle,
   parseCopyAnswer,
@@ -582,7 +582,7 @@ export class ResultsRun {
       if (isAbortError(error) || !current()) return;
       console.error(error);
       // A failure is shown beside the editors, never written into them.
-      this.update({ copyError: toUserMessage(error, COPY_FAILED_TEXT) });
+      this.update({ copyError: toUserMessage(error, i18next.t('copyFailed')) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;

@@ -34,4 +34,10 @@ export const failuresEn = {
   skillOutlineListMissing: 'The outline from Flowyard has no {{field}}. Check the output format of that skill.',
   skillOutlineUnsupported: 'A {{type}} outline cannot be generated through Flowyard yet',
   publishUnquotedPlaceholder: 'Put cURL placeholders in single quotes, for example {{example}}',
+  outlineEmpty: 'The outline was generated, but nothing usable came back',
+  coverStale: 'The cover sample no longer matches the current visual settings. Generate the cover sample again before you continue.',
+  componentUnparsable: 'The component the AI returned could not be read. Try another instruction.',
+  copyMissing: 'Flowyard returned no copy',
+  copyFailed: 'Writing the copy was interrupted. Click the refresh button to try again.',
+  publishAnswerUnreadable: "The publishing service's answer is not valid JSON",
 };

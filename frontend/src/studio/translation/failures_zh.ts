@@ -34,4 +34,10 @@ export const failuresZh = {
   skillOutlineListMissing: 'Flowyard 返回的大纲缺少 {{field}}，请检查该 skill 的输出格式',
   skillOutlineUnsupported: '暂不支持通过 Flowyard 生成 {{type}} 大纲',
   publishUnquotedPlaceholder: 'cURL 配置中的变量占位符必须写在单引号内，例如 {{example}}',
+  outlineEmpty: '大纲生成成功但没有返回可用内容',
+  coverStale: '封面样张与当前视觉设置不一致，请重新生成封面样张后继续。',
+  componentUnparsable: 'AI 返回的组件结构不可解析，请换个指令再试',
+  copyMissing: 'Flowyard 没有返回文案内容',
+  copyFailed: '文案生成中断，请点击刷新按钮重试',
+  publishAnswerUnreadable: '发布服务的回复不是有效的 JSON',
 } as const;
