@@ -171,7 +171,7 @@ describe('next button', () => {
     render(<OutlineEditorStep />);
     screen.getByText('当前风格或封面内容已变化，请重新生成。');
     fireEvent.click(screen.getByRole('button', { name: 'Next Step' }));
-    expect(alert).toHaveBeenCalledWith('封面样张与当前视觉设置不一致，请重新生成封面样张后继续。');
+    expect(alert).toHaveBeenCalledWith('The cover sample no longer matches the current visual settings. Generate the cover sample again before you continue.');
     expect(store().currentStep).toBe(2);
     vi.restoreAllMocks();
   });

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { ArrowLeft, ArrowRight, Loader2 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -15,7 +16,7 @@ import { ContentVideoEditor } from './editors/ContentVideoEditor';
 import { EditDialog, ImagePromptDialog } from './editors/EditDialogs';
 import { EditorToolsContext, type EditorTools } from './editors/editor_tools';
 import { ImagePostEditor } from './editors/ImagePostEditor';
-import { nextStepAction, nextStepLabel, nextStepLocked, STALE_COVER_ALERT } from './next_step';
+import { nextStepAction, nextStepLabel, nextStepLocked } from './next_step';
 import { ShortDramaStoryboardEditor, ShortDramaWorldEditor } from './editors/ShortDramaEditors';
 import './OutlineEditorStep.css';
 
@@ -109,7 +110,7 @@ export default function OutlineEditorStep() {
   };
   const next = async () => {
     const action = nextStepAction(nextState, outline);
-    if (action === 'staleCover') alertDialog(STALE_COVER_ALERT);
+    if (action === 'staleCover') alertDialog(i18next.t('coverStale'));
     if (action === 'results') store().setCurrentStep(3);
     if (action !== 'storyboards') return;
     setStoryboardBusy(true);

@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { snapshotWith } from '../../test_support/snapshots';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { useWorkflowStore } from '../workspace/store';
 import { isCoverPreviewCurrent, isCoverPreviewStale } from '../style/cover_signature';
 import { COVER_POLL_ATTEMPTS, generateCoverPreview, XHS_SOURCE_IMAGE_REFERENCE, type CoverView } from './cover_preview';
@@ -146,22 +147,35 @@ describe('cover preview of the browser deployment', () => {
     expect(store().outlineData?.pages?.[0].image_url).toBe('https://cdn.test/w.png');
   });
 
-  const failures: Array<[string, (attempt: number) => unknown, string]> = [
-    ['a failed cover', () => ({ results: [{ index: 0, status: 'failed' }] }), '封面样张生成失败'],
-    ['a cancelled task', () => ({ status: 'cancelled', error: '已取消' }), '已取消'],
-    ['a task that never ends', () => ({ status: 'running' }), '封面样张生成超时，请稍后重试'],
+  const failures = [
+    { name: 'a failed cover', status: () => ({ results: [{ index: 0, status: 'failed' }] }), zh: '封面样张生成失败', en: 'The cover sample could not be generated' },
+    { name: 'a cancelled task', status: () => ({ status: 'cancelled', error: '已取消' }), zh: '已取消', en: '已取消' },
+    {
+      name: 'a task that never ends',
+      status: () => ({ status: 'running' }),
+      zh: '封面样张生成超时，请稍后重试',
+      en: 'The cover sample is taking too long. Please try again later.',
+    },
   ];
-  it.each(failures)('reports %s', async (_name, status, message) => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    vi.useFakeTimers();
-    const fetched = backend(status);
-    useWorkflowStore.setState({ outlineData: imagePost() });
-    const marks = view();
-    const done = generateCoverPreview(marks);
-    await vi.runAllTimersAsync();
-    await done;
-    expect(marks.errors.at(-1)).toBe(message);
-    expect(store().outlineData?.pages?.[0].image_url).toBe('https://cdn.test/old.png');
-    if (message.includes('超时')) expect(fetched).toHaveLength(COVER_POLL_ATTEMPTS + 1);
+  describe.each([
+    { language: 'Chinese', use: useChinese, text: (row: (typeof failures)[number]) => row.zh },
+    { language: 'English', use: useEnglish, text: (row: (typeof failures)[number]) => row.en },
+  ])('in $language', ({ use, text }) => {
+    beforeAll(use);
+    afterAll(useChinese);
+
+    it.each(failures)('reports $name', async (row) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      vi.useFakeTimers();
+      const fetched = backend(row.status);
+      useWorkflowStore.setState({ outlineData: imagePost() });
+      const marks = view();
+      const done = generateCoverPreview(marks);
+      await vi.runAllTimersAsync();
+      await done;
+      expect(marks.errors.at(-1)).toBe(text(row));
+      expect(store().outlineData?.pages?.[0].image_url).toBe('https://cdn.test/old.png');
+      if (row.name.includes('never ends')) expect(fetched).toHaveLength(COVER_POLL_ATTEMPTS + 1);
+    });
   });
 });

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import type { OutlineData } from '../../shared/workflow_snapshot';
@@ -9,7 +10,6 @@ import { reapplyStyleCardPresets } from '../style/style_apply';
 import { drawImageAsset, submitWebGenerateTask, webGenerateTask, type DrawnImage } from './api';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
-export const NO_COVER_OUTLINE = '还没有封面大纲，请等待大纲生成完成后再试';
 export const COVER_POLL_ATTEMPTS = 160;
 export const COVER_POLL_MS = 1500;
 
@@ -31,7 +31,7 @@ const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 async function drawDesktop(request: OutlineData): Promise<DrawnImage> {
   const reference = request.sourceImages?.find((url) => typeof url === 'string' && /^https?:\/\//i.test(url));
   const page = request.pages?.[0];
-  if (!page) throw new Error('找不到封面页面');
+  if (!page) throw new Error(i18next.t('coverPageMissing'));
   const overrides = stepOverrides(request);
   const prompt = await generateXhsImagePrompt(request, page, overrides);
   const image = await drawImageAsset({
@@ -41,7 +41,7 @@ async function drawDesktop(request: OutlineData): Promise<DrawnImage> {
     ...(reference !== undefined && { referenceImageUrl: reference, referenceInstruction: XHS_SOURCE_IMAGE_REFERENCE }),
     ...(hasOverrides(overrides) && { modelOverrides: overrides }),
   });
-  if (!image) throw new Error('封面样张生成成功但没有返回图片地址');
+  if (!image) throw new Error(i18next.t('coverUrlMissing'));
   return image;
 }
 
@@ -49,17 +49,17 @@ async function drawWeb(request: OutlineData): Promise<DrawnImage> {
   const overrides = stepOverrides(request);
   const taskId = await submitWebGenerateTask(
     { outline: request, items: [0], ...(hasOverrides(overrides) && { model_overrides: overrides }) },
-    '封面样张任务提交失败',
+    i18next.t('coverSubmitFailed'),
   );
   for (let attempt = 0; attempt < COVER_POLL_ATTEMPTS; attempt += 1) {
     await sleep(COVER_POLL_MS);
-    const task = await webGenerateTask(String(taskId), '封面样张状态查询失败');
+    const task = await webGenerateTask(String(taskId), i18next.t('coverStatusFailed'));
     const cover = task.results?.find((result) => result.index === 0);
     if (cover?.url) return { url: cover.url };
-    if (cover?.status === 'failed') throw new Error(cover.error || '封面样张生成失败');
-    if (task.status === 'failed' || task.status === 'cancelled') throw new Error(task.error || '封面样张生成失败');
+    if (cover?.status === 'failed') throw new Error(cover.error || i18next.t('coverFailed'));
+    if (task.status === 'failed' || task.status === 'cancelled') throw new Error(task.error || i18next.t('coverFailed'));
   }
-  throw new Error('封面样张生成超时，请稍后重试');
+  throw new Error(i18next.t('coverTimeout'));
 }
 
 // Puts the drawn cover into the outline it was drawn for, confirming the
@@ -87,7 +87,7 @@ export async function generateCoverPreview(view: CoverView): Promise<void> {
   const current = store().outlineData;
   if (!current || current.type !== 'image') return;
   if (!current.pages?.[0]) {
-    view.alert(NO_COVER_OUTLINE);
+    view.alert(i18next.t('coverOutlineMissing'));
     return;
   }
   const claim = claimWorkspace();
@@ -108,7 +108,7 @@ export async function generateCoverPreview(view: CoverView): Promise<void> {
     if (claim.holds() && applyCover(image, signature)) view.showPreview();
   } catch (error) {
     console.error(error);
-    if (claim.holds()) view.setError(toUserMessage(error, '封面样张生成失败'));
+    if (claim.holds()) view.setError(toUserMessage(error, i18next.t('coverFailed')));
   } finally {
     view.setBusy(false);
   }

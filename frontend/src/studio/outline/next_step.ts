@@ -1,7 +1,6 @@
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { isCoverPreviewStale } from '../style/cover_signature';
 
-export const STALE_COVER_ALERT = '封面样张与当前视觉设置不一致，请重新生成封面样张后继续。';
 
 export interface NextStepState {
   type: string;

@@ -1,4 +1,5 @@
 import i18next from 'i18next';
+import { toUserMessage } from '../../shared/errors/user_message';
 import { truncateUtf16Safe } from '../../shared/text';
 
 // How the publishing service's answer is judged. Besides the service's error
@@ -38,8 +39,8 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
   let result: unknown;
   try {
     result = JSON.parse(body);
-  } catch (error) {
-    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+  } catch {
+    return { ok: false, message: i18next.t('publishAnswerUnreadable') };
   }
   if (!isPlainObject(result)) return { ok: true, result };
   if (typeof result.status === 'string' && FAILURE_WORDS.has(result.status.trim().toLowerCase())) {
@@ -55,9 +56,11 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
 
 const MESSAGE_LIMIT = 100;
 
-// The error toast's text.
+// The error toast's text: the core's failures (an error kind and its
+// detail) worded by toUserMessage, the service's own words as they came.
 export function publishFailureText(error: unknown): string {
-  if (!(error instanceof Error)) return i18next.t('publishFailedUnknown');
-  const message = error.message.length > MESSAGE_LIMIT ? `${truncateUtf16Safe(error.message, MESSAGE_LIMIT)}...` : error.message;
+  const reason = i18next.t('publishFailedReason');
+  const text = error instanceof Error ? toUserMessage(error, reason) : reason;
+  const message = text.length > MESSAGE_LIMIT ? `${truncateUtf16Safe(text, MESSAGE_LIMIT)}...` : text;
   return i18next.t('publishFailed', { message });
 }

@@ -6,7 +6,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { TEST_GATEWAY_KEY } from '../../test_support/setup';
 import type { FinalContent } from '../../shared/workflow_snapshot';
 import { PUBLISH_TEMPLATE_KEY, runPublish } from './publish_run';
-import { UNQUOTED_PLACEHOLDER_ERROR } from './publish_template';
+import { unquotedPlaceholderError } from './publish_template';
 
 // A loopback publishing service that records what it receives and answers
 // with the next queued reply.
@@ -97,7 +97,7 @@ describe('runPublish', () => {
     const invoke = installFakeShell(() => ({ publicUrl: 'https://r2.example/x.png' }));
     await expect(
       runPublish({ platform: 'wechat', contentType: 'article', finalContent: CONTENT, template: 'curl -d {{publish_data}}', serviceOrigin: origin, onContentUpdated: vi.fn() }),
-    ).rejects.toThrow(UNQUOTED_PLACEHOLDER_ERROR);
+    ).rejects.toThrow(unquotedPlaceholderError());
     expect(invoke).not.toHaveBeenCalled();
     expect(received).toEqual([]);
   });
@@ -105,7 +105,7 @@ describe('runPublish', () => {
   it.each([
     { label: 'an upload without a public URL', upload: { publicUrl: '  ' }, reply: undefined, want: 'R2 上传成功但没有返回 publicUrl', sent: 0 },
     { label: 'a service that says it failed', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 200, body: '{"status":"error","detail":"bad webhook"}' }, want: 'bad webhook', sent: 1 },
-    { label: 'a service error status', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 500, body: 'oops' }, want: 'Publish request failed', sent: 1 },
+    { label: 'a service error status', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 500, body: 'oops' }, want: '发布请求失败', sent: 1 },
   ])('fails on $label', async ({ upload, reply, want, sent }) => {
     installFakeShell(() => upload);
     if (reply) replies.push(reply);

@@ -9,8 +9,8 @@ import {
   maskTemplateSecrets,
   placeholdersOutsideSingleQuotes,
   templateSecrets,
-  UNQUOTED_PLACEHOLDER_ERROR,
   type PublishPayload,
+  unquotedPlaceholderError,
 } from './publish_template';
 
 // One publish run: local media uploaded, the payload filled into the user's
@@ -42,7 +42,7 @@ export function publishSuccessText(uploadedCount: number): string {
 // Resolves with the success text; rejects with the failure.
 export async function runPublish(request: PublishRequest): Promise<string> {
   writeStored(PUBLISH_TEMPLATE_KEY, request.template);
-  if (placeholdersOutsideSingleQuotes(request.template).length) throw new Error(UNQUOTED_PLACEHOLDER_ERROR);
+  if (placeholdersOutsideSingleQuotes(request.template).length) throw new Error(unquotedPlaceholderError());
 
   const media = await uploadMediaForPublish(request.finalContent);
   if (media.updatedContent && media.updatedContent !== request.finalContent) request.onContentUpdated(media.updatedContent);

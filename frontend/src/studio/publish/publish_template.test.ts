@@ -7,9 +7,11 @@ import {
   maskTemplateSecrets,
   NO_PLACEHOLDER_WARNING,
   templateSecrets,
-  UNQUOTED_PLACEHOLDER_ERROR,
   type PublishPayload,
+  unquotedPlaceholderError,
 } from './publish_template';
+
+const UNQUOTED_TEXT = 'cURL 配置中的变量占位符必须写在单引号内，例如 --data-raw \'{"publishData": {{publish_data}}}\'';
 
 const PAYLOAD: PublishPayload = { platform: 'wechat', contentType: 'article', content: JSON.stringify({ articleContent: "it's {{platform}}" }) };
 const PAYLOAD_JSON = JSON.stringify(PAYLOAD).replaceAll("'", '\\u0027');
@@ -81,14 +83,14 @@ describe('fillPublishTemplate', () => {
     { label: "inside bash's $'…' quoting", template: `curl -d $'{"a": {{publish_data}}}'` },
     { label: "after an escaped apostrophe inside $'…'", template: `curl -d $'x\\'{{content}}'` },
   ])('refuses a placeholder $label', ({ template }) => {
-    expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_PLACEHOLDER_ERROR });
+    expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_TEXT });
   });
 });
 
 describe('judgePublishAnswer', () => {
   it.each([
     { label: '500 with a detail', status: 500, body: '{"detail":"bad key"}', want: { ok: false, message: 'bad key' } },
-    { label: '502 without JSON', status: 502, body: '<html>', want: { ok: false, message: 'Publish request failed' } },
+    { label: '502 without JSON', status: 502, body: '<html>', want: { ok: false, message: '发布请求失败' } },
     { label: '200 success with a code', status: 200, body: '{"status":"success","data":{"code":1}}', want: { ok: false, message: '{"code":1}' } },
     { label: '200 success with a status other than 200', status: 200, body: '{"status":"success","data":{"status":"x"}}', want: { ok: false, message: '{"status":"x"}' } },
     { label: '200 success with message success', status: 200, body: '{"status":"success","data":{"message":"success","code":1}}', want: { ok: true } },
@@ -120,10 +122,16 @@ describe('publishFailureText', () => {
   it.each([
     { error: new Error('x'.repeat(150)), want: `发布失败: ${'x'.repeat(100)}...` },
     { error: new Error(`${'x'.repeat(99)}😀 and more`), want: `发布失败: ${'x'.repeat(99)}...` },
-    { error: new Error('tool_failed: publish asset is empty'), want: '发布失败: tool_failed: publish asset is empty' },
+    { error: new Error('tool_failed: publish asset is empty'), want: '发布失败: 请检查网络或配置后重试（publish asset is empty）' },
+    { error: new Error('network_error:error sending request for url (https://r2.example/x)'), want: '发布失败: 网络连接失败，请检查网络后重试' },
+    { error: new TypeError('Failed to fetch'), want: '发布失败: 请检查网络或配置后重试' },
     { error: 'thrown text', want: '发布失败: 请检查网络或配置后重试' },
   ])('$want', ({ error, want }) => {
     expect(publishFailureText(error)).toBe(want);
+  });
+
+  it('words the refused template whole', () => {
+    expect(publishFailureText(new Error(unquotedPlaceholderError()))).toBe(`发布失败: ${UNQUOTED_TEXT}`);
   });
 });
 
@@ -140,6 +148,14 @@ describe("the publish toasts, in the UI's language", () => {
     { text: () => publishSuccessText(0), want: 'Pushed to the automation flow successfully!' },
     { text: () => publishFailureText(new Error('busy')), want: 'Publishing failed: busy' },
     { text: () => publishFailureText('thrown text'), want: 'Publishing failed: check your network or settings and try again' },
+    {
+      text: () => publishFailureText(new Error('tool_failed: publish asset is empty')),
+      want: 'Publishing failed: check your network or settings and try again (publish asset is empty)',
+    },
+    {
+      text: () => publishFailureText(new Error(unquotedPlaceholderError())),
+      want: `Publishing failed: Put cURL placeholders in single quotes, for example --data-raw '{"publishData": {{publish_data}}}'`,
+    },
     { text: refusal, want: 'Publish request failed' },
   ])('$want', ({ text, want }) => {
     expect(text()).toBe(want);

@@ -1,3 +1,5 @@
+import i18next from 'i18next';
+
 // Filling the user's cURL template with the publish payload. The publishing
 // service runs the filled command in a shell, and the payload holds AI, trend
 // and video text: it is inserted only inside single-quoted spans, where the
@@ -19,7 +21,12 @@ const PUBLISH_DATA = '{{publish_data}}';
 const FIELD_PLACEHOLDERS = ['{{content}}', '{{contentType}}', '{{platform}}'] as const;
 const ALL_PLACEHOLDERS = /\{\{(?:publish_data|content|contentType|platform)\}\}/g;
 
-export const UNQUOTED_PLACEHOLDER_ERROR = 'cURL 配置中的变量占位符必须写在单引号内，例如 --data-raw \'{"publishData": {{publish_data}}}\'';
+const QUOTED_EXAMPLE = `--data-raw '{"publishData": {{publish_data}}}'`;
+
+// A template that puts a placeholder outside single quotes is refused.
+export function unquotedPlaceholderError(): string {
+  return i18next.t('publishUnquotedPlaceholder', { example: QUOTED_EXAMPLE });
+}
 export const NO_PLACEHOLDER_WARNING = '未在 curl 配置中检测到 {{publish_data}} 或对应的独立变量占位符。';
 
 function escapeApostrophes(text: string): string {
@@ -101,7 +108,7 @@ function alignInputs(command: string, payload: PublishPayload): { command: strin
 
 export function fillPublishTemplate(template: string, payload: PublishPayload): FilledTemplate {
   const unquoted = placeholdersOutsideSingleQuotes(template);
-  if (unquoted.length) return { ok: false, error: UNQUOTED_PLACEHOLDER_ERROR };
+  if (unquoted.length) return { ok: false, error: unquotedPlaceholderError() };
   if (template.includes(PUBLISH_DATA)) {
     const filled = replacePlaceholders(template, { [PUBLISH_DATA]: escapeApostrophes(JSON.stringify(payload)) });
     return { ok: true, ...alignInputs(filled, payload) };

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { useEnglish } from '../../test_support/translation';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
 import { SLOW_ITEM_MS } from './run_items';
 import { resolveGenerationMode } from './video_modes';
@@ -52,9 +52,36 @@ describe('item cards', () => {
     fireEvent.load(cover);
     expect(cover.className).not.toContain('result-media-hidden');
     fireEvent.error(screen.getByRole('img', { name: 'P2 结尾' }));
-    within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成');
+    within(screen.getByTestId('result-1')).getByText('The image could not be loaded. Please generate it again.');
     within(screen.getByTestId('result-1')).getByText('内容');
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
+    // What is saved is the failure, not its text in the language of the moment.
+    expect((store().finalContent?.mediaItems as unknown[])[1]).toEqual({ id: 1, status: 'failed', url: 'https://cdn.test/1.png', errorKey: 'itemImageLoadFailed' });
+  });
+
+  it("shows a saved failure in the UI's current language, and an older record's text as it was saved", async () => {
+    installFakeShell(() => null);
+    reopened(imagePost, {
+      mediaItems: [
+        { id: 0, status: 'failed', errorKey: 'itemVideoLoadFailed' },
+        { id: 1, status: 'failed', error: '图片加载失败，请重新生成' },
+        { id: 2, status: 'failed', errorKey: 'toString' },
+      ],
+      articleContent: '正文',
+    });
+    render(<GenerationResultsStep />);
+    const failure = (id: number) => within(screen.getByTestId(`result-${id}`)).getByRole('alert').textContent;
+    expect([failure(0), failure(1), failure(2)]).toEqual([
+      'Content generation failedThe video could not be loaded. Please generate it again.',
+      'Content generation failed图片加载失败，请重新生成',
+      'Content generation failedClick the refresh button above to try again',
+    ]);
+    try {
+      await act(useChinese);
+      expect([failure(0), failure(1)]).toEqual(['内容生成失败视频加载失败，请重新生成', '内容生成失败图片加载失败，请重新生成']);
+    } finally {
+      await act(useEnglish);
+    }
   });
 
   it('offers a slow video only the header stop, and shows its clock', async () => {
@@ -71,7 +98,7 @@ describe('item cards', () => {
     within(card).getByTitle('停止当前生成任务');
     expect(within(card).queryByText('停止此张')).toBeNull();
     fireEvent.click(within(card).getByTitle('停止当前生成任务'));
-    within(card).getByText('已停止生成，可点击刷新重新生成');
+    within(card).getByText('Generation stopped. Click refresh to generate it again.');
   });
 });
 

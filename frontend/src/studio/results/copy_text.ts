@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
 import { contentText } from '../skills/json_text';
 import { skillMessageContent } from '../skills/skill_answers';
@@ -5,7 +6,6 @@ import { callSkill } from '../skills/skill_client';
 import { sanitizeSkillParams } from '../skills/skill_params';
 import { webCopyStream } from './api';
 
-export const NO_COPY_TEXT = 'Flowyard 没有返回文案内容';
 export const IMAGE_TITLE_LIMIT = 20;
 export const IMAGE_BODY_LIMIT = 1000;
 const LINE_CLOSE_POINTS = 42;
@@ -116,11 +116,10 @@ export async function generateCopywriting(outline: OutlineData, overrides: Model
   const params = { outline: sanitizeSkillParams(outline), illustrations: outline.illustrations ?? [] };
   const answer = await callSkill('tessellarium.copywriting', params, { model: overrides.text, signal });
   const text = contentText(skillMessageContent(answer)).trim();
-  if (text === '') throw new Error(NO_COPY_TEXT);
+  if (text === '') throw new Error(i18next.t('copyMissing'));
   return text;
 }
 
-export const COPY_FAILED_TEXT = '文案生成中断，请点击刷新按钮重试';
 const STREAM_MARKERS = ['RelayDock Stream Error:', 'Stream connection failed:'];
 
 // The text before the first stream error marker, and whether there was one.
@@ -138,7 +137,7 @@ export async function streamCopywriting(
   signal: AbortSignal,
   onText: (text: string) => void,
 ): Promise<void> {
-  const reader = (await webCopyStream(outline, overrides, signal, COPY_FAILED_TEXT)).getReader();
+  const reader = (await webCopyStream(outline, overrides, signal, i18next.t('copyFailed'))).getReader();
   const decoder = new TextDecoder();
   let text = '';
   for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
@@ -149,7 +148,7 @@ export async function streamCopywriting(
   const cut = cutAtStreamError(text.trim());
   if (cut.failed) {
     if (cut.text !== '') onText(cut.text);
-    throw new Error(COPY_FAILED_TEXT);
+    throw new Error(i18next.t('copyFailed'));
   }
   onText(text);
 }

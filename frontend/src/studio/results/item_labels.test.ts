@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { canDownloadAll, canPublish, headerSubtitle, headerTitle, itemLabel, pageBadge, pageLabel } from './item_labels';
-import { formatElapsed, STOPPED_TEXT, type ItemStatus, type ResultItem } from './run_items';
+import { formatElapsed, type ItemStatus, type ResultItem } from './run_items';
 
 describe('labels and clocks', () => {
   it.each([
@@ -21,17 +21,21 @@ describe('labels and clocks', () => {
 });
 
 describe('header', () => {
-  // 'stopped' is a failed item with the stop text.
-  type Shown = ItemStatus | 'stopped';
-  const items = (...statuses: Shown[]): ResultItem[] =>
-    statuses.map((status, id) =>
-      status === 'stopped' ? { id, status: 'failed', error: STOPPED_TEXT } : { id, status, url: status === 'completed' ? 'u' : undefined },
-    );
+  // 'stopped' is a failed item with the stop key; 'saved stop' one that an
+  // older record saved with the stop text.
+  type Shown = ItemStatus | 'stopped' | 'saved stop';
+  const shown = (status: Shown, id: number): ResultItem => {
+    if (status === 'stopped') return { id, status: 'failed', errorKey: 'itemStopped' };
+    if (status === 'saved stop') return { id, status: 'failed', error: '已停止生成，可点击刷新重新生成' };
+    return { id, status, url: status === 'completed' ? 'u' : undefined };
+  };
+  const items = (...statuses: Shown[]): ResultItem[] => statuses.map(shown);
   const cases: Array<[string, string, Shown[], string, string, boolean, boolean]> = [
     ['video done', 'content_video', ['completed', 'completed'], 'x', 'success', true, true],
     ['video running', 'content_video', ['completed', 'generating'], 'x', 'generating', false, false],
     ['image failed item', 'image', ['completed', 'failed'], 'x', 'failed', false, false],
     ['image stopped', 'image', ['completed', 'stopped'], 'x', 'stopped', false, false],
+    ['image stopped in an older record', 'image', ['saved stop', 'completed'], 'x', 'stopped', false, false],
     ['article with text and a failed picture', 'article', ['completed', 'failed'], '正文', 'article', true, true],
     ['article generating', 'article', ['generating'], '正文', 'generating', false, false],
     ['article with only a picture', 'article', ['completed', 'pending'], ' ', 'article', false, false],

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { OutlineData, OutlineScene } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { promptFromSkillAnswer } from '../skills/media_prompts';
 import { generateItemMedia, pickSceneImage } from './media_requests';
 
@@ -82,14 +83,24 @@ describe('generation requests', () => {
     expect(request).not.toHaveProperty('duration');
   });
 
-  it.each([
-    ['image', '找不到对应图文页面'],
-    ['article', '找不到对应文章配图卡片'],
-    ['short_drama', '找不到对应短剧分镜'],
-    ['content_video', '找不到对应视频分镜'],
-    ['poster', '当前类型暂不支持本地生成'],
-  ])('a missing %s target fails with its text', async (type, text) => {
-    installFakeShell(() => answer('x'));
-    await expect(generateItemMedia(5, { type, pages: [], scenes: [], illustrations: [] }, { mode: 'split', overrides: {} })).rejects.toThrow(text);
+  const missing = [
+    { type: 'image', zh: '找不到对应图文页面', en: 'The image post page of this card could not be found' },
+    { type: 'article', zh: '找不到对应文章配图卡片', en: 'The article picture of this card could not be found' },
+    { type: 'short_drama', zh: '找不到对应短剧分镜', en: 'The short drama scene of this card could not be found' },
+    { type: 'content_video', zh: '找不到对应视频分镜', en: 'The video scene of this card could not be found' },
+    { type: 'poster', zh: '当前类型暂不支持本地生成', en: 'This content type cannot be generated on this computer yet' },
+  ];
+  describe.each([
+    { language: 'Chinese', use: useChinese, text: (row: (typeof missing)[number]) => row.zh },
+    { language: 'English', use: useEnglish, text: (row: (typeof missing)[number]) => row.en },
+  ])('in $language', ({ use, text }) => {
+    beforeAll(use);
+    afterAll(useChinese);
+
+    it.each(missing)('a missing $type target fails with its text', async (row) => {
+      installFakeShell(() => answer('x'));
+      const outline = { type: row.type, pages: [], scenes: [], illustrations: [] };
+      await expect(generateItemMedia(5, outline, { mode: 'split', overrides: {} })).rejects.toThrow(text(row));
+    });
   });
 });

@@ -83,7 +83,7 @@ export async function requestVideoAsset(request: VideoRequest, overrides: ModelO
   checkSignal(signal);
   const answer = await generateVideoAsset(present(request), overrides);
   checkAnswerWanted(signal, answer?.path);
-  if (!answer?.url) throw new Error('视频生成成功但没有返回视频地址');
+  if (!answer?.url) throw new Error(i18next.t('videoUrlMissing'));
   if (!answer.path) return { url: answer.url };
   return { url: convertLocalPath(answer.path) ?? answer.path, remoteUrl: answer.url, path: answer.path };
 }
@@ -120,7 +120,7 @@ function sceneOf(outline: OutlineData, id: number): OutlineScene | undefined {
 async function contentVideoMedia(id: number, outline: OutlineData, options: ItemOptions): Promise<ItemMedia> {
   const merged = options.mode === 'merged' && id === 0;
   const target = merged ? mergedTarget(outline) : sceneOf(outline, id);
-  if (!target) throw new Error('找不到对应视频分镜');
+  if (!target) throw new Error(i18next.t('videoSceneMissing'));
   const audio = firstUsableUrl(outline.sourceAudios);
   const image = isUsableUrl(target.image_url) ? target.image_url.trim() : firstUsableUrl(outline.sourceImages);
   const content = merged ? { generation_mode: 'merged', scenes: outline.scenes ?? [] } : target;
@@ -145,7 +145,7 @@ async function contentVideoMedia(id: number, outline: OutlineData, options: Item
 
 async function shortDramaMedia(id: number, outline: OutlineData, options: ItemOptions): Promise<ItemMedia> {
   const scene = sceneOf(outline, id);
-  if (!scene) throw new Error('找不到对应短剧分镜');
+  if (!scene) throw new Error(i18next.t('dramaSceneMissing'));
   const prompt = await generateMediaPrompt('video_scene', outline, scene, options.overrides, options.signal);
   return requestVideoAsset(
     {
@@ -163,7 +163,7 @@ async function shortDramaMedia(id: number, outline: OutlineData, options: ItemOp
 
 async function imagePageMedia(id: number, outline: OutlineData, options: ItemOptions): Promise<ItemMedia> {
   const page = outline.pages?.find((candidate) => candidate.index === id);
-  if (!page) throw new Error('找不到对应图文页面');
+  if (!page) throw new Error(i18next.t('imagePageMissing'));
   const prompt = await generateXhsImagePrompt(outline, page, options.overrides, options.signal);
   const reference = id === 0 ? firstUsableUrl(outline.sourceImages) : options.coverReferenceUrl;
   return requestImageAsset(
@@ -178,7 +178,7 @@ async function articleImageMedia(id: number, outline: OutlineData, options: Item
     id === 0
       ? (outline.thumbnail_card ?? { index: 0, type: 'thumbnail', content: '文章封面图' })
       : outline.illustrations?.find((illustration) => illustration.index === id);
-  if (!target) throw new Error('找不到对应文章配图卡片');
+  if (!target) throw new Error(i18next.t('articleCardMissing'));
   const mode = id === 0 ? 'article_cover' : 'article_illustration';
   const prompt = await generateMediaPrompt(mode, outline, target, options.overrides, options.signal);
   return requestImageAsset({ prompt, aspectRatio: '16:9', size: '1792x1024' }, options.overrides, options.signal);
@@ -196,6 +196,6 @@ const PRODUCERS: Record<string, (id: number, outline: OutlineData, options: Item
 export async function generateItemMedia(id: number, outline: OutlineData, options: ItemOptions): Promise<ItemMedia> {
   checkSignal(options.signal);
   const produce = PRODUCERS[outline.type ?? ''];
-  if (!produce) throw new Error('当前类型暂不支持本地生成');
+  if (!produce) throw new Error(i18next.t('localGenerationUnsupported'));
   return produce(id, outline, options);
 }

@@ -6,7 +6,7 @@ import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell
 import { useWorkflowStore } from '../workspace/store';
 import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
-import { STOPPED_TEXT, type ResultItem } from './run_items';
+import { type ResultItem } from './run_items';
 
 const store = () => useWorkflowStore.getState();
 
@@ -183,7 +183,7 @@ describe('stopping and regenerating', () => {
     images[1].answer('late.png');
     // The late answer's file is left to the library's clean-up; taken answers are not.
     await discardedLate('/cache/late.png');
-    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: STOPPED_TEXT });
+    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', errorKey: 'itemStopped' });
     expect(images).toHaveLength(4);
   });
 
@@ -216,7 +216,7 @@ describe('stopping and regenerating', () => {
     await imagesAsked(6);
     expect(images.map((image) => image.request.prompt).slice(5)).toEqual(['画 "新第6页"']);
     expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'generating']);
-    expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', error: STOPPED_TEXT });
+    expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', errorKey: 'itemStopped' });
     for (const image of images.slice(2)) image.answer('x.png');
     await regenerated;
     await runEnded();

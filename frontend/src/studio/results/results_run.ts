@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { articlePublishText } from './article/publish_text';
@@ -8,7 +9,6 @@ import { useWorkflowStore } from '../workspace/store';
 import { coverPreviewSignature, isCoverPreviewCurrent } from '../style/cover_signature';
 import { reapplyStyleCardPresets } from '../style/style_apply';
 import {
-  COPY_FAILED_TEXT,
   generateCopywriting,
   normalizeCopyTitle,
   parseCopyAnswer,
@@ -26,12 +26,14 @@ import {
 } from './results_outline';
 import {
   asMediaItems,
-  BATCH_FAILED_TEXT,
+  failedItem,
   ITEM_CONCURRENCY,
+  itemFailure,
   restoredItems,
   runWithConcurrency,
-  SINGLE_FAILED_TEXT,
-  STOPPED_TEXT,
+  type ItemFailure,
+  type ItemFailureKey,
+  type MediaLoadFailure,
   type ResultItem,
 } from './run_items';
 import { resolveGenerationMode } from './video_modes';
@@ -75,8 +77,12 @@ interface Request {
   current(): boolean;
 }
 
-// A failure whose message is already the one to show.
-class ItemFailure extends Error {}
+// A failure already worded for the item.
+class WordedFailure extends Error {
+  constructor(readonly failure: ItemFailure) {
+    super(failure.error ?? failure.errorKey);
+  }
+}
 
 const store = () => useWorkflowStore.getState();
 
@@ -155,11 +161,9 @@ export class ResultsRun {
     this.update({ items });
   }
 
-  private markFailed(message: string, id?: number) {
+  private markFailed(failure: ItemFailure, id?: number) {
     const items = this.getState().items.map((item) =>
-      item.status === 'completed' || (id !== undefined && item.id !== id)
-        ? item
-        : { ...item, status: 'failed' as const, error: message, startedAt: undefined },
+      item.status === 'completed' || (id !== undefined && item.id !== id) ? item : failedItem(item, failure),
     );
     this.update({ items });
   }
@@ -270,7 +274,7 @@ export class ResultsRun {
       console.error(error);
       batch.queue.length = 0;
       this.endBatch(batch);
-      this.markFailed(toUserMessage(error, SINGLE_FAILED_TEXT));
+      this.markFailed(itemFailure(error, 'itemServiceFailed'));
     }
   }
 
@@ -284,13 +288,13 @@ export class ResultsRun {
     const alive = () => this.batch === batch && !batch.controller.signal.aborted && batch.claim.holds();
     if (type === 'image' && !batch.coverReference && batch.queue[0] === 0) {
       batch.queue.shift();
-      const media = await this.produce(0, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(0));
+      const media = await this.produce(0, batch.controller.signal, 'itemFailed', this.mediaOnDesktop(0));
       if (media) batch.coverReference = media.sourceUrl || media.url;
     }
     if (alive()) {
       await runWithConcurrency(batch.queue, ITEM_CONCURRENCY, async (id) => {
         if (!alive()) return;
-        await this.produce(id, batch.controller.signal, BATCH_FAILED_TEXT, this.mediaOnDesktop(id, batch.coverReference));
+        await this.produce(id, batch.controller.signal, 'itemFailed', this.mediaOnDesktop(id, batch.coverReference));
       });
     }
     this.endBatch(batch);
@@ -302,7 +306,7 @@ export class ResultsRun {
   private async produce(
     id: number,
     scope: AbortSignal | null,
-    failText: string,
+    failKey: ItemFailureKey,
     fetchMedia: (outline: OutlineData, request: Request) => Promise<ItemMedia>,
     outline?: OutlineData,
   ): Promise<ItemMedia | null> {
@@ -317,7 +321,7 @@ export class ResultsRun {
     scope?.addEventListener('abort', () => controller.abort(abortError()), { once: true });
     this.requests.get(id)?.controller.abort(abortError());
     this.requests.set(id, request);
-    this.patchItem(id, { status: 'pending', error: undefined, startedAt: undefined });
+    this.patchItem(id, { status: 'pending', error: undefined, errorKey: undefined, startedAt: undefined });
     let release: (() => void) | null = null;
     try {
       release = await this.slots.take(controller.signal);
@@ -328,14 +332,14 @@ export class ResultsRun {
       const media = await fetchMedia(requestOutline, request);
       if (!request.current()) return null;
       this.requests.delete(id);
-      this.patchItem(id, { status: 'completed', ...media, error: undefined, startedAt: undefined });
+      this.patchItem(id, { status: 'completed', ...media, error: undefined, errorKey: undefined, startedAt: undefined });
       return media;
     } catch (error) {
       if (isAbortError(error) || !request.current()) return null;
       console.error(error);
       this.requests.delete(id);
-      const message = error instanceof ItemFailure ? error.message : toUserMessage(error, failText);
-      this.patchItem(id, { status: 'failed', error: message, startedAt: undefined });
+      const failure = error instanceof WordedFailure ? error.failure : itemFailure(error, failKey);
+      this.patchItem(id, { status: 'failed', error: undefined, errorKey: undefined, startedAt: undefined, ...failure });
       return null;
     } finally {
       release?.();
@@ -380,7 +384,8 @@ export class ResultsRun {
           if (isTerminal(task.status)) [item] = itemsAfterStatus([item], [id], task, Date.now());
         });
         if (item.status === 'completed' && item.url) return { url: item.url };
-        throw new ItemFailure(item.error ?? SINGLE_FAILED_TEXT);
+        const { error, errorKey } = item;
+        throw new WordedFailure(error || errorKey ? { error, errorKey } : { errorKey: 'itemServiceFailed' });
       } catch (error) {
         if (taskId && !request.current()) cancelWebTask(taskId);
         throw error;
@@ -398,7 +403,7 @@ export class ResultsRun {
     loaded.delete(id);
     this.update({ loaded });
     const fetchMedia = (await isDesktopRuntime()) ? this.mediaOnDesktop(id, reference) : this.mediaOnWeb(id);
-    const media = await this.produce(id, null, SINGLE_FAILED_TEXT, fetchMedia, outline);
+    const media = await this.produce(id, null, 'itemServiceFailed', fetchMedia, outline);
     if (media && this.type === 'image' && id === 0) this.storeCoverInOutline(media);
   }
 
@@ -433,7 +438,7 @@ export class ResultsRun {
     batch.controller.abort(abortError());
     this.batch = null;
     const items = this.getState().items.map((item) =>
-      ended.has(item.id) && item.status !== 'completed' ? { ...item, status: 'failed' as const, error: STOPPED_TEXT, startedAt: undefined } : item,
+      ended.has(item.id) && item.status !== 'completed' ? failedItem(item, { errorKey: 'itemStopped' }) : item,
     );
     this.update({ items });
   }
@@ -447,7 +452,7 @@ export class ResultsRun {
 
   stopAll() {
     this.cancelEverything();
-    this.markFailed(STOPPED_TEXT);
+    this.markFailed({ errorKey: 'itemStopped' });
   }
 
   stopItem(id: number) {
@@ -458,7 +463,7 @@ export class ResultsRun {
     } else {
       this.unqueue(id);
     }
-    this.markFailed(STOPPED_TEXT, id);
+    this.markFailed({ errorKey: 'itemStopped' }, id);
   }
 
   // Back to the outline: everything ends, and nothing unfinished is saved.
@@ -522,12 +527,10 @@ export class ResultsRun {
     this.update({ loaded: new Set(this.getState().loaded).add(id) });
   }
 
-  markMediaFailed(id: number, message = '媒体加载失败，请重新生成') {
+  markMediaFailed(id: number, failure: MediaLoadFailure) {
     const loaded = new Set(this.getState().loaded);
     loaded.delete(id);
-    const items = this.getState().items.map((item) =>
-      item.id === id ? { ...item, status: 'failed' as const, error: message, startedAt: undefined } : item,
-    );
+    const items = this.getState().items.map((item) => (item.id === id ? failedItem(item, { errorKey: failure }) : item));
     this.update({ loaded, items });
   }
 
@@ -579,7 +582,7 @@ export class ResultsRun {
       if (isAbortError(error) || !current()) return;
       console.error(error);
       // A failure is shown beside the editors, never written into them.
-      this.update({ copyError: toUserMessage(error, COPY_FAILED_TEXT) });
+      this.update({ copyError: toUserMessage(error, i18next.t('copyFailed')) });
     } finally {
       if (this.copy === controller) {
         this.copy = null;

@@ -1,3 +1,5 @@
+import i18next from 'i18next';
+import { toUserMessage } from '../../shared/errors/user_message';
 import type { MediaItem } from '../../shared/workflow_snapshot';
 
 // The items of the results step and the pure rules over them.
@@ -10,16 +12,55 @@ export interface ResultItem {
   url?: string;
   remoteUrl?: string;
   path?: string;
+  // The failure in the words of the gateway or a tool, or (a record saved
+  // before the keys) the page's own text as it was shown then.
   error?: string;
+  errorKey?: ItemFailureKey;
   startedAt?: number;
   sourceUrl?: string;
 }
 
 export const ITEM_CONCURRENCY = 3;
 export const SLOW_ITEM_MS = 180_000;
-export const STOPPED_TEXT = '已停止生成，可点击刷新重新生成';
-export const BATCH_FAILED_TEXT = '内容生成失败';
-export const SINGLE_FAILED_TEXT = '服务连接失败，请检查后端服务后重试';
+
+// The failures the page words itself are stored on an item as a key and
+// worded when shown, so that the text follows the UI's language.
+const ITEM_FAILURE_KEYS = [
+  'itemStopped',
+  'itemFailed',
+  'itemServiceFailed',
+  'itemImageLoadFailed',
+  'itemVideoLoadFailed',
+  'itemIllustrationLoadFailed',
+] as const;
+export type ItemFailureKey = (typeof ITEM_FAILURE_KEYS)[number];
+export type MediaLoadFailure = Extract<ItemFailureKey, `item${string}LoadFailed`>;
+export type ItemFailure = Pick<ResultItem, 'error' | 'errorKey'>;
+
+// How a stopped item was saved before the keys.
+const SAVED_STOPPED_TEXT = '已停止生成，可点击刷新重新生成';
+
+function isItemFailureKey(value: unknown): value is ItemFailureKey {
+  return (ITEM_FAILURE_KEYS as readonly unknown[]).includes(value);
+}
+
+// An item failed with `failure`: its own words when it has any, else the key
+// of the text that says what failed.
+export function itemFailure(failure: unknown, key: ItemFailureKey): ItemFailure {
+  const fallback = i18next.t(key);
+  const text = toUserMessage(failure, fallback);
+  return text === fallback ? { errorKey: key } : { error: text };
+}
+
+// The item as failed: a failure replaces the previous one whole.
+export function failedItem(item: ResultItem, failure: ItemFailure): ResultItem {
+  return { ...item, status: 'failed', error: failure.error, errorKey: failure.errorKey, startedAt: undefined };
+}
+
+// The failure text of an item, in the UI's language when it is a key.
+export function itemErrorText(item: ItemFailure, translate: (key: ItemFailureKey) => string = (key) => i18next.t(key)): string {
+  return item.errorKey ? translate(item.errorKey) : (item.error ?? '');
+}
 
 const STATUSES = new Set<string>(['pending', 'generating', 'completed', 'failed']);
 
@@ -48,6 +89,7 @@ export function restoredItems(saved: unknown, type: string): ResultItem[] {
       remoteUrl: optionalText(record.remoteUrl),
       path: optionalText(record.path),
       error: optionalText(record.error),
+      errorKey: isItemFailureKey(record.errorKey) ? record.errorKey : undefined,
       sourceUrl: optionalText(record.sourceUrl),
     };
     return [Object.fromEntries(Object.entries(item).filter(([, value]) => value !== undefined)) as unknown as ResultItem];
@@ -61,7 +103,7 @@ export function asMediaItems(items: readonly ResultItem[]): MediaItem[] {
 
 // Stopped by the user: shown as stopped, not as a failure.
 export function isStopped(item: ResultItem): boolean {
-  return item.status === 'failed' && item.error === STOPPED_TEXT;
+  return item.status === 'failed' && (item.errorKey === 'itemStopped' || item.error === SAVED_STOPPED_TEXT);
 }
 
 export function isDone(item: ResultItem): boolean {

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { useWorkflowStore } from '../workspace/store';
 import { ResultsRun } from './results_run';
-import { SINGLE_FAILED_TEXT } from './run_items';
+import { itemErrorText } from './run_items';
 import { POLL_MS } from './web_tasks';
 
 type Answer = { status: number; body?: unknown };
@@ -38,7 +38,7 @@ async function runWith(outline: OutlineData) {
 }
 
 const poll = (times: number) => vi.advanceTimersByTimeAsync(POLL_MS * times + 10);
-const statuses = (run: ResultsRun) => run.getState().items.map((item) => [item.status, item.url ?? item.error ?? '']);
+const statuses = (run: ResultsRun) => run.getState().items.map((item) => [item.status, item.url ?? itemErrorText(item)]);
 
 afterEach(() => {
   vi.useRealTimers();
@@ -69,7 +69,7 @@ describe('the browser batch', () => {
     backend([502, 502, 502]);
     const run = await runWith(video);
     await poll(3);
-    expect(statuses(run)).toEqual([['failed', SINGLE_FAILED_TEXT], ['failed', SINGLE_FAILED_TEXT]]);
+    expect(statuses(run)).toEqual([['failed', '服务连接失败，请检查后端服务后重试'], ['failed', '服务连接失败，请检查后端服务后重试']]);
   });
 
   it('fails what a finished task left without a picture with the task error', async () => {

@@ -1,11 +1,10 @@
+import i18next from 'i18next';
 import type { ModelOverrides, OutlineData, OutlineItem, OutlinePage } from '../../shared/workflow_snapshot';
 import { contentText, extractJsonText, parseJsonLoose } from './json_text';
 import { skillMessageContent } from './skill_answers';
 import { callSkill } from './skill_client';
 import { sanitizeSkillParams } from './skill_params';
 
-export const NO_XHS_PROMPT = 'Flowyard 没有返回小红书生图提示词';
-export const NO_MEDIA_PROMPT = 'Flowyard 没有返回媒体提示词';
 
 const PROMPT_KEYS = [
   'image_prompt',
@@ -90,7 +89,7 @@ export async function generateXhsImagePrompt(
   };
   const answer = await callSkill('tessellarium.xhs_image_prompt', params, { model: overrides.text, signal });
   const prompt = promptFromSkillAnswer(answer);
-  if (prompt === '') throw new Error(NO_XHS_PROMPT);
+  if (prompt === '') throw new Error(i18next.t('skillNoImagePrompt'));
   return prompt;
 }
 
@@ -105,6 +104,6 @@ export async function generateMediaPrompt(
   const params = { mode, ...styleParams(outline), content: sanitizeSkillParams(content), outline: sanitizeSkillParams(outline) };
   const answer = await callSkill('tessellarium.media_prompts', params, { model: overrides.text, signal });
   const prompt = promptFromSkillAnswer(answer);
-  if (prompt === '') throw new Error(NO_MEDIA_PROMPT);
+  if (prompt === '') throw new Error(i18next.t('skillNoMediaPrompt'));
   return prompt;
 }

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { useChinese, useEnglish } from '../../test_support/translation';
 import { parseOutlineAnswer, resultShapeSummary, skillMessageContent, unwrapOutline, upstreamErrorText } from './skill_answers';
 
 const chat = (content: unknown, extra: Record<string, unknown> = {}) => ({
@@ -30,6 +31,26 @@ describe('upstreamErrorText', () => {
     { name: 'not an object', result: 'text', want: '' },
   ])('$name', ({ result, want }) => {
     expect(upstreamErrorText(result)).toBe(want);
+  });
+});
+
+describe("the skill's failures in English", () => {
+  beforeAll(useEnglish);
+  afterAll(useChinese);
+
+  it.each([
+    { name: 'a failing code without message', result: { base_resp: { status_code: 1004 } }, want: 'The upstream model reported a failure (code 1004)' },
+    {
+      name: 'usage limit exceeded',
+      result: { base_response: { status_code: 429, message: 'Usage Limit Exceeded for model' } },
+      want: 'The model usage limit is exceeded (code 429). Switch the text model or check the NewAPI / upstream model quota.',
+    },
+  ])('$name', ({ result, want }) => {
+    expect(upstreamErrorText(result)).toBe(want);
+  });
+
+  it('says an answer without content had nothing to read', () => {
+    expect(() => parseOutlineAnswer({ result: null })).toThrow('Flowyard returned nothing that could be read (empty result)');
   });
 });
 

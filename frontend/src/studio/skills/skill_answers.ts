@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import { truncateUtf16Safe } from '../../shared/text';
 import { extractJsonText, parseJsonLoose } from './json_text';
 
@@ -5,7 +6,6 @@ type Loose = Record<string, unknown>;
 
 const SHORT_OBJECT_LIMIT = 300;
 const SUMMARY_KEYS = 8;
-export const UPSTREAM_ERROR_PREFIX = 'Flowyard 上游模型返回错误：';
 
 function isObject(value: unknown): value is Loose {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -40,10 +40,8 @@ function numericCode(code: unknown): number {
 
 export function withErrorCode(message: string, code: unknown): string {
   const codeText = shortText(code);
-  const suffix = codeText === '' ? '' : `（code ${codeText}）`;
-  if (/usage limit exceeded/i.test(message)) {
-    return `模型用量超限${suffix}，请切换文本模型或检查 NewAPI / 上游模型额度`;
-  }
+  const suffix = codeText === '' ? '' : i18next.t('skillErrorCode', { code: codeText });
+  if (/usage limit exceeded/i.test(message)) return i18next.t('skillUsageExceeded', { code: suffix });
   return `${message.trim()}${suffix}`;
 }
 
@@ -73,7 +71,7 @@ export function upstreamErrorText(result: unknown): string {
   const number = numericCode(code);
   const failedCode = Number.isFinite(number) && number !== 0;
   if ((failedCode || message !== '') && !isSuccessMarker(Number.isFinite(number) ? number : NaN, message)) {
-    return withErrorCode(message || '上游模型返回异常', code);
+    return withErrorCode(message || i18next.t('skillUpstreamUnknown'), code);
   }
   const error = result.error;
   if (!isEmptyValue(error)) {
@@ -90,7 +88,7 @@ export function upstreamErrorText(result: unknown): string {
 export function skillMessageContent(answer: unknown): unknown {
   const result = isObject(answer) ? answer.result : undefined;
   const failure = upstreamErrorText(result);
-  if (failure !== '') throw new Error(`${UPSTREAM_ERROR_PREFIX}${failure}`);
+  if (failure !== '') throw new Error(i18next.t('skillUpstreamError', { message: failure }));
   if (!isObject(result)) return undefined;
   const choice = Array.isArray(result.choices) && isObject(result.choices[0]) ? result.choices[0] : {};
   const message = isObject(choice.message) ? choice.message : {};
@@ -135,7 +133,7 @@ export function parseOutlineAnswer(answer: unknown): unknown {
   const text = extractJsonText(skillMessageContent(answer));
   if (text === '') {
     const result = isObject(answer) ? answer.result : undefined;
-    throw new Error(`Flowyard 没有返回可解析内容（${resultShapeSummary(result)}）`);
+    throw new Error(i18next.t('skillNoContent', { shape: resultShapeSummary(result) }));
   }
   return unwrapOutline(parseJsonLoose(text));
 }

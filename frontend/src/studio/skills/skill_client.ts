@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { SkillExecuteRequest } from '../../shared/bridge/commands/studio';
 import { DEVICE_ID_KEY } from '../../shared/bridge/request_helpers';
 import { apiErrorFromResponse } from '../../shared/errors/user_message';
@@ -9,8 +10,6 @@ export const SKILL_APP_ID = 'tessellarium';
 // The gateway's origin is a deployment value, like the native side's default.
 export const GATEWAY_ORIGIN = 'https://gateway.relaydock.invalid';
 export const SKILL_TIMEOUT_MS = 120_000;
-export const SKILL_FAILED_TEXT = 'Flowyard 调用失败';
-export const SKILL_TIMEOUT_TEXT = 'RelayDock 请求超时，请稍后重试';
 
 export interface SkillOptions {
   signal?: AbortSignal;
@@ -42,7 +41,7 @@ interface TimedSignal {
 // when the caller aborts, so that a cancel stays an abort and a time-out a message.
 export function withSkillTimeout(callerSignal: AbortSignal | undefined, limitMs = SKILL_TIMEOUT_MS): TimedSignal {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(new Error(SKILL_TIMEOUT_TEXT)), limitMs);
+  const timer = setTimeout(() => controller.abort(new Error(i18next.t('skillTimeout'))), limitMs);
   const followCaller = () => controller.abort(callerSignal?.reason);
   if (callerSignal?.aborted) followCaller();
   else callerSignal?.addEventListener('abort', followCaller, { once: true });
@@ -66,7 +65,7 @@ async function callGatewayDirectly(request: SkillExecuteRequest, callerSignal?: 
   const timed = withSkillTimeout(callerSignal);
   try {
     const response = await postSkillToGateway(await configuredSkillBase(), request, timed.signal);
-    if (!response.ok) throw await apiErrorFromResponse(response, SKILL_FAILED_TEXT);
+    if (!response.ok) throw await apiErrorFromResponse(response, i18next.t('skillFailed'));
     return (await response.json()) as unknown;
   } catch (error) {
     // The abort's own reason, whichever form the browser rejected with.
@@ -91,7 +90,7 @@ export async function callSkill(skillId: string, params: unknown, options: Skill
   try {
     local = await executeSkillInShell(request);
   } catch (error) {
-    throw new Error((error instanceof Error && error.message) || SKILL_FAILED_TEXT, { cause: error });
+    throw new Error((error instanceof Error && error.message) || i18next.t('skillFailed'), { cause: error });
   }
   if (local.available && isUsableAnswer(local.result)) return local.result;
   return callGatewayDirectly(request, options.signal);

@@ -1,4 +1,5 @@
 import { articleEn } from './article_en';
+import { failuresEn } from './failures_en';
 import type { studioZh } from './zh';
 
 // The creation studio: input, outline and results steps: English texts.
@@ -125,8 +126,9 @@ export const studioEn: Record<keyof typeof studioZh, string> = {
   publishUploadedAndPushed: 'Uploaded {{uploaded}} files to R2 and pushed successfully!',
   publishPushed: 'Pushed to the automation flow successfully!',
   publishFailed: 'Publishing failed: {{message}}',
-  publishFailedUnknown: 'Publishing failed: check your network or settings and try again',
+  publishFailedReason: 'check your network or settings and try again',
   publishRequestFailed: 'Publish request failed',
   publishNoPublicUrl: 'The R2 upload succeeded, but no publicUrl came back',
   ...articleEn,
+  ...failuresEn,
 };

@@ -1,4 +1,5 @@
 import { articleZh } from './article_zh';
+import { failuresZh } from './failures_zh';
 // The creation studio: input, outline and results steps: Chinese texts, the same keys in the same order as the English ones.
 export const studioZh = {
   aiAssistant: '让传播不再需要门槛，让创作从未如此简单',
@@ -119,8 +120,9 @@ export const studioZh = {
   publishUploadedAndPushed: '已上传 {{uploaded}} 个资源到 R2，并成功推送！',
   publishPushed: '已成功推送到自动化流！',
   publishFailed: '发布失败: {{message}}',
-  publishFailedUnknown: '发布失败: 请检查网络或配置后重试',
-  publishRequestFailed: 'Publish request failed',
+  publishFailedReason: '请检查网络或配置后重试',
+  publishRequestFailed: '发布请求失败',
   publishNoPublicUrl: 'R2 上传成功但没有返回 publicUrl',
   ...articleZh,
+  ...failuresZh,
 } as const;

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { OutlineChapter, OutlineData, OutlineIllustration, OutlinePage, OutlineScene } from '../../shared/workflow_snapshot';
 import { pageFieldParagraphs } from '../style/page_brief';
 import { layoutLabel, normalizeLayoutId } from '../style/style_presets';
@@ -107,7 +108,7 @@ export function normalizeSkillOutline(outline: unknown, type: string): OutlineDa
   if (!required) return result;
   const list = given[required];
   if (!Array.isArray(list) || list.length === 0) {
-    throw new Error(`Flowyard 返回的大纲缺少 ${required}，请检查该 skill 的输出格式`);
+    throw new Error(i18next.t('skillOutlineListMissing', { field: required }));
   }
   if (type === 'image') {
     const defaultLayout = normalizeLayoutId(given.default_layout);

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { InputFile, ModelOverrides, OutlineData } from '../../../shared/workflow_snapshot';
 import { requestWebOutlineTask } from '../api';
 import { callSkill } from '../../skills/skill_client';
@@ -64,7 +65,7 @@ export function outlineSkillParams(input: OutlineInput): Record<string, unknown>
 // The outline object of the type's outline skill.
 export async function generateOutline(type: string, input: OutlineInput, options: { signal?: AbortSignal } = {}): Promise<unknown> {
   const skillId = outlineSkillIds[type];
-  if (!skillId) throw new Error(`暂不支持通过 Flowyard 生成 ${type} 大纲`);
+  if (!skillId) throw new Error(i18next.t('skillOutlineUnsupported', { type }));
   const answer = await callSkill(skillId, outlineSkillParams(input), {
     signal: options.signal,
     model: input.modelOverrides.text,
@@ -92,6 +93,6 @@ export async function requestWebOutline(
     model_overrides: Object.keys(input.modelOverrides).length > 0 ? input.modelOverrides : undefined,
   });
   const path = OUTLINE_TASK_PATHS[type];
-  if (!path) throw new Error(`暂不支持通过 Flowyard 生成 ${type} 大纲`);
+  if (!path) throw new Error(i18next.t('skillOutlineUnsupported', { type }));
   return requestWebOutlineTask(path, body, signal);
 }

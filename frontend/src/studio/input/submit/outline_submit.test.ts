@@ -183,7 +183,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     await skillAsked();
     skillCalls[0]({ result: { base_resp: { status_code: 1008, status_msg: 'insufficient balance' } } });
     await done;
-    const message = 'Flowyard 上游模型返回错误：insufficient balance（code 1008）';
+    const message = 'The Flowyard model answered with an error: insufficient balance (code 1008)';
     expect(store().outlineData).toMatchObject({ outline_status: 'failed', outline_error: message });
     expect(new Set(store().outlineData!.pages!.map((page) => page.outline_status))).toEqual(new Set(['failed']));
     expect(loadLocalHistory()[0].snapshot.outlineData?.outline_status).toBe('failed');

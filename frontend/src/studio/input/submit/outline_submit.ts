@@ -14,7 +14,6 @@ import { failedOutline, normalizeSkillOutline } from '../../workspace/outline_no
 import { claimWorkspace, isAbortError, startStudioRun, type StudioRun } from '../../workspace/run_guard';
 import { isGenerating, useWorkflowStore } from '../../workspace/store';
 
-export const EMPTY_OUTLINE = '大纲生成成功但没有返回可用内容';
 
 export interface SubmitRequest {
   text: string;
@@ -104,7 +103,7 @@ async function outlineOfRun(run: StudioRun, request: SubmitRequest, input: Outli
     if (desktop) throw new Error(i18next.t(outlineSkillIds[type] ? 'desktopOutlineEmpty' : 'shortDramaDesktopUnavailable'));
     outline = await run.settle(requestWebOutline(type, input, run.signal));
   }
-  if (!outline) throw new Error(EMPTY_OUTLINE);
+  if (!outline) throw new Error(i18next.t('outlineEmpty'));
   return outline;
 }
 

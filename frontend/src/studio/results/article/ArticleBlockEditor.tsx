@@ -227,7 +227,7 @@ export function ArticleBlockEditor({ outline, now, disabled }: ArticleBlockEdito
           setEdited((current) => Object.fromEntries(Object.entries(current).filter(([key]) => Number(key) !== number)));
           if (modifyingPromptOf === number) setModifyingPromptOf(null);
         }}
-        onLoadFailed={() => run.markMediaFailed(number, '正文插图加载失败，请重新生成')}
+        onLoadFailed={() => run.markMediaFailed(number, 'itemIllustrationLoadFailed')}
       />
     );
   };

@@ -1,13 +1,14 @@
 import i18next from 'i18next';
 import { Download, RefreshCw, Wand2 } from 'lucide-react';
 import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../../shared/errors/user_message';
 import { alertDialog } from '../../../shared/ui/dialogs';
 import { useSettledValue } from '../../../shared/ui/use_settled_value';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem } from '../downloads';
 import { useResultItems, useResults, useResultsRun } from '../results_store';
-import { asMediaItems } from '../run_items';
+import { asMediaItems, itemErrorText } from '../run_items';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 import { ArticlePreview } from './ArticlePreview';
 import { rewriteArticle } from './article_rewrites';
@@ -23,6 +24,7 @@ interface ArticleResultsProps {
 }
 
 function Thumbnail() {
+  const { t } = useTranslation();
   const run = useResultsRun();
   const item = useResultItems().find((candidate) => candidate.id === 0);
   return (
@@ -31,8 +33,8 @@ function Thumbnail() {
       {item?.status === 'generating' && <span>绘制中...</span>}
       {item?.status === 'failed' && (
         <div className="article-thumbnail-failed" role="alert">
-          <span className="article-thumbnail-message" title={item.error || undefined}>
-            {item.error || '生成失败'}
+          <span className="article-thumbnail-message" title={itemErrorText(item, t) || undefined}>
+            {itemErrorText(item, t) || t('thumbnailFailed')}
           </span>
           <button type="button" onClick={() => void run.regenerateItem(0)}>
             <RefreshCw size={13} aria-hidden />

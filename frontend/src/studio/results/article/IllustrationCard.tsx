@@ -1,5 +1,6 @@
 import { Download, Loader2, RefreshCw, Sparkles, Square, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 import { formatElapsed, SLOW_ITEM_MS, type ResultItem } from '../run_items';
 import { canSavePrompt, PROMPT_STATUS_TEXT, promptStatus } from './article_illustrations';
 
@@ -25,6 +26,7 @@ interface IllustrationCardProps {
 }
 
 function Picture({ item, number, now, onLoadFailed }: Pick<IllustrationCardProps, 'item' | 'number' | 'now' | 'onLoadFailed'>) {
+  const { t } = useTranslation();
   if (item?.status === 'completed' && item.url) {
     return <img src={item.url} alt={`正文插图 ${number}`} onError={onLoadFailed} />;
   }
@@ -38,7 +40,7 @@ function Picture({ item, number, now, onLoadFailed }: Pick<IllustrationCardProps
       </div>
     );
   }
-  if (item?.status === 'failed') return <div className="article-picture-state result-failed">生成失败，请重试</div>;
+  if (item?.status === 'failed') return <div className="article-picture-state result-failed">{t('illustrationFailed')}</div>;
   return <div className="article-picture-state">等待生成</div>;
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fullRewriteResult, rewriteBlock, rewriteTarget, UNPARSABLE_COMPONENT } from './article_rewrites';
+import { fullRewriteResult, rewriteBlock, rewriteTarget } from './article_rewrites';
 import { CARD_TEMPLATES } from './components';
 import { articleBlocks, type EditorBlock } from './editor_blocks';
 
@@ -53,7 +53,7 @@ describe('rewriteBlock', () => {
 
   it('refuses a component answer that is plain prose, and takes one that parses', async () => {
     answer = '这是一段普通的文字';
-    await expect(rewriteBlock(rewriteTarget(card, null), '改短', null, article)).rejects.toThrow(UNPARSABLE_COMPONENT);
+    await expect(rewriteBlock(rewriteTarget(card, null), '改短', null, article)).rejects.toThrow('AI 返回的组件结构不可解析，请换个指令再试');
     answer = '<section class="ts-quote-card"><p>新金句</p></section>';
     const result = await rewriteBlock(rewriteTarget(card, null), '改短', null, article);
     expect(result.text).toContain('<section class="ts-quote-card"><p>新金句</p></section>\n\n{{TS_IMG_2}}');

@@ -1,3 +1,4 @@
+import i18next from 'i18next';
 import type { OutlineData, OutlineIllustration } from '../../../shared/workflow_snapshot';
 import { requestOutlineEdit } from '../../workspace/api';
 import { COMPONENT_KINDS, parseComponent } from './components';
@@ -25,7 +26,6 @@ export interface ArticleTexts {
   text: string;
 }
 
-export const UNPARSABLE_COMPONENT = 'AI 返回的组件结构不可解析，请换个指令再试';
 
 // The selected words when the selection lies in the block, else all of it.
 export function rewriteTarget(block: Exclude<EditorBlock, { type: 'image' }>, selection: EditorSelection | null): RewriteTarget {
@@ -67,7 +67,7 @@ export async function rewriteBlock(
   const type = target.mode === 'component' ? 'article_component_text' : 'article_text';
   const answer = await requestOutlineEdit(type, original, instruction, JSON.stringify(context, null, 2));
   const result = (answer || original).trim();
-  if (target.mode === 'component' && !parseComponent(result)) throw new Error(UNPARSABLE_COMPONENT);
+  if (target.mode === 'component' && !parseComponent(result)) throw new Error(i18next.t('componentUnparsable'));
   return {
     text: replaceRange(article.text, target.part, target.start, target.end, result),
     selection: { part: target.part, start: target.start, end: target.start + result.length },

@@ -1,6 +1,7 @@
 import { Download, Image as ImageIcon, Loader2, MessageSquare, Pencil, RefreshCw, Square } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { formatElapsed, isStopped, SLOW_ITEM_MS, type ResultItem } from '../run_items';
+import { useTranslation } from 'react-i18next';
+import { formatElapsed, isStopped, itemErrorText, SLOW_ITEM_MS, type MediaLoadFailure, type ResultItem } from '../run_items';
 
 interface ItemCardProps {
   item: ResultItem;
@@ -15,7 +16,7 @@ interface ItemCardProps {
   onStop(): void;
   onDownload(): void;
   onLoaded(): void;
-  onLoadFailed(message: string): void;
+  onLoadFailed(failure: MediaLoadFailure): void;
   onEditPage?(): void;
   onAiModify?(): void;
   overlay?: ReactNode;
@@ -26,7 +27,7 @@ function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<I
   const hidden = item.status === 'completed' && !loaded;
   const className = `result-media${hidden ? ' result-media-hidden' : ''}`;
   if (type === 'image') {
-    return <img className={className} src={item.url} alt={label} onLoad={onLoaded} onError={() => onLoadFailed('图片加载失败，请重新生成')} />;
+    return <img className={className} src={item.url} alt={label} onLoad={onLoaded} onError={() => onLoadFailed('itemImageLoadFailed')} />;
   }
   return (
     <video
@@ -39,12 +40,13 @@ function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<I
       muted
       playsInline
       onLoadedData={onLoaded}
-      onError={() => onLoadFailed('视频加载失败，请重新生成')}
+      onError={() => onLoadFailed('itemVideoLoadFailed')}
     />
   );
 }
 
 function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'item' | 'type' | 'loaded' | 'now' | 'onStop'>) {
+  const { t } = useTranslation();
   if (item.status === 'pending') {
     return (
       <div className="result-state">
@@ -57,15 +59,15 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
     return (
       <div className="result-state">
         <strong>已停止</strong>
-        <span>{item.error}</span>
+        <span>{itemErrorText(item, t)}</span>
       </div>
     );
   }
   if (item.status === 'failed') {
     return (
       <div className="result-state result-failed" role="alert">
-        <strong>内容生成失败</strong>
-        <span>{item.error || '请点击上方刷新按钮重试'}</span>
+        <strong>{t('itemFailed')}</strong>
+        <span>{itemErrorText(item, t) || t('itemRetryHint')}</span>
       </div>
     );
   }
