@@ -173,7 +173,7 @@ describe('an article', () => {
   });
 });
 
-describe('a failed copy', () => {
+describe('the copy in the header', () => {
   // Fault: the error text became the article and "去发布" published it.
   it('shows its message with a retry, keeps the editor empty and keeps publishing and downloading off', async () => {
     let fail = true;
@@ -231,5 +231,37 @@ describe('a failed copy', () => {
     await vi.waitFor(() => expect(copies).toHaveLength(2));
     await act(async () => copies[1].answer());
     expect(title()).toBe('创作完成');
+  });
+
+  // Fault: the copy being written alone had no stop, and a copy stopped
+  // before its text came read "创作完成" with publishing off and no retry.
+  it('stops the copy from the header, reads stopped with a rewrite, and takes no late answer', async () => {
+    const copies: Array<(text: string) => void> = [];
+    installFakeShell((command, args) => {
+      const skill = (args as { request?: { skillId?: string } }).request?.skillId;
+      if (command === 'generate_image_asset') return { url: 'https://cdn.test/t.png', path: '/cache/t.png', sourceUrl: '', image_prompt: '' };
+      if (skill !== 'tessellarium.copywriting') return { result: { choices: [{ message: { content: 'prompt' } }] } };
+      return new Promise((resolve) => copies.push((text) => resolve({ result: { choices: [{ message: { content: text } }] } })));
+    });
+    reopened({ type: 'article' }, { mediaItems: [] });
+    render(<GenerationResultsStep />);
+    const header = () => within(document.querySelector<HTMLElement>('.results-head')!);
+    const title = () => header().getByRole('heading', { level: 1 }).textContent;
+    await screen.findByAltText('封面图');
+    await vi.waitFor(() => expect(copies).toHaveLength(1));
+    fireEvent.click(header().getByRole('button', { name: '停止生成' }));
+    expect(title()).toBe('已停止生成');
+    header().getByText('已停止撰写，文章正文未写完，可点击「重新撰写」重新生成');
+    expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
+    expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => copies[0]('<title>迟到</title><article>迟到的正文</article>'));
+    expect(screen.queryByDisplayValue('迟到')).toBeNull();
+    expect(title()).toBe('已停止生成');
+    fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
+    expect(title()).toBe('正在创作');
+    await vi.waitFor(() => expect(copies).toHaveLength(2));
+    await act(async () => copies[1]('<title>题</title><article>正文</article>'));
+    expect(title()).toBe('创作完成');
+    expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false);
   });
 });

@@ -46,7 +46,12 @@ const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
   failed: '部分内容生成失败，可点击刷新重试',
 };
 
-const copyFailedText = (type: string) => `${type === 'article' ? '文章正文' : '配文'}生成失败，可点击「重新撰写」重试`;
+const copyWord = (type: string) => (type === 'article' ? '文章正文' : '配文');
+
+const COPY_SUBTITLES: Partial<Record<Subtitle['kind'], (type: string) => string>> = {
+  copyFailed: (type) => `${copyWord(type)}生成失败，可点击「重新撰写」重试`,
+  copyStopped: (type) => `已停止撰写，${copyWord(type)}未写完，可点击「重新撰写」重新生成`,
+};
 
 type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
 
@@ -69,6 +74,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const loaded = useResults((state) => state.loaded);
   const copyError = useResults((state) => state.copyError);
   const copyRunning = useResults((state) => state.copyRunning);
+  const copyStopped = useResults((state) => state.copyStopped);
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);
@@ -92,13 +98,13 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const video = type === 'content_video' || type === 'short_drama';
   const label = (item: ResultItem) => itemLabel(type, normalized, item, items.indexOf(item), mode);
   const texts = { title, content, copyFailed: copyError !== '' };
-  const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '' });
+  const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '', stopped: copyStopped });
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
-  const subtitleText =
-    subtitle.kind === 'copyFailed'
-      ? copyFailedText(type)
-      : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
+  const copySubtitle = COPY_SUBTITLES[subtitle.kind];
+  const subtitleText = copySubtitle
+    ? copySubtitle(type)
+    : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
 
   const back = () => {
     run.leave();
@@ -199,13 +205,14 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
           <p className={subtitle.kind === 'failed' || subtitle.kind === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
         </div>
         <div className="results-commands">
-          {subtitle.kind === 'copyFailed' && (
+          {copySubtitle && (
             <button type="button" onClick={() => void run.startCopywriting()}>
               <RefreshCw size={15} aria-hidden />
               重新撰写
             </button>
           )}
-          {generating && (
+          {/* The copy is work under way like the items: it is stopped here too. */}
+          {(generating || copyRunning) && (
             <button type="button" onClick={() => run.stopAll()}>
               <Square size={15} aria-hidden />
               停止生成

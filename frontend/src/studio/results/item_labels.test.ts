@@ -30,6 +30,11 @@ describe('header', () => {
     return { id, status, url: status === 'completed' ? 'u' : undefined };
   };
   const items = (...statuses: Shown[]): ResultItem[] => statuses.map(shown);
+  const copyState = (state: 'idle' | 'running' | 'failed' | 'stopped') => ({
+    running: state === 'running',
+    failed: state === 'failed',
+    stopped: state === 'stopped',
+  });
   const cases: Array<[string, string, Shown[], string, string, boolean, boolean]> = [
     ['video done', 'content_video', ['completed', 'completed'], 'x', 'success', true, true],
     ['video running', 'content_video', ['completed', 'generating'], 'x', 'generating', false, false],
@@ -43,7 +48,7 @@ describe('header', () => {
   ];
   it.each(cases)('%s', (_name, type, statuses, content, subtitle, download, publish) => {
     const list = items(...statuses);
-    expect(headerSubtitle(type, list, { running: false, failed: false }).kind).toBe(subtitle);
+    expect(headerSubtitle(type, list, copyState('idle')).kind).toBe(subtitle);
     expect(canDownloadAll(type, list, { title: '', content, copyFailed: false })).toBe(download);
     expect(canPublish(type, list, { title: '', content, copyFailed: false })).toBe(publish);
   });
@@ -56,20 +61,24 @@ describe('header', () => {
     expect([canDownloadAll(type, list, texts), canPublish(type, list, texts)]).toEqual([false, false]);
   });
 
-  // Fault: the title read "创作完成" while the copy was still being written
-  // and after it had failed, above a publish button that stayed off.
-  const copyCases: Array<[string, string, Shown[], { running: boolean; failed: boolean }, string, string]> = [
-    ['article writing its copy', 'article', ['completed', 'completed'], { running: true, failed: false }, 'generating', '正在创作'],
-    ['article whose copy failed', 'article', ['completed', 'completed'], { running: false, failed: true }, 'copyFailed', '创作未完成'],
-    ['article whose copy failed, a picture still drawing', 'article', ['generating'], { running: false, failed: true }, 'generating', '正在创作'],
-    ['image post whose copy failed', 'image', ['completed'], { running: false, failed: true }, 'copyFailed', '创作未完成'],
-    ['article done, a picture failed', 'article', ['completed', 'failed'], { running: false, failed: false }, 'article', '创作完成'],
-    ['image post done', 'image', ['completed'], { running: false, failed: false }, 'success', '创作完成'],
-    ['image post with a failed page', 'image', ['completed', 'failed'], { running: false, failed: false }, 'failed', '创作未完成'],
-    ['image post stopped', 'image', ['completed', 'stopped'], { running: false, failed: false }, 'stopped', '已停止生成'],
+  // Fault: the title read "创作完成" while the copy was still being written,
+  // after it had failed and after the user had stopped it, above a publish
+  // button that stayed off.
+  const copyCases: Array<[string, string, Shown[], Parameters<typeof copyState>[0], string, string]> = [
+    ['article writing its copy', 'article', ['completed', 'completed'], 'running', 'generating', '正在创作'],
+    ['article whose copy failed', 'article', ['completed', 'completed'], 'failed', 'copyFailed', '创作未完成'],
+    ['article whose copy failed, a picture still drawing', 'article', ['generating'], 'failed', 'generating', '正在创作'],
+    ['image post whose copy failed', 'image', ['completed'], 'failed', 'copyFailed', '创作未完成'],
+    ['article whose copy was stopped', 'article', ['completed', 'completed'], 'stopped', 'copyStopped', '已停止生成'],
+    ['article whose copy was stopped, a picture failed', 'article', ['completed', 'failed'], 'stopped', 'copyStopped', '已停止生成'],
+    ['image post whose copy and pages were stopped', 'image', ['completed', 'stopped'], 'stopped', 'copyStopped', '已停止生成'],
+    ['article done, a picture failed', 'article', ['completed', 'failed'], 'idle', 'article', '创作完成'],
+    ['image post done', 'image', ['completed'], 'idle', 'success', '创作完成'],
+    ['image post with a failed page', 'image', ['completed', 'failed'], 'idle', 'failed', '创作未完成'],
+    ['image post stopped', 'image', ['completed', 'stopped'], 'idle', 'stopped', '已停止生成'],
   ];
   it.each(copyCases)('%s', (_name, type, statuses, copy, subtitle, title) => {
-    const shown = headerSubtitle(type, items(...statuses), copy);
+    const shown = headerSubtitle(type, items(...statuses), copyState(copy));
     expect([shown.kind, headerTitle(shown)]).toEqual([subtitle, title]);
   });
 });

@@ -35,20 +35,25 @@ export type Subtitle =
   | { kind: 'article' }
   | { kind: 'stopped' }
   | { kind: 'failed' }
-  | { kind: 'copyFailed' };
+  | { kind: 'copyFailed' }
+  | { kind: 'copyStopped' };
 
 // The copywriting beside the items: it is part of the work the header reports.
 export interface CopyState {
   running: boolean;
   failed: boolean;
+  // The user stopped it before its answer came.
+  stopped: boolean;
 }
 
 // The header's status line ends once nothing generates any more, the copy
 // included: a copy that failed reads as failed whatever the items did, a run
-// the user stopped as stopped, one whose items failed as failed.
+// the user stopped as stopped (the copy first, since only the header offers
+// to write it again), one whose items failed as failed.
 export function headerSubtitle(type: string, items: ResultItem[], copy: CopyState): Subtitle {
   if (copy.running || items.some((item) => item.status === 'generating')) return { kind: 'generating' };
   if (copy.failed) return { kind: 'copyFailed' };
+  if (copy.stopped) return { kind: 'copyStopped' };
   if (items.length > 0 && items.every((item) => item.status === 'completed')) return { kind: 'success', count: items.length };
   if (type === 'article') return { kind: 'article' };
   if (items.some((item) => item.status === 'failed' && !isStopped(item))) return { kind: 'failed' };
@@ -61,6 +66,7 @@ const TITLES: Record<Subtitle['kind'], string> = {
   article: '创作完成',
   generating: '正在创作',
   copyFailed: '创作未完成',
+  copyStopped: '已停止生成',
   failed: '创作未完成',
   stopped: '已停止生成',
 };

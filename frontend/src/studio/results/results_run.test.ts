@@ -18,7 +18,7 @@ interface PendingImage {
 
 let images: PendingImage[];
 let discarded: unknown[];
-let copyAnswer: () => string;
+let copyAnswer: () => string | Promise<string>;
 
 // The shell: skills answer at once; every image waits for the test.
 function desktop() {
@@ -30,7 +30,7 @@ function desktop() {
     }
     if (command === 'execute_skill') {
       const content = request.skillId === 'tessellarium.copywriting' ? copyAnswer() : `画 ${JSON.stringify((request.params as { page?: { title?: string } }).page?.title)}`;
-      return { result: { choices: [{ message: { content } }] } };
+      return Promise.resolve(content).then((text) => ({ result: { choices: [{ message: { content: text } }] } }));
     }
     if (command !== 'generate_image_asset') throw new Error(`unexpected ${command}`);
     return new Promise((resolve, reject) =>
@@ -389,5 +389,30 @@ describe('an article', () => {
     expect(store().finalContent?.articleContent).toBe('改过的正文\n\n<img src="asset://localhost/%2Fcache%2Ftwo.png" alt="正文插图 2" />');
     run.removeItem(2);
     expect(statuses(run)).toEqual(['completed', 'completed']);
+  });
+
+  // Fault: a stop while only the copy was being written left no trace of the
+  // stopped copy, and marked a failed thumbnail and an illustration waiting
+  // for its prompt as stopped.
+  it('a stop while only the copy is written stops the copy alone, and its late answer lands nowhere', async () => {
+    let answerCopy: ((text: string) => void) | null = null;
+    copyAnswer = () => new Promise((resolve) => (answerCopy = resolve));
+    const outline = article({ illustrations: [...article().illustrations!, { index: 2, marker: '{{TS_IMG_2}}', content: '图二' }] });
+    const mediaItems = [
+      { id: 0, status: 'failed', error: '上游失败' },
+      { id: 1, status: 'completed', url: 'https://cdn.test/one.png' },
+      { id: 2, status: 'pending' },
+    ];
+    const run = begin(outline, { mediaItems, articleContent: '', outlineSignature: buildOutlineSignature(normalizeResultsOutline(outline), 'split') });
+    await until(() => expect(answerCopy).not.toBeNull());
+    run.stopAll();
+    expect(run.getState()).toMatchObject({ copyRunning: false, copyStopped: true, items: mediaItems });
+    expect(store().generationCancels.size).toBe(0);
+    answerCopy!('<title>迟到</title><article>迟到的正文</article>');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(run.getState()).toMatchObject({ copyStopped: true, title: '', content: '' });
+    copyAnswer = () => '<title>题</title><article>正文</article>';
+    await run.startCopywriting();
+    expect(run.getState()).toMatchObject({ copyStopped: false, title: '题', content: '正文' });
   });
 });

@@ -52,6 +52,8 @@ export interface ResultsState {
   description: string;
   copyRunning: boolean;
   copyError: string;
+  // The user stopped the copy before its answer came; writing it again clears it.
+  copyStopped: boolean;
   // Ids with a generation request outstanding.
   inFlight: ReadonlySet<number>;
   // The AI edit of the article under way: one at a time, since each answer
@@ -134,6 +136,7 @@ export class ResultsRun {
       ...initialTexts(),
       copyRunning: false,
       copyError: '',
+      copyStopped: false,
       inFlight: new Set(),
       aiEdit: null,
     }));
@@ -190,13 +193,6 @@ export class ResultsRun {
     this.batch = null;
     for (const request of this.requests.values()) request.controller.abort(abortError());
     this.requests.clear();
-  }
-
-  private cancelEverything() {
-    this.dropRequests();
-    this.copy?.abort(abortError());
-    this.copy = null;
-    this.update({ copyRunning: false });
   }
 
   // The screen replaces the outline itself next: the running batch goes on
@@ -437,10 +433,13 @@ export class ResultsRun {
     }
     batch.controller.abort(abortError());
     this.batch = null;
-    const items = this.getState().items.map((item) =>
-      ended.has(item.id) && item.status !== 'completed' ? failedItem(item, { errorKey: 'itemStopped' }) : item,
+    this.update({ items: this.stoppedItems(ended) });
+  }
+
+  private stoppedItems(ids: ReadonlySet<number>): ResultItem[] {
+    return this.getState().items.map((item) =>
+      ids.has(item.id) && item.status !== 'completed' ? failedItem(item, { errorKey: 'itemStopped' }) : item,
     );
-    this.update({ items });
   }
 
   // The workers share the queue, so the id is taken out of it in place.
@@ -450,9 +449,16 @@ export class ResultsRun {
     if (position >= 0) queue.splice(position, 1);
   }
 
+  // Stops what is under way, the copy included. Only the items it stopped
+  // read as stopped: a failure keeps its message, and an illustration
+  // waiting for its prompt keeps waiting.
   stopAll() {
-    this.cancelEverything();
-    this.markFailed({ errorKey: 'itemStopped' });
+    const stopped = new Set([...(this.batch?.queue ?? []), ...this.requests.keys()]);
+    const copyWasRunning = this.copy !== null;
+    this.dropRequests();
+    this.copy?.abort(abortError());
+    this.copy = null;
+    this.update({ copyRunning: false, ...(copyWasRunning && { copyStopped: true }), items: this.stoppedItems(stopped) });
   }
 
   stopItem(id: number) {
@@ -557,7 +563,7 @@ export class ResultsRun {
     this.copy = controller;
     const claim = claimWorkspace();
     // The editors keep what they hold until an answer replaces it.
-    this.update({ copyRunning: true, copyError: '' });
+    this.update({ copyRunning: true, copyError: '', copyStopped: false });
     const current = () => this.copy === controller && claim.holds();
     const show = (text: string) => {
       if (!current()) return;
