@@ -222,7 +222,7 @@ describe('the copy in the header', () => {
     expect(title()).toBe('正在创作');
     await act(async () => copies[0].fail());
     expect(title()).toBe('创作未完成');
-    header().getByText('文章正文生成失败，可点击「重新撰写」重试');
+    header().getByText('The article text could not be written. Click “重新撰写” to try again.');
     await act(async () => {
       fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
     });
@@ -251,7 +251,7 @@ describe('the copy in the header', () => {
     await vi.waitFor(() => expect(copies).toHaveLength(1));
     fireEvent.click(header().getByRole('button', { name: '停止生成' }));
     expect(title()).toBe('已停止生成');
-    header().getByText('已停止撰写，文章正文未写完，可点击「重新撰写」重新生成');
+    header().getByText('Writing stopped before the article text was finished. Click “重新撰写” to write it again.');
     expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => copies[0]('<title>迟到</title><article>迟到的正文</article>'));

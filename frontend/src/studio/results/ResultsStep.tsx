@@ -42,15 +42,15 @@ function useClock(ticking: boolean): number {
 const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
   article: '文章可继续编辑，未生成的插图不会阻塞发布',
   generating: 'AI 正在为您生成内容，请稍候...',
-  stopped: '已停止生成，可点击刷新重新生成未完成的内容',
-  failed: '部分内容生成失败，可点击刷新重试',
 };
 
-const copyWord = (type: string) => (type === 'article' ? '文章正文' : '配文');
-
-const COPY_SUBTITLES: Partial<Record<Subtitle['kind'], (type: string) => string>> = {
-  copyFailed: (type) => `${copyWord(type)}生成失败，可点击「重新撰写」重试`,
-  copyStopped: (type) => `已停止撰写，${copyWord(type)}未写完，可点击「重新撰写」重新生成`,
+// Failures and stops are told in the UI's language; the copy's own say which
+// text was not written.
+const SUBTITLE_KEYS: Partial<Record<Subtitle['kind'], (type: string) => string>> = {
+  stopped: () => 'resultsStopped',
+  failed: () => 'resultsPartlyFailed',
+  copyFailed: (type) => (type === 'article' ? 'articleTextFailed' : 'captionFailed'),
+  copyStopped: (type) => (type === 'article' ? 'articleTextStopped' : 'captionStopped'),
 };
 
 type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
@@ -101,10 +101,11 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '', stopped: copyStopped });
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
-  const copySubtitle = COPY_SUBTITLES[subtitle.kind];
-  const subtitleText = copySubtitle
-    ? copySubtitle(type)
+  const subtitleKey = SUBTITLE_KEYS[subtitle.kind]?.(type);
+  const subtitleText = subtitleKey
+    ? t(subtitleKey)
     : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
+  const copyRetry = subtitle.kind === 'copyFailed' || subtitle.kind === 'copyStopped';
 
   const back = () => {
     run.leave();
@@ -205,7 +206,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
           <p className={subtitle.kind === 'failed' || subtitle.kind === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
         </div>
         <div className="results-commands">
-          {copySubtitle && (
+          {copyRetry && (
             <button type="button" onClick={() => void run.startCopywriting()}>
               <RefreshCw size={15} aria-hidden />
               重新撰写

@@ -40,4 +40,10 @@ export const failuresEn = {
   copyMissing: 'Flowyard returned no copy',
   copyFailed: 'Writing the copy was interrupted. Click the refresh button to try again.',
   publishAnswerUnreadable: "The publishing service's answer is not valid JSON",
+  resultsPartlyFailed: 'Some items failed. Click refresh to try them again.',
+  resultsStopped: 'Generation stopped. Click refresh to generate what is unfinished.',
+  articleTextFailed: 'The article text could not be written. Click “重新撰写” to try again.',
+  captionFailed: 'The caption could not be written. Click “重新撰写” to try again.',
+  articleTextStopped: 'Writing stopped before the article text was finished. Click “重新撰写” to write it again.',
+  captionStopped: 'Writing stopped before the caption was finished. Click “重新撰写” to write it again.',
 };

@@ -40,4 +40,10 @@ export const failuresZh = {
   copyMissing: 'Flowyard 没有返回文案内容',
   copyFailed: '文案生成中断，请点击刷新按钮重试',
   publishAnswerUnreadable: '发布服务的回复不是有效的 JSON',
+  resultsPartlyFailed: '部分内容生成失败，可点击刷新重试',
+  resultsStopped: '已停止生成，可点击刷新重新生成未完成的内容',
+  articleTextFailed: '文章正文生成失败，可点击「重新撰写」重试',
+  captionFailed: '配文生成失败，可点击「重新撰写」重试',
+  articleTextStopped: '已停止撰写，文章正文未写完，可点击「重新撰写」重新生成',
+  captionStopped: '已停止撰写，配文未写完，可点击「重新撰写」重新生成',
 } as const;
