@@ -5,8 +5,7 @@ function(embed_page output page_dir)
   cmake_parse_arguments(ARG "" "BUILD_IN" "DEPENDS" ${ARGN})
   set(build_step)
   if(ARG_BUILD_IN)
-    # The page reads the same update feed as the shell.
-    set(build_step COMMAND ${CMAKE_COMMAND} -E env TESS_UPDATER_SETTINGS=${TESS_UPDATER_SETTINGS} TESS_PAGE_OUT_DIR=${page_dir}
+    set(build_step COMMAND ${CMAKE_COMMAND} -E env TESS_PAGE_OUT_DIR=${page_dir}
       ${CMAKE_COMMAND} -E chdir ${ARG_BUILD_IN} npm run build)
   endif()
   add_custom_command(

@@ -1,14 +1,6 @@
 import { randomBytes } from 'node:crypto';
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-
-// The updater's build-time settings, shared with the shell: the page reads
-// the same feed. A build for tests names its own file.
-const updaterSettingsFile =
-  process.env.TESS_UPDATER_SETTINGS ?? fileURLToPath(new URL('../src/shell/updater_settings.json', import.meta.url));
-const updaterSettings = JSON.parse(readFileSync(updaterSettingsFile, 'utf8')) as { endpoints: string[] };
 
 // The development build's window loads the page from this origin and trusts
 // no other (src/shell/page_origin_dev_server.cpp); `make dev` starts it.
@@ -37,9 +29,6 @@ export default defineConfig(({ command }) => {
   const nonce = randomBytes(16).toString('hex');
   return {
     plugins: [react()],
-    define: {
-      __UPDATE_FEED_URL__: JSON.stringify(updaterSettings.endpoints[0]),
-    },
     build: {
       // Each native build folder asks for its own output, so two builds with
       // different settings never embed each other's page.

@@ -34,18 +34,25 @@ namespace tess {
 
 namespace {
 
-std::string with_media_base(std::string_view script, std::string const& base)
+void fill_placeholder(std::string& text, std::string_view placeholder, std::string_view value)
+{
+    if (auto at = text.find(placeholder); at != std::string::npos)
+        text.replace(at, placeholder.size(), value);
+}
+
+// The page API with the media route's address and the release feed, which
+// the page reads itself (the same feed as the updater's).
+std::string page_api(std::string_view script, std::string const& media_base, std::string const& feed)
 {
     std::string text(script);
-    constexpr std::string_view placeholder = "@MEDIA_BASE@";
-    if (auto at = text.find(placeholder); at != std::string::npos)
-        text.replace(at, placeholder.size(), base);
+    fill_placeholder(text, "@MEDIA_BASE@", media_base);
+    // A JSON string is a script's string literal.
+    fill_placeholder(text, "'@UPDATE_FEED_URL@'", dump_json(feed));
     return text;
 }
 
-UpdaterConfig installed_program_updater()
+UpdaterConfig installed_program_updater(UpdaterSettings settings, std::filesystem::path const& certificate)
 {
-    auto settings = compiled_updater_settings();
     return {
         .endpoint = std::move(settings.endpoint),
         .current_version = std::string(app_config::version),
@@ -53,7 +60,7 @@ UpdaterConfig installed_program_updater()
             .program_folder = program_folder(),
             .executable_name = program_executable().filename().string(),
             .public_key = std::move(settings.public_key),
-            .http = { .https_only = true },
+            .http = { .https_only = true, .ca_file = certificate.string() },
         },
     };
 }
@@ -122,7 +129,8 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     // the folder while this process runs.
     platform::SystemProcessControl process(program_executable());
     remove_update_leftovers(program_folder());
-    Updater updater(installed_program_updater());
+    std::string const feed = options.updater.endpoint;
+    Updater updater(installed_program_updater(std::move(options.updater), options.feed_certificate));
     TaskPool tasks;
     CommandContext context { paths, opener, clock, tasks, options.settings_text, options.trend_config_text };
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
@@ -146,13 +154,14 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
         .start_url = origin + "/" + std::string(app_config::window_page),
         .app_scheme = std::string(app_config::app_scheme),
         .asset_scheme = std::string(app_config::asset_scheme),
-        .page_script = with_media_base(embedded::page_api_script, (*media)->base_url()),
+        .page_script = page_api(embedded::page_api_script, (*media)->base_url(), feed),
         .bridge_script = std::string(embedded::bridge_world_script),
         .icon_png = embedded::window_icon_png,
         .storage_name = std::string(app_config::web_storage_name),
         .light_background = app_config::light_background,
         .dark_background = app_config::dark_background,
         .automation = options.automation,
+        .loopback_certificate = options.automation ? options.feed_certificate : std::filesystem::path(),
     };
     platform::WebviewHandlers handlers {
         .is_page = [&](std::string_view uri) { return is_in_origin(uri, origin); },

@@ -32,6 +32,9 @@ struct WebviewWindow {
     std::string_view dark_background;
     // Lets a WebDriver session drive the window (the test program only).
     bool automation { false };
+    // Certificates (PEM) the web view accepts from 127.0.0.1 in place of a
+    // trusted chain: a test program's loopback https stand-in.
+    std::filesystem::path loopback_certificate {};
 };
 
 struct WebviewHandlers {

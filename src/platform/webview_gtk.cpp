@@ -1,5 +1,6 @@
 #include "platform/webview.hpp"
 
+#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 
 #include "base/directories.hpp"
+#include "base/download_name.hpp"
+#include "base/mime_type.hpp"
 #include "base/text.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
@@ -284,7 +287,11 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     auto const* own_name = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_name_key));
-    auto path = unused_download_path(folder, own_name ? own_name : suggested ? suggested : "");
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    char const* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+    // The page names a picture before it knows its type.
+    auto path = own_name ? unused_download_path(folder, name_for_type(own_name, type ? type : ""))
+                         : unused_download_path(folder, suggested ? suggested : "");
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri)
         return FALSE;
@@ -379,6 +386,18 @@ Result<void> write_answer(int to, HttpResponse const& answer)
     return {};
 }
 
+// The type of the answer's bytes by their first ones, else as it was served.
+std::string answer_type(HttpResponse const& answer)
+{
+    std::array<char, 16> block {};
+    auto head = answer.file_body ? read_block(*answer.file_body, 0, block).value_or(std::string_view())
+                                 : std::string_view(answer.body).substr(0, block.size());
+    std::string type(mime_type("", head));
+    if (type == "application/octet-stream")
+        return std::string(answer.header("Content-Type").value_or(type));
+    return type;
+}
+
 // WebKit downloads no custom scheme, so a cached file is copied here: the
 // bytes the asset scheme serves for it (its scope checks included) go into a
 // new file, created exclusively (see decisions.md: downloads-save).
@@ -395,8 +414,9 @@ std::expected<std::filesystem::path, std::string> save_asset(Shell& shell, std::
     auto const folder = download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    auto const typed_name = name_for_type(name, answer_type(answer));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto path = unused_download_path(folder, name);
+        auto path = unused_download_path(folder, typed_name);
         UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!file.is_open() && errno == EEXIST)
             continue;
@@ -658,6 +678,23 @@ WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data)
     return static_cast<Shell*>(data)->view;
 }
 
+// A test program's loopback stand-in serves a certificate made for its run;
+// the web view accepts those from 127.0.0.1 alone, and nothing else changes.
+std::expected<void, std::string> allow_loopback_certificates(WebKitWebContext* context, std::filesystem::path const& file)
+{
+    GError* failure = nullptr;
+    GList* certificates = g_tls_certificate_list_new_from_file(file.c_str(), &failure);
+    if (failure) {
+        std::string reason = failure->message;
+        g_error_free(failure);
+        return std::unexpected("LoopbackCertificate { reason: " + dump_json(reason) + " }");
+    }
+    for (GList* item = certificates; item; item = item->next)
+        webkit_web_context_allow_tls_certificate_for_host(context, G_TLS_CERTIFICATE(item->data), "127.0.0.1");
+    g_list_free_full(certificates, g_object_unref);
+    return {};
+}
+
 // A WebDriver session drives the program's own window; it asks for no other.
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
 {
@@ -689,6 +726,10 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     if (window.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+        if (!window.loopback_certificate.empty()) {
+            if (auto allowed = allow_loopback_certificates(context, window.loopback_certificate); !allowed)
+                return allowed;
+        }
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();

@@ -56,6 +56,7 @@ function fakeUpdaterShell() {
   window.__TESS__ = Object.freeze({
     invoke,
     convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
+    updateFeedUrl: 'https://releases.example.test/desktop-releases/latest.json',
     createChannel(onMessage) {
       const id = ++lastChannel;
       channels.set(id, onMessage);

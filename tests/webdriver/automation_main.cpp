@@ -1,7 +1,11 @@
 // The program as it ships, with two differences only a test build has: a
-// WebDriver session may drive its window, and the gateway and the trend
-// feeds may be loopback stand-ins.
+// WebDriver session may drive its window, and the gateway, the trend feeds
+// and the release feed may be loopback stand-ins.
 //   tessellarium-automation [--settings FILE] [--trend-config FILE]
+//       [--updater-settings FILE] [--feed-certificate FILE]
+// The updater settings have the build's format ({"endpoints", "pubkey"});
+// the feed's certificate (PEM) is what the updater and the web view trust
+// of a loopback https feed.
 
 #include <cstdio>
 #include <fstream>
@@ -19,6 +23,31 @@ bool read_file(char const* path, std::string& text)
     return static_cast<bool>(file);
 }
 
+bool read_option(tess::DesktopOptions& options, std::string_view option, char const* value)
+{
+    if (option == "--settings")
+        return read_file(value, options.settings_text);
+    if (option == "--trend-config")
+        return read_file(value, options.trend_config_text);
+    if (option == "--updater-settings") {
+        std::string text;
+        if (!read_file(value, text))
+            return false;
+        auto settings = tess::read_updater_settings(text);
+        if (!settings) {
+            std::fprintf(stderr, "%s\n", settings.error().c_str());
+            return false;
+        }
+        options.updater = std::move(*settings);
+        return true;
+    }
+    if (option == "--feed-certificate") {
+        options.feed_certificate = value;
+        return std::ifstream(value).good();
+    }
+    return false;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -26,11 +55,7 @@ int main(int argc, char** argv)
     static tess::DesktopOptions options;
     options.automation = true;
     for (int index = 1; index + 1 < argc; index += 2) {
-        std::string_view option = argv[index];
-        std::string* text = option == "--settings" ? &options.settings_text
-            : option == "--trend-config"           ? &options.trend_config_text
-                                                   : nullptr;
-        if (!text || !read_file(argv[index + 1], *text)) {
+        if (!read_option(options, argv[index], argv[index + 1])) {
             std::fprintf(stderr, "cannot use %s %s\n", argv[index], argv[index + 1]);
             return 2;
         }

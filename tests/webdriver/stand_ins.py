@@ -3,18 +3,24 @@ Each answers from a table of routes and records the requests it saw."""
 
 import http.server
 import json
+import ssl
 import struct
+import subprocess
 import threading
 import time
 import zlib
+from pathlib import Path
 
 
 class StandIn:
-    """Serves routes: {(method, path): handler(body) -> (status, type, bytes)}.
-    A port other than 0 is taken as soon as it is free; cors answers the
-    window's cross-origin requests (the page's origin is the app scheme)."""
+    """Serves routes: {(method, path): handler(body) -> (status, type, bytes)};
+    a path with a query that has no route of its own takes the route of the
+    path without it. A port other than 0 is taken as soon as it is free; cors
+    answers the window's cross-origin requests (the page's origin is the app
+    scheme); certificate, a (certificate, key) pair of PEM files, serves
+    https."""
 
-    def __init__(self, routes, port=0, cors=False):
+    def __init__(self, routes, port=0, cors=False, certificate=None):
         self.routes = routes
         self.requests = []
         # (path, headers) of each request.
@@ -27,7 +33,8 @@ class StandIn:
                 body = self.rfile.read(length) if length else b""
                 stand_in.request_headers.append((self.path, dict(self.headers)))
                 stand_in.requests.append((self.command, self.path, body))
-                route = stand_in.routes.get((self.command, self.path))
+                route = (stand_in.routes.get((self.command, self.path))
+                         or stand_in.routes.get((self.command, self.path.split("?")[0])))
                 status, kind, data = route(body) if route else (404, "text/plain", b"")
                 self.send_response(status)
                 if cors:
@@ -55,7 +62,13 @@ class StandIn:
                 pass
 
         self.server = bound_server(port, Handler)
-        self.origin = f"http://127.0.0.1:{self.server.server_port}"
+        scheme = "http"
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+            scheme = "https"
+        self.origin = f"{scheme}://127.0.0.1:{self.server.server_port}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def paths(self, method="GET"):
@@ -84,6 +97,15 @@ def bound_server(port, handler, patience=120.0):
             if port == 0 or time.monotonic() > deadline:
                 raise
             time.sleep(1)
+
+
+def loopback_certificate(folder):
+    """A certificate for 127.0.0.1 made for this run: (certificate, key)."""
+    certificate, key = Path(folder) / "loopback-cert.pem", Path(folder) / "loopback-key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", str(key), "-out", str(certificate)], check=True, capture_output=True)
+    return str(certificate), str(key)
 
 
 def page(text):

@@ -145,9 +145,9 @@ class Downloads(unittest.TestCase):
         picture.find_element(By.XPATH, ".//button[@title='下载']").click()
 
         names = eventually(self.saved)
-        self.assertEqual(names, ["视频分镜_1.jpg"])
+        self.assertEqual(names, ["视频分镜_1.png"])
         self.assertEqual((self.home.downloads / names[0]).read_bytes(), PAGE_PNG)
-        window.text_shown("已保存到 下载/视频分镜_1.jpg")
+        window.text_shown("已保存到 下载/视频分镜_1.png")
         window.shot("saved")
         self.assertEqual(self.home.opened(), [])
 

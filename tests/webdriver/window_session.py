@@ -91,11 +91,15 @@ class Home:
 class Window:
     """One run of the test program under a WebDriver session."""
 
-    def __init__(self, home, name, settings=None, trend_config=None):
+    def __init__(self, home, name, settings=None, trend_config=None, updater_settings=None, feed_certificate=None,
+                 program=PROGRAM):
+        """updater_settings ({"endpoints", "pubkey"}) and feed_certificate (a
+        PEM file) put the release feed on loopback; program may be a wrapper
+        that starts the test program."""
         self.home = home
         self.name = name
         options = Options()
-        options.binary_location = PROGRAM
+        options.binary_location = program
         # The driver matches the name the program gives its automation session.
         options.set_capability("browserName", "Tessellarium")
         if settings:
@@ -104,6 +108,12 @@ class Window:
         if trend_config:
             options.add_argument("--trend-config")
             options.add_argument(home.write("trend_sources.json", json.dumps(trend_config)))
+        if updater_settings:
+            options.add_argument("--updater-settings")
+            options.add_argument(home.write("updater_settings.json", json.dumps(updater_settings)))
+        if feed_certificate:
+            options.add_argument("--feed-certificate")
+            options.add_argument(feed_certificate)
         OUT.mkdir(parents=True, exist_ok=True)
         # The driver starts the program with its own environment.
         self.service = Service(executable_path=shutil.which("WebKitWebDriver"), env=home.env(),

@@ -4,6 +4,8 @@
 (() => {
   'use strict';
   const mediaBase = '@MEDIA_BASE@';
+  // The release feed the shell's updater reads; the page reads it too.
+  const updateFeedUrl = '@UPDATE_FEED_URL@';
   const assetPrefix = 'asset://localhost/';
   const pending = new Map();
   const channels = new Map();
@@ -115,7 +117,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, saveToDownloads, convertFileSrc, mediaSrc, createChannel, onCloseRequest }),
+    value: Object.freeze({ invoke, saveToDownloads, convertFileSrc, mediaSrc, createChannel, onCloseRequest, updateFeedUrl }),
     enumerable: false,
   });
 })();

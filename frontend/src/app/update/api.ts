@@ -1,5 +1,5 @@
 import { rejectionText } from '../../shared/bridge/command_calls';
-import { requireShellApi } from '../../shared/bridge/shell_api';
+import { requireShellApi, SHELL_API_MISSING_TEXT } from '../../shared/bridge/shell_api';
 
 // The updater's calls: the shell's app, updater and process operations, and
 // the release feed.
@@ -40,6 +40,14 @@ export async function restartProgram(): Promise<void> {
 
 export async function exitApplication(): Promise<void> {
   await invokeShell('plugin:process|exit', { code: 0 });
+}
+
+// The feed's address: the shell's, so the page and the shell's updater
+// always read the same feed.
+export function updateFeedUrl(): string {
+  const url = requireShellApi().updateFeedUrl;
+  if (!url) throw new Error(SHELL_API_MISSING_TEXT);
+  return url;
 }
 
 // The feed's manifest, read afresh (a new query each time, nothing cached).

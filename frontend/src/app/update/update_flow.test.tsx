@@ -13,6 +13,7 @@ beforeAll(async () => {
   await import('../settings/SettingsScreen');
 });
 
+const FEED = 'https://releases.example.test/desktop-releases/latest.json';
 const HANDLE = { rid: 7, currentVersion: '0.1.1', version: '0.1.2', date: '2026-12-01T00:00:00Z', body: 'From the updater', rawJson: {} };
 
 interface Shell {
@@ -33,6 +34,7 @@ function fakeDesktop(shell: Shell) {
     }
     return null;
   });
+  window.__TESS__!.updateFeedUrl = FEED;
   let lastId = 0;
   window.__TESS__!.createChannel = (onMessage) => {
     const id = ++lastId;
@@ -42,8 +44,12 @@ function fakeDesktop(shell: Shell) {
   return invoke;
 }
 
+// The feed answers its own address only.
 function feed(status: number, manifest: unknown = {}) {
-  vi.stubGlobal('fetch', vi.fn(async () => new Response(status === 204 ? null : JSON.stringify(manifest), { status })));
+  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
+    if (!url.startsWith(`${FEED}?`)) return new Response(null, { status: 404 });
+    return new Response(status === 204 ? null : JSON.stringify(manifest), { status });
+  }));
 }
 
 async function startApp() {

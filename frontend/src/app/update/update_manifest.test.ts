@@ -1,5 +1,7 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fetchUpdateManifest, normalizeUpdateManifest, updateFeedUrl } from './update_manifest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fetchUpdateManifest, normalizeUpdateManifest } from './update_manifest';
+
+const FEED = 'https://releases.example.test/desktop-releases/latest.json';
 
 describe('normalizeUpdateManifest', () => {
   it.each([
@@ -25,14 +27,18 @@ describe('normalizeUpdateManifest', () => {
 });
 
 describe('fetchUpdateManifest', () => {
+  // The shell's page API names the feed.
+  beforeEach(() => {
+    vi.stubGlobal('window', { __TESS__: { invoke: vi.fn(), convertFileSrc: String, updateFeedUrl: FEED } });
+  });
   afterEach(() => vi.unstubAllGlobals());
 
-  it('asks the feed afresh each time, without the cache', async () => {
+  it("asks the shell's feed afresh each time, without the cache", async () => {
     const fetch = vi.fn(async () => new Response(JSON.stringify({ version: '0.1.2' })));
     vi.stubGlobal('fetch', fetch);
     vi.spyOn(Date, 'now').mockReturnValue(1234);
     await expect(fetchUpdateManifest('0.1.1')).resolves.toMatchObject({ latestVersion: '0.1.2' });
-    expect(fetch).toHaveBeenCalledWith(`${updateFeedUrl}?t=1234`, { cache: 'no-store' });
+    expect(fetch).toHaveBeenCalledWith(`${FEED}?t=1234`, { cache: 'no-store' });
   });
 
   it.each([

@@ -1,8 +1,5 @@
-import { readFeedManifest } from './api';
+import { readFeedManifest, updateFeedUrl } from './api';
 import { compareVersions } from './versions';
-
-// The feed's address, shared with the shell's updater (one build-time value).
-export const updateFeedUrl: string = __UPDATE_FEED_URL__;
 
 // What the page takes from the feed's manifest.
 export interface UpdateManifestFields {
@@ -55,5 +52,5 @@ export function normalizeUpdateManifest(manifest: unknown, currentVersion: strin
 }
 
 export async function fetchUpdateManifest(currentVersion: string): Promise<UpdateManifestFields> {
-  return normalizeUpdateManifest(await readFeedManifest(updateFeedUrl), currentVersion);
+  return normalizeUpdateManifest(await readFeedManifest(updateFeedUrl()), currentVersion);
 }

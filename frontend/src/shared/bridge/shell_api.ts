@@ -12,6 +12,8 @@ export interface ShellApi {
   // Work the window waits for when the user closes it (at most a few
   // seconds); answers the function that takes the handler away.
   onCloseRequest?(handler: () => Promise<void>): () => void;
+  // The release feed, the same one the shell's updater reads.
+  updateFeedUrl?: string;
 }
 
 export interface ShellChannel {
