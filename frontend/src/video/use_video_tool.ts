@@ -12,9 +12,6 @@ import { videoErrorMessage } from './video_errors';
 import { cookieForVideoUrl, extractVideoLink } from './video_links';
 import { pollVideoTask } from './video_task_poll';
 
-export const NO_LINK_TEXT = '没有识别到可解析的视频链接';
-export const OPEN_FAILED_TEXT = '本地文件打开失败';
-
 export type VideoTarget = 'content_video' | 'short_drama';
 
 export interface ParsedVideoHandOff {
@@ -68,7 +65,7 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     setTask(null);
     setParsing(true);
     try {
-      if (!link) throw new Error(NO_LINK_TEXT);
+      if (!link) throw new Error(t('videoNoLink'));
       const answer = (await parseVideo(link, cookie)) as Partial<ParsedVideo> & { error?: unknown };
       if (answer.ok !== true) throw new Error(failureText(answer, t('videoParseFailed')));
       setParsed({ video: answer as ParsedVideo, link, cookie });
@@ -109,7 +106,7 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     }
     setError('');
     try {
-      if (!(await openDownloadedFile(target))) throw new Error(OPEN_FAILED_TEXT);
+      if (!(await openDownloadedFile(target))) throw new Error(t('videoOpenFailed'));
     } catch (failure) {
       setError(toUserMessage(failure, t('videoDownloadFailed')));
     }

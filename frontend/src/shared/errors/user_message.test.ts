@@ -3,9 +3,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useEnglish } from '../../test_support/translation';
 import {
   ApiError,
-  BAD_GATEWAY_TEXT,
-  DEFAULT_FALLBACK,
-  GATEWAY_TIMEOUT_TEXT,
   apiErrorFromResponse,
   ensureOk,
   extractErrorMessage,
@@ -16,6 +13,11 @@ import {
 
 beforeAll(useEnglish);
 afterAll(() => i18next.changeLanguage('zh'));
+
+const BAD_GATEWAY_TEXT = '上游网关错误（502），服务暂时不可用，请稍后重试。';
+const GATEWAY_TIMEOUT_TEXT = '上游生成超时（524），任务可能仍在上游处理中，请稍后重试。';
+const DEFAULT_FALLBACK = '请求失败，请稍后重试';
+const BAD_GATEWAY_EN = 'The gateway upstream answered with an error (502); the service is unavailable for now. Please try again later.';
 
 const gateway502 = JSON.stringify({ error: { message: 'upstream answered 502 Bad Gateway' } });
 
@@ -130,6 +132,12 @@ describe("toUserMessage: the core's error kinds in the UI's language", () => {
       en: '视频解析失败 ([generic] Unable to download webpage: HTTP Error 404: Not Found (caused by <HTTPError 404>))',
     },
     { failure: 'tool_failed:   ', zh: '视频解析失败', en: '视频解析失败' },
+    { failure: new ApiError('', 502, undefined), zh: BAD_GATEWAY_TEXT, en: BAD_GATEWAY_EN },
+    {
+      failure: 'bad_response_status_code 524',
+      zh: GATEWAY_TIMEOUT_TEXT,
+      en: 'Generation upstream timed out (524); the task may still be running there. Please try again later.',
+    },
     {
       failure: `tool_failed:${JSON.stringify({ error: { message: 'quota used up, see https://gateway.relaydock.invalid/billing' } })}`,
       zh: 'quota used up, see',

@@ -1,8 +1,9 @@
 import i18next from 'i18next';
 
-export const DEFAULT_FALLBACK = '请求失败，请稍后重试';
-export const BAD_GATEWAY_TEXT = '上游网关错误（502），服务暂时不可用，请稍后重试。';
-export const GATEWAY_TIMEOUT_TEXT = '上游生成超时（524），任务可能仍在上游处理中，请稍后重试。';
+// Read when shown, so that they follow the UI's language.
+export const defaultFallback = () => i18next.t('errorRequestFailed');
+export const badGatewayText = () => i18next.t('errorBadGateway');
+export const gatewayTimeoutText = () => i18next.t('errorGatewayTimeout');
 
 const TOOL_FAILED = 'tool_failed:';
 const MAX_UNWRAP_PASSES = 4;
@@ -113,14 +114,14 @@ export function friendlyErrorText(failure: unknown, fallback: string, status?: n
     (lower.includes('bad gateway') && lower.includes('502')) ||
     lower.includes('request failed with status code 502')
   ) {
-    return BAD_GATEWAY_TEXT;
+    return badGatewayText();
   }
   if (
     status === 524 ||
     lower.includes('request failed with status code 524') ||
     (lower.includes('524') && lower.includes('bad_response_status_code'))
   ) {
-    return GATEWAY_TIMEOUT_TEXT;
+    return gatewayTimeoutText();
   }
   if (lower.includes('<html') || lower.includes('<!doctype')) {
     return stripHtmlToText(text) || fallback;
@@ -184,7 +185,7 @@ export function isFetchFailure(failure: unknown): boolean {
 
 // The one line a screen shows for a failure, in the UI's language for the
 // core's error kinds.
-export function toUserMessage(failure: unknown, fallback: string = DEFAULT_FALLBACK): string {
+export function toUserMessage(failure: unknown, fallback: string = defaultFallback()): string {
   if (isFetchFailure(failure)) return fallback;
   const status = failure instanceof ApiError ? failure.status : undefined;
   const text = startText(failure).trim();
@@ -193,7 +194,7 @@ export function toUserMessage(failure: unknown, fallback: string = DEFAULT_FALLB
 
 export async function apiErrorFromResponse(
   response: Response,
-  fallback: string = DEFAULT_FALLBACK,
+  fallback: string = defaultFallback(),
 ): Promise<ApiError> {
   // A body that cannot be read counts as empty.
   const text = await response.text().catch(() => '');
@@ -208,5 +209,5 @@ export async function apiErrorFromResponse(
 
 export async function ensureOk(response: Response, fallback?: string): Promise<void> {
   if (response.status >= 200 && response.status <= 299) return;
-  throw await apiErrorFromResponse(response, fallback ?? DEFAULT_FALLBACK);
+  throw await apiErrorFromResponse(response, fallback ?? defaultFallback());
 }

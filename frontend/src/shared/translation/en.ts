@@ -9,5 +9,8 @@ export const sharedEn: Record<keyof typeof sharedZh, string> = {
   errorIo: 'Could not read or write a local file. Check the free disk space and folder permissions.',
   errorConfig: 'A setting or data format is not valid. Check your settings.',
   errorToolMissing: 'The bundled tool {{tool}} is missing. Reinstall the app.',
+  errorRequestFailed: 'The request failed. Please try again later.',
+  errorBadGateway: 'The gateway upstream answered with an error (502); the service is unavailable for now. Please try again later.',
+  errorGatewayTimeout: 'Generation upstream timed out (524); the task may still be running there. Please try again later.',
   errorDetail: '{{message}} ({{detail}})',
 };

@@ -180,7 +180,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await settle();
     fireEvent.click(openButton()!);
     await settle();
-    expect(screen.getByRole('alert').textContent).toBe('本地文件打开失败');
+    expect(screen.getByRole('alert').textContent).toBe('The local file could not be opened');
   });
 
   it('a failed parse clears the card and shows the message with the platform hint', async () => {
@@ -220,7 +220,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     const invoke = shell({});
     render(<VideoToolScreen />);
     await parse('只有文字，没有链接');
-    expect(screen.getByRole('alert').textContent).toBe('没有识别到可解析的视频链接');
+    expect(screen.getByRole('alert').textContent).toBe('No video link that can be parsed was found');
     expect(invoke).not.toHaveBeenCalled();
   });
 

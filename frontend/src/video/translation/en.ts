@@ -4,6 +4,8 @@ import type { videoZh } from './zh';
 export const videoEn: Record<keyof typeof videoZh, string> = {
   videoUrlPlaceholder: 'Paste a video URL, such as Bilibili, Douyin, Xiaohongshu, Weibo, or YouTube',
   parseVideo: 'Parse',
+  videoNoLink: 'No video link that can be parsed was found',
+  videoOpenFailed: 'The local file could not be opened',
   videoParseFailed: 'Failed to parse video',
   videoDownloadFailed: 'Failed to download video',
   videoDownloadTimeout: 'Video download timed out',

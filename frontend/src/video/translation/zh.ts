@@ -2,6 +2,8 @@
 export const videoZh = {
   videoUrlPlaceholder: '粘贴视频链接，支持 B站、抖音、小红书、微博、YouTube 等可解析站点',
   parseVideo: '解析',
+  videoNoLink: '没有识别到可解析的视频链接',
+  videoOpenFailed: '本地文件打开失败',
   videoParseFailed: '视频解析失败',
   videoDownloadFailed: '视频下载失败',
   videoDownloadTimeout: '视频下载超时',
