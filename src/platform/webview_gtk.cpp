@@ -818,9 +818,12 @@ void post_page_message(std::string message_json)
     });
 }
 
+// Always queued: GLib's invoke would run the job on the calling worker
+// whenever the loop is between two iterations, and WebKit's objects belong to
+// the loop's thread alone.
 void post_to_main_thread(std::function<void()> job)
 {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
