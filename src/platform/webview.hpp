@@ -60,7 +60,8 @@ std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandle
 // where everything the page saves goes.
 std::filesystem::path download_folder();
 
-// Runs `job` on the thread of the window's event loop.
+// Runs `job` later on the thread of the window's event loop, from any thread
+// (the caller's own included).
 void post_to_main_thread(std::function<void()> job);
 
 // Brings the window to the front, on the main thread: a later start of the

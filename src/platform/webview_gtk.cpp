@@ -138,34 +138,68 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, gpointer data)
     finish(request, shell.handlers.serve_asset(webkit_uri_scheme_request_get_path(request), range));
 }
 
-// WebKit lets go of a message's script context after some idle seconds; a
-// late answer's reference may then be the last one, and the engine it ends
-// must not go while the reply and its value still live in it. So it goes
-// once the main loop is idle, after WebKit has sent the reply.
-void release_context_later(JSCContext* context)
+std::string object_text(JSCValue* object, char const* name)
 {
-    g_idle_add_full(G_PRIORITY_LOW, [](gpointer owned) {
-        g_object_unref(owned);
-        return G_SOURCE_REMOVE;
-    }, context, nullptr);
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(value);
+    return text;
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+// The number the bridge's world gave a call, which its answer carries back.
+std::optional<double> call_id(JSCValue* message)
+{
+    if (!jsc_value_is_object(message))
+        return std::nullopt;
+    JSCValue* value = jsc_value_object_get_property(message, "id");
+    std::optional<double> id;
+    if (jsc_value_is_number(value))
+        id = jsc_value_to_double(value);
+    g_object_unref(value);
+    return id;
+}
+
+// Answers the bridge's call `id` with the JSON text of its answer. The answer
+// goes in as a script of the bridge's world, as the shell's events do: a
+// message's script objects live in a context WebKit drops after some idle
+// seconds, so none is kept for an answer that may come minutes later
+// (decisions.md: webkit-on-its-thread).
+void answer_call(double id, std::string const& answer)
+{
+    if (!g_view)
+        return;
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "id", "d", id);
+    g_variant_dict_insert(&arguments, "answer", "s", answer.c_str());
+    GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(g_view, "window.__tessAnswer(id, answer);", -1, values, bridge_world,
+        nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(values);
+}
+
+std::string failure_text(std::string const& error)
+{
+    return dump_json({ { "ok", false }, { "error", error } });
+}
+
+// The page's call {id, payload}: read at once, answered by id.
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    auto const id = call_id(value);
+    if (!id)
+        return;
     char const* uri = webkit_web_view_get_uri(shell.view);
     bool from_app_page = uri && shell.handlers.is_page(uri);
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, g_free);
-    auto* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
-    shell.handlers.invoke(text ? text.get() : "", from_app_page, [reply, context](std::string answer) {
-        JSCValue* result = jsc_value_new_string(context, answer.c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(result);
-        release_context_later(context);
-    });
-    return TRUE;
+    shell.handlers.invoke(object_text(value, "payload"), from_app_page,
+        [id = *id](std::string answer) { answer_call(id, answer); });
 }
 
 bool is_own_page(Shell const& shell, std::string_view uri)
@@ -307,41 +341,27 @@ void on_download_failed(WebKitDownload* download, GError* failure, gpointer)
     set_failure(download, failure ? failure->message : "failed");
 }
 
-// The answer to a save the page asked for, kept with its download.
-struct SaveReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-};
-
-void answer_save(WebKitDownload* download, nlohmann::json const& detail)
-{
-    auto* save = static_cast<SaveReply*>(g_object_get_data(G_OBJECT(download), download_reply_key));
-    if (!save)
-        return;
-    if (detail["ok"].get<bool>()) {
-        JSCValue* path = jsc_value_new_string(save->context, detail.value("path", "").c_str());
-        webkit_script_message_reply_return_value(save->reply, path);
-        g_object_unref(path);
-    } else {
-        webkit_script_message_reply_return_error_message(save->reply, detail["error"].get<std::string>().c_str());
-    }
-    g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
-}
-
-// A save the page asked for hears of its end through its answer.
+// A save the page asked for hears of its end through its answer: the
+// saved file's path.
 void on_download_finished(WebKitDownload* download, gpointer)
 {
+    auto const* id = static_cast<double const*>(g_object_get_data(G_OBJECT(download), download_reply_key));
+    if (!id)
+        return;
     auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_failure_key));
-    nlohmann::json detail { { "ok", failure == nullptr } };
-    if (failure)
-        detail["error"] = to_valid_utf8(failure);
-    else if (char const* uri = webkit_download_get_destination(download)) {
-        if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
-            detail["path"] = to_valid_utf8(path);
-            g_free(path);
+    if (failure) {
+        answer_call(*id, failure_text(to_valid_utf8(failure)));
+    } else {
+        std::string path;
+        if (char const* uri = webkit_download_get_destination(download)) {
+            if (gchar* name = g_filename_from_uri(uri, nullptr, nullptr)) {
+                path = to_valid_utf8(name);
+                g_free(name);
+            }
         }
+        answer_call(*id, dump_json({ { "ok", true }, { "value", path } }));
     }
-    answer_save(download, detail);
+    g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data)
@@ -349,19 +369,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
-}
-
-std::string object_text(JSCValue* object, char const* name)
-{
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::string text;
-    if (jsc_value_is_string(value)) {
-        gchar* chars = jsc_value_to_string(value);
-        text = chars;
-        g_free(chars);
-    }
-    g_object_unref(value);
-    return text;
 }
 
 // The addresses a save may fetch: the web, the page's own data and the
@@ -431,45 +438,40 @@ std::expected<std::filesystem::path, std::string> save_asset(Shell& shell, std::
     return std::unexpected(std::string("no free name in the download folder"));
 }
 
-// The page's save of {url, name}: the shell downloads the address into the
-// download folder and answers the file's path, or fails with the reason.
-gboolean on_save_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+// The page's save of {id, url, name}: the shell downloads the address into
+// the download folder and answers the file's path, or fails with the reason.
+void on_save_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data)
 {
     auto& shell = *static_cast<Shell*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    auto const id = call_id(value);
+    if (!id)
+        return;
     char const* page_uri = webkit_web_view_get_uri(shell.view);
-    if (!page_uri || !shell.handlers.is_page(page_uri) || !jsc_value_is_object(value)) {
-        webkit_script_message_reply_return_error_message(reply, "save not allowed");
-        return TRUE;
+    if (!page_uri || !shell.handlers.is_page(page_uri)) {
+        answer_call(*id, failure_text("save not allowed"));
+        return;
     }
     auto const uri = object_text(value, "url");
+    auto const name = object_text(value, "name");
     if (!is_savable(shell, uri)) {
-        webkit_script_message_reply_return_error_message(reply, "this address cannot be saved");
-        return TRUE;
+        answer_call(*id, failure_text("this address cannot be saved"));
+        return;
     }
     if (has_scheme(uri, shell.window.asset_scheme)) {
-        auto saved = save_asset(shell, uri, object_text(value, "name"));
-        if (saved) {
-            JSCValue* path = jsc_value_new_string(jsc_value_get_context(value), to_valid_utf8(saved->native()).c_str());
-            webkit_script_message_reply_return_value(reply, path);
-            g_object_unref(path);
-        } else {
-            webkit_script_message_reply_return_error_message(reply, saved.error().c_str());
-        }
-        return TRUE;
+        auto saved = save_asset(shell, uri, name);
+        if (saved)
+            answer_call(*id, dump_json({ { "ok", true }, { "value", to_valid_utf8(saved->native()) } }));
+        else
+            answer_call(*id, failure_text(saved.error()));
+        return;
     }
     WebKitDownload* download = webkit_web_view_download_uri(shell.view, uri.c_str());
-    g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(object_text(value, "name").c_str()), g_free);
-    auto* save = new SaveReply { webkit_script_message_reply_ref(reply),
-        static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))) };
-    g_object_set_data_full(G_OBJECT(download), download_reply_key, save, [](gpointer owner) {
-        auto* kept = static_cast<SaveReply*>(owner);
-        webkit_script_message_reply_unref(kept->reply);
-        release_context_later(kept->context);
-        delete kept;
-    });
+    g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(name.c_str()), g_free);
+    g_object_set_data_full(G_OBJECT(download), download_reply_key, new double(*id),
+        [](gpointer owned) { delete static_cast<double*>(owned); });
     // The web context holds the download until it has finished.
     g_object_unref(download);
-    return TRUE;
 }
 
 // A web page that failed to replace the window's page leaves it in place,
@@ -733,18 +735,18 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_channel, bridge_world))
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, bridge_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the message handler\" }"));
-    g_signal_connect(content, "script-message-with-reply-received::tessellarium", G_CALLBACK(on_script_message), &shell);
+    g_signal_connect(content, "script-message-received::tessellarium", G_CALLBACK(on_script_message), &shell);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content, appearance_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the appearance handler\" }"));
     g_signal_connect(content, "script-message-received::appearance", G_CALLBACK(on_appearance), &shell);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content, closing_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the closing handler\" }"));
     g_signal_connect(content, "script-message-received::closing", G_CALLBACK(on_closing), &shell);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, save_channel, bridge_world))
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, save_channel, bridge_world))
         return std::unexpected(std::string("Bridge { reason: \"cannot register the save handler\" }"));
-    g_signal_connect(content, "script-message-with-reply-received::save", G_CALLBACK(on_save_message), &shell);
+    g_signal_connect(content, "script-message-received::save", G_CALLBACK(on_save_message), &shell);
     add_user_script(content, window.page_script, nullptr);
     add_user_script(content, window.bridge_script, bridge_world);
 
@@ -818,9 +820,12 @@ void post_page_message(std::string message_json)
     });
 }
 
+// Always queued: GLib's invoke would run the job on the calling worker
+// whenever the loop is between two iterations, and WebKit's objects belong to
+// the loop's thread alone (decisions.md: webkit-on-its-thread).
 void post_to_main_thread(std::function<void()> job)
 {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;

@@ -86,6 +86,34 @@ class StandIn:
         self.server.server_close()
 
 
+class HeldAnswers:
+    """Skill requests the gateway answers only once the test lets it."""
+
+    def __init__(self):
+        self.waiting = []
+        self.lock = threading.Lock()
+
+    def __call__(self, body):
+        slot = {"body": json.loads(body), "answer": None, "ready": threading.Event()}
+        with self.lock:
+            self.waiting.append(slot)
+        slot["ready"].wait(180)
+        return slot["answer"] or (504, "text/plain", b"")
+
+    def count(self):
+        with self.lock:
+            return len(self.waiting)
+
+    def answer(self, index, value):
+        slot = self.waiting[index]
+        slot["answer"] = value
+        slot["ready"].set()
+
+    def release(self):
+        for slot in self.waiting:
+            slot["ready"].set()
+
+
 def bound_server(port, handler, patience=120.0):
     """A server on the loopback port; a fixed port another run holds is
     waited for."""

@@ -7,7 +7,6 @@ a message with a retry, never the article."""
 
 import base64
 import json
-import threading
 import unittest
 from pathlib import Path
 
@@ -15,7 +14,7 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from stand_ins import StandIn, json_answer, solid_png
+from stand_ins import HeldAnswers, StandIn, json_answer, solid_png
 from window_session import Home, Window, eventually
 
 API = "/v1/tessellarium"
@@ -28,34 +27,6 @@ ENTRY = "//*[contains(@class,'recent-entry')][contains(., '{}')]"
 
 def skill_content(content):
     return json_answer({"result": {"choices": [{"message": {"content": content}}]}})
-
-
-class HeldAnswers:
-    """Skill requests the gateway answers only once the test lets it."""
-
-    def __init__(self):
-        self.waiting = []
-        self.lock = threading.Lock()
-
-    def __call__(self, body):
-        slot = {"body": json.loads(body), "answer": None, "ready": threading.Event()}
-        with self.lock:
-            self.waiting.append(slot)
-        slot["ready"].wait(180)
-        return slot["answer"] or (504, "text/plain", b"")
-
-    def count(self):
-        with self.lock:
-            return len(self.waiting)
-
-    def answer(self, index, value):
-        slot = self.waiting[index]
-        slot["answer"] = value
-        slot["ready"].set()
-
-    def release(self):
-        for slot in self.waiting:
-            slot["ready"].set()
 
 
 def creation(record_id, kind, title, step, snapshot):

@@ -5,15 +5,28 @@
   const handler = window.webkit.messageHandlers.tessellarium;
   // A save answers the saved file's path once the download has finished.
   const save = window.webkit.messageHandlers.save;
+  // The calls the shell has yet to answer, by the id it answers with.
+  const waiting = new Map();
+  let lastId = 0;
+  // The shell answers a call with the JSON text {ok, value} or {ok, error},
+  // as a script of this world.
+  Object.defineProperty(window, '__tessAnswer', {
+    value: (id, answer) => {
+      const reply = waiting.get(id);
+      waiting.delete(id);
+      if (reply) reply(answer);
+    },
+  });
   window.addEventListener('message', (event) => {
     const data = event.data;
     if (event.source !== window || !data) return;
-    const reply = (answer) => window.postMessage({ tessellarium: 'reply', id: data.id, answer }, '*');
-    const fail = (error) => reply(JSON.stringify({ ok: false, error: String((error && error.message) || error) }));
-    if (data.tessellarium === 'invoke') handler.postMessage(String(data.payload)).then(reply, fail);
-    if (data.tessellarium === 'save')
-      save.postMessage({ url: String(data.url), name: String(data.name) })
-        .then((path) => reply(JSON.stringify({ ok: true, value: path })), fail);
+    const send = (channel, message) => {
+      const id = ++lastId;
+      waiting.set(id, (answer) => window.postMessage({ tessellarium: 'reply', id: data.id, answer }, '*'));
+      channel.postMessage({ ...message, id });
+    };
+    if (data.tessellarium === 'invoke') send(handler, { payload: String(data.payload) });
+    if (data.tessellarium === 'save') send(save, { url: String(data.url), name: String(data.name) });
   });
 
   // The page has done what it must before the window closes.
