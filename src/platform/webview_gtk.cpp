@@ -56,6 +56,17 @@ struct Shell {
 // The one window's web view, for messages the shell sends on its own.
 WebKitWebView* g_view = nullptr;
 
+// The documents the view has shown, counted: each numbers its calls from one,
+// so an answer to a call of a page since reloaded would reach the new page's
+// call of that number.
+unsigned g_document = 0;
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        ++g_document;
+}
+
 struct DialogButtons {
     char const* accept;
     char const* cancel;
@@ -151,31 +162,38 @@ std::string object_text(JSCValue* object, char const* name)
     return text;
 }
 
-// The number the bridge's world gave a call, which its answer carries back.
-std::optional<double> call_id(JSCValue* message)
+// A call waiting for its answer: the document that made it, and the number
+// the bridge's world gave it, which its answer carries back.
+struct PendingCall {
+    unsigned document;
+    double id;
+};
+
+std::optional<PendingCall> pending_call(JSCValue* message)
 {
     if (!jsc_value_is_object(message))
         return std::nullopt;
     JSCValue* value = jsc_value_object_get_property(message, "id");
-    std::optional<double> id;
+    std::optional<PendingCall> call;
     if (jsc_value_is_number(value))
-        id = jsc_value_to_double(value);
+        call = PendingCall { g_document, jsc_value_to_double(value) };
     g_object_unref(value);
-    return id;
+    return call;
 }
 
 // Answers the bridge's call `id` with the JSON text of its answer. The answer
 // goes in as a script of the bridge's world, as the shell's events do: a
 // message's script objects live in a context WebKit drops after some idle
 // seconds, so none is kept for an answer that may come minutes later
-// (decisions.md: webkit-on-its-thread).
-void answer_call(double id, std::string const& answer)
+// (decisions.md: webkit-on-its-thread). The answer to a document since
+// replaced has no call left to reach.
+void answer_call(PendingCall const& call, std::string const& answer)
 {
-    if (!g_view)
+    if (!g_view || call.document != g_document)
         return;
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "id", "d", id);
+    g_variant_dict_insert(&arguments, "id", "d", call.id);
     g_variant_dict_insert(&arguments, "answer", "s", answer.c_str());
     GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
     webkit_web_view_call_async_javascript_function(g_view, "window.__tessAnswer(id, answer);", -1, values, bridge_world,
@@ -193,13 +211,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* messag
 {
     auto& shell = *static_cast<Shell*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(message);
-    auto const id = call_id(value);
-    if (!id)
+    auto const call = pending_call(value);
+    if (!call)
         return;
     char const* uri = webkit_web_view_get_uri(shell.view);
     bool from_app_page = uri && shell.handlers.is_page(uri);
     shell.handlers.invoke(object_text(value, "payload"), from_app_page,
-        [id = *id](std::string answer) { answer_call(id, answer); });
+        [call = *call](std::string answer) { answer_call(call, answer); });
 }
 
 bool is_own_page(Shell const& shell, std::string_view uri)
@@ -345,12 +363,12 @@ void on_download_failed(WebKitDownload* download, GError* failure, gpointer)
 // saved file's path.
 void on_download_finished(WebKitDownload* download, gpointer)
 {
-    auto const* id = static_cast<double const*>(g_object_get_data(G_OBJECT(download), download_reply_key));
-    if (!id)
+    auto const* call = static_cast<PendingCall const*>(g_object_get_data(G_OBJECT(download), download_reply_key));
+    if (!call)
         return;
     auto const* failure = static_cast<char const*>(g_object_get_data(G_OBJECT(download), download_failure_key));
     if (failure) {
-        answer_call(*id, failure_text(to_valid_utf8(failure)));
+        answer_call(*call, failure_text(to_valid_utf8(failure)));
     } else {
         std::string path;
         if (char const* uri = webkit_download_get_destination(download)) {
@@ -359,7 +377,7 @@ void on_download_finished(WebKitDownload* download, gpointer)
                 g_free(name);
             }
         }
-        answer_call(*id, dump_json({ { "ok", true }, { "value", path } }));
+        answer_call(*call, dump_json({ { "ok", true }, { "value", path } }));
     }
     g_object_set_data(G_OBJECT(download), download_reply_key, nullptr);
 }
@@ -444,32 +462,32 @@ void on_save_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
 {
     auto& shell = *static_cast<Shell*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(message);
-    auto const id = call_id(value);
-    if (!id)
+    auto const call = pending_call(value);
+    if (!call)
         return;
     char const* page_uri = webkit_web_view_get_uri(shell.view);
     if (!page_uri || !shell.handlers.is_page(page_uri)) {
-        answer_call(*id, failure_text("save not allowed"));
+        answer_call(*call, failure_text("save not allowed"));
         return;
     }
     auto const uri = object_text(value, "url");
     auto const name = object_text(value, "name");
     if (!is_savable(shell, uri)) {
-        answer_call(*id, failure_text("this address cannot be saved"));
+        answer_call(*call, failure_text("this address cannot be saved"));
         return;
     }
     if (has_scheme(uri, shell.window.asset_scheme)) {
         auto saved = save_asset(shell, uri, name);
         if (saved)
-            answer_call(*id, dump_json({ { "ok", true }, { "value", to_valid_utf8(saved->native()) } }));
+            answer_call(*call, dump_json({ { "ok", true }, { "value", to_valid_utf8(saved->native()) } }));
         else
-            answer_call(*id, failure_text(saved.error()));
+            answer_call(*call, failure_text(saved.error()));
         return;
     }
     WebKitDownload* download = webkit_web_view_download_uri(shell.view, uri.c_str());
     g_object_set_data_full(G_OBJECT(download), download_name_key, g_strdup(name.c_str()), g_free);
-    g_object_set_data_full(G_OBJECT(download), download_reply_key, new double(*id),
-        [](gpointer owned) { delete static_cast<double*>(owned); });
+    g_object_set_data_full(G_OBJECT(download), download_reply_key, new PendingCall(*call),
+        [](gpointer owned) { delete static_cast<PendingCall*>(owned); });
     // The web context holds the download until it has finished.
     g_object_unref(download);
 }
@@ -756,6 +774,7 @@ std::expected<void, std::string> run_webview(WebviewWindow const& window, Webvie
     g_object_unref(content);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "load-failed", G_CALLBACK(on_load_failed), &shell);
+    g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(on_create), &shell);
     if (window.automation)

@@ -94,10 +94,11 @@ class HeldAnswers:
         self.lock = threading.Lock()
 
     def __call__(self, body):
-        slot = {"body": json.loads(body), "answer": None, "ready": threading.Event()}
+        slot = {"body": json.loads(body), "answer": None, "ready": threading.Event(), "sent": False}
         with self.lock:
             self.waiting.append(slot)
         slot["ready"].wait(180)
+        slot["sent"] = True
         return slot["answer"] or (504, "text/plain", b"")
 
     def count(self):
@@ -108,6 +109,10 @@ class HeldAnswers:
         slot = self.waiting[index]
         slot["answer"] = value
         slot["ready"].set()
+
+    def sent(self, index):
+        """Whether the answer of request index has left the stand-in."""
+        return self.waiting[index]["sent"]
 
     def release(self):
         for slot in self.waiting:

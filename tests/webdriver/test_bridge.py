@@ -1,7 +1,8 @@
 """The bridge in the real window: a call answered long after it was made,
 when WebKit has let go of the script context its message came in and the
 calls made since came in a new one, still gets its answer, and the window
-goes on answering."""
+goes on answering; an answer to a page that has since been reloaded lands
+in none of the new page's calls."""
 
 import json
 import time
@@ -59,6 +60,34 @@ class Bridge(unittest.TestCase):
             self.held.answer(round, json_answer({"result": {"answer": f"迟到的答案{round}"}}))
             self.assertIn(f"迟到的答案{round}", json.dumps(self.outcome(name), ensure_ascii=False))
         self.assertNotIn("failed", self.window.invoke("db_list_history", {"request": {}}))
+
+    def quick_calls(self, count):
+        for _ in range(count):
+            self.assertNotIn("failed", self.window.invoke("db_get_active_history_id", {}))
+
+    def test_answer_to_a_reloaded_page_lands_nowhere(self):
+        # Each page numbers its calls from one, and both pages make about the
+        # same calls at start: the old page's call and the new page's waiting
+        # ones are brought to the same numbers.
+        self.quick_calls(20)
+        self.start_call("before", skill_request("before"))
+        eventually(lambda: self.held.count() == 1)
+        self.window.driver.refresh()
+        eventually(lambda: self.window.driver.execute_script("return document.querySelector('#root > *') !== null"))
+        self.quick_calls(14)
+        after = [f"after-{index}" for index in range(12)]
+        for name in after:
+            self.start_call(name, skill_request(name))
+        eventually(lambda: self.held.count() == 1 + len(after))
+        self.held.answer(0, json_answer({"result": {"answer": "旧页面的答案"}}))
+        # Quick calls after it: the old answer has come back through the shell.
+        eventually(lambda: self.held.sent(0))
+        self.quick_calls(5)
+        self.assertEqual(self.window.driver.execute_script("return window.__late || {}"), {})
+        for index, name in enumerate(after):
+            self.held.answer(index + 1, json_answer({"result": {"answer": name}}))
+        for name in after:
+            self.assertIn(name, json.dumps(self.outcome(name)))
 
 
 if __name__ == "__main__":
