@@ -132,9 +132,10 @@ try {
   const titleInput = page.getByLabel('文章标题');
   const publish = page.getByRole('button', { name: '去发布' });
   const downloadAll = page.getByRole('button', { name: '一键下载' });
-  const open = async (title) => {
+  // The header names the state the creation opens in.
+  const open = async (title, state = '创作完成') => {
     await page.locator('.recent-entry', { hasText: title }).click();
-    await page.getByRole('heading', { name: '创作完成' }).waitFor();
+    await page.getByRole('heading', { name: state, exact: true }).waitFor();
   };
 
   await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
@@ -179,7 +180,7 @@ try {
 
   await step('with the gateway unreachable the copy fails as a message with a retry; nothing is written or publishable', async () => {
     gateway.down();
-    await open('断网文章');
+    await open('断网文章', '创作未完成');
     const failure = page.locator('.copy-error[role="alert"]');
     await failure.waitFor();
     noErrorText(await failure.innerText());
