@@ -8,7 +8,6 @@ a message with a retry, never the article."""
 import base64
 import json
 import unittest
-from pathlib import Path
 
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
@@ -78,11 +77,7 @@ class StudioKept(unittest.TestCase):
         """Closes the program and starts it again on the same data folder,
         once the first run has ended."""
         self.window.shot("before-restart")
-        driver_pid = self.window.service.process.pid
-        program = Path(f"/proc/{driver_pid}/task/{driver_pid}/children").read_text().split()[0]
         self.window.close()
-        eventually(lambda: not Path(f"/proc/{program}").exists()
-                   or Path(f"/proc/{program}/stat").read_text().split()[2] == "Z", 30)
         self.window = Window(self.home, name, settings=f"RELAYDOCK_API_BASE={self.gateway.origin}{API}\n")
         return self.window
 
@@ -218,6 +213,10 @@ class StudioKept(unittest.TestCase):
             "const images = document.querySelectorAll('.poster-image img');"
             "return images.length === 2 && images[1].naturalWidth === 300"))
         self.assertEqual((chats(), drawings()), (2, 2))
+        # The session's end stops the program soon after it asks the page to
+        # save, sooner than a user's close would: the restart waits for the
+        # store to hold the last poster and to name its record active.
+        eventually(lambda: "/poster-2.png" in json.dumps(self.active() or {}), 30)
 
         def shows_saved_poster(window):
             window.text_shown(plans[1]["message"])

@@ -46,6 +46,14 @@ def eventually(check, timeout=WAIT_LIMIT, interval=0.2):
         time.sleep(interval)
 
 
+def alive(pid):
+    """Whether the process runs (an ended one waiting for its parent does not)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 class Home:
     """A user's home for the program: XDG folders and a recording opener."""
 
@@ -157,9 +165,34 @@ class Window:
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
         self.driver.save_screenshot(str(OUT / f"{self.name}-{step}.png"))
 
+    def processes(self):
+        """The program and the web processes under it (they keep the page's
+        storage), by process id."""
+        found, pending = [], [self.service.process.pid]
+        while pending:
+            pid = pending.pop()
+            try:
+                tasks = list(Path(f"/proc/{pid}/task").iterdir())
+            except FileNotFoundError:
+                continue
+            for task in tasks:
+                try:
+                    children = [int(child) for child in (task / "children").read_text().split()]
+                except FileNotFoundError:
+                    continue
+                found += children
+                pending += children
+        return found
+
     def close(self):
+        """Ends the session and waits for the program and its web processes to
+        end. The driver kills the program soon after asking its window to
+        close, sooner than a user's close would: what a test reads after a
+        restart must be in the store before."""
+        running = self.processes()
         try:
             self.driver.quit()
         except WebDriverException:
             pass
         self.service.stop()
+        eventually(lambda: not any(alive(pid) for pid in running), 30)

@@ -167,6 +167,37 @@ describe('the active record', () => {
   });
 });
 
+describe('a save the window closed on', () => {
+  // The page saved a new creation, and the window ended before the store
+  // heard of it (the close's wait ran out, or the program was stopped): the
+  // mirror holds it, unconfirmed and active. At the next start the store
+  // names no active record, and holds the record as given.
+  it.each([
+    { label: 'stays active when the store never got it', held: null, want: 'mine' },
+    { label: 'stays active when the store has an older version', held: stamp(1), want: 'mine' },
+    { label: 'gives way to the store when it holds the newest version', held: stamp(9), want: '' },
+  ])('$label', async ({ held, want }) => {
+    localStorage.setItem(MIGRATED_KEY, 'true');
+    installFakeShell(() => {
+      throw 'the window has closed';
+    });
+    const record = updateHistoryRecord('mine', snapshotWith({ inputContent: 'last poster' }))!;
+    await savesSettled();
+    localStorage.setItem(RECORD_KEY_PREFIX + 'mine', JSON.stringify({ ...record, updatedAt: stamp(5) }));
+
+    const stored = held === null ? null : historyRecordToWire({ ...record, updatedAt: held });
+    const invoke = installFakeShell((command, args) => {
+      if (command === 'db_get_active_history_id') return '';
+      if (command === 'db_get_history') return stored;
+      return command === 'db_upsert_history' ? (args as { record: unknown }).record : true;
+    });
+    await expect(getActiveHistoryId()).resolves.toBe(want);
+    const told = invoke.mock.calls.filter(([command]) => command === 'db_set_active_history_id');
+    expect(told).toEqual(want ? [['db_set_active_history_id', { request: { id: 'mine' } }]] : []);
+    if (want) expect((await readHistoryRecord('mine'))?.snapshot.inputContent).toBe('last poster');
+  });
+});
+
 describe('saving records', () => {
   it('an update of a record missing from the mirror keeps its own id', () => {
     const invoke = shellWithList([]);

@@ -135,7 +135,9 @@ export async function readHistoryRecord(id: string): Promise<HistoryRecord | nul
 
 // The id the store names is the active record, also when it names none: a
 // local id left by a lost call or another window must not take its place.
-// Only when the store cannot answer does the local id stand.
+// The local id stands when the store cannot answer, and when it names a
+// record whose newest save only the mirror holds: the window ended after the
+// page saved it and before the store heard of it, and it is told now.
 let sentActiveId: string | null = null;
 
 export async function getActiveHistoryId(): Promise<string> {
@@ -143,9 +145,25 @@ export async function getActiveHistoryId(): Promise<string> {
   const answer = await invokeSqlite('db_get_active_history_id');
   if (answer === null) return getLocalActiveHistoryId();
   const id = typeof answer === 'string' ? answer : '';
-  storeLocalActiveHistoryId(id);
   sentActiveId = id;
+  const local = getLocalActiveHistoryId();
+  if (local !== id && (await onlyMirrored(local))) {
+    setActiveHistoryId(local);
+    return local;
+  }
+  storeLocalActiveHistoryId(id);
   return id;
+}
+
+// Whether the record's newest save is the mirror's alone: never confirmed,
+// and the store holds no version as new.
+async function onlyMirrored(id: string): Promise<boolean> {
+  const local = id ? readMirrorRecord(id) : null;
+  if (!local || !unconfirmedIds().includes(id)) return false;
+  const outcome = await invokeSqliteOutcome('db_get_history', { request: { id } });
+  if (!outcome) return false;
+  const stored = historyRecordFromWire(outcome.answer);
+  return !stored || timeValue(local) > timeValue(stored);
 }
 
 // Tells the store only of a change, so that a save is one call.
