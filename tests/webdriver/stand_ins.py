@@ -110,6 +110,10 @@ class HeldAnswers:
         slot["answer"] = value
         slot["ready"].set()
 
+    def body(self, index):
+        """The request index as the gateway received it."""
+        return self.waiting[index]["body"]
+
     def sent(self, index):
         """Whether the answer of request index has left the stand-in."""
         return self.waiting[index]["sent"]

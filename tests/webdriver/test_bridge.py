@@ -84,8 +84,11 @@ class Bridge(unittest.TestCase):
         eventually(lambda: self.held.sent(0))
         self.quick_calls(5)
         self.assertEqual(self.window.driver.execute_script("return window.__late || {}"), {})
-        for index, name in enumerate(after):
-            self.held.answer(index + 1, json_answer({"result": {"answer": name}}))
+        # The calls reach the gateway in any order: each is answered with its own name.
+        for index in range(1, 1 + len(after)):
+            asked = json.dumps(self.held.body(index))
+            name = next(name for name in after if f'"{name}"' in asked)
+            self.held.answer(index, json_answer({"result": {"answer": name}}))
         for name in after:
             self.assertIn(name, json.dumps(self.outcome(name)))
 
