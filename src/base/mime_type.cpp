@@ -56,4 +56,13 @@ std::string_view mime_type(std::string_view file_name, std::string_view leading_
     return sniff(leading_bytes);
 }
 
+std::optional<std::string_view> extension_for_type(std::string_view type)
+{
+    for (auto const& [extension, known] : by_extension) {
+        if (known == type)
+            return extension;
+    }
+    return std::nullopt;
+}
+
 }
