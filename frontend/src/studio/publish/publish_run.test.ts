@@ -3,6 +3,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { StubCurl } from '../../test_support/stub_curl';
 import { TEST_GATEWAY_KEY } from '../../test_support/setup';
 import type { FinalContent } from '../../shared/workflow_snapshot';
 import { PUBLISH_TEMPLATE_KEY, runPublish } from './publish_run';
@@ -50,9 +51,13 @@ const CONTENT: FinalContent = {
   ],
 };
 
+// The body curl gets when a shell runs the sent command.
 function sentCommandData(): Record<string, unknown> {
   const command = (received[0].body as { curl_command: string }).curl_command;
-  return JSON.parse(/--data-raw '(\{.*\})'$/s.exec(command)![1]) as Record<string, unknown>;
+  const curl = new StubCurl();
+  const args = curl.run('sh', command) ?? [];
+  curl.remove();
+  return JSON.parse(args[args.indexOf('--data-raw') + 1]) as Record<string, unknown>;
 }
 
 describe('runPublish', () => {
@@ -142,7 +147,7 @@ describe('runPublish', () => {
     expect(await runPublish({ ...args, finalContent: CONTENT })).toBe('已成功推送到自动化流！');
     expect(await runPublish({ ...args, finalContent: null })).toBe('已成功推送到自动化流！');
     const commands = received.map((entry) => (entry.body as { curl_command: string }).curl_command);
-    expect(commands[0]).toBe(`curl -d '{"c": ${JSON.stringify(JSON.stringify(CONTENT)).replaceAll("'", '\\u0027')}}'`);
+    expect(commands[0]).toBe(`curl -d '{"c": ${JSON.stringify(JSON.stringify(CONTENT)).replaceAll("'", "'\\''")}}'`);
     expect(commands[1]).toBe(`curl -d '{"c": "null"}'`);
     expect(args.onContentUpdated).not.toHaveBeenCalled();
   });

@@ -4,14 +4,8 @@ import type { FinalContent } from '../../shared/workflow_snapshot';
 import { postToPublishService } from './api';
 import { judgePublishAnswer } from './publish_answer';
 import { uploadMediaForPublish } from './publish_media';
-import {
-  fillPublishTemplate,
-  maskTemplateSecrets,
-  placeholdersOutsideSingleQuotes,
-  templateSecrets,
-  type PublishPayload,
-  unquotedPlaceholderError,
-} from './publish_template';
+import { acceptsTemplate, fillPublishTemplate, type PublishPayload, unquotedPlaceholderError } from './publish_template';
+import { maskTemplateSecrets, templateSecrets } from './template_secrets';
 
 // One publish run: local media uploaded, the payload filled into the user's
 // template, and the filled command handed to the local publishing service.
@@ -42,7 +36,7 @@ export function publishSuccessText(uploadedCount: number): string {
 // Resolves with the success text; rejects with the failure.
 export async function runPublish(request: PublishRequest): Promise<string> {
   writeStored(PUBLISH_TEMPLATE_KEY, request.template);
-  if (placeholdersOutsideSingleQuotes(request.template).length) throw new Error(unquotedPlaceholderError());
+  if (!acceptsTemplate(request.template)) throw new Error(unquotedPlaceholderError());
 
   const media = await uploadMediaForPublish(request.finalContent);
   if (media.updatedContent && media.updatedContent !== request.finalContent) request.onContentUpdated(media.updatedContent);

@@ -1,20 +1,16 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { StubCurl } from '../../test_support/stub_curl';
 import { useChinese, useEnglish } from '../../test_support/translation';
 import { judgePublishAnswer, publishFailureText } from './publish_answer';
 import { publishSuccessText } from './publish_run';
-import {
-  fillPublishTemplate,
-  maskTemplateSecrets,
-  NO_PLACEHOLDER_WARNING,
-  templateSecrets,
-  type PublishPayload,
-  unquotedPlaceholderError,
-} from './publish_template';
+import { fillPublishTemplate, NO_PLACEHOLDER_WARNING, type PublishPayload, unquotedPlaceholderError } from './publish_template';
 
 const UNQUOTED_TEXT = 'cURL 配置中的变量占位符必须写在单引号内，例如 --data-raw \'{"publishData": {{publish_data}}}\'';
 
 const PAYLOAD: PublishPayload = { platform: 'wechat', contentType: 'article', content: JSON.stringify({ articleContent: "it's {{platform}}" }) };
-const PAYLOAD_JSON = JSON.stringify(PAYLOAD).replaceAll("'", '\\u0027');
+// Within single quotes an apostrophe closes the quote, is written escaped, and opens it again.
+const quoted = (text: string) => text.replaceAll("'", "'\\''");
+const PAYLOAD_JSON = quoted(JSON.stringify(PAYLOAD));
 
 const SHIPPED_EXAMPLE = [
   "curl -X POST 'https://hooks.example/run' \\",
@@ -39,7 +35,7 @@ describe('fillPublishTemplate', () => {
     {
       label: 'the separate fields as JSON strings, a placeholder inside inserted text left alone',
       template: `curl -d '{"p": "{{platform}}", "t": {{contentType}}, "c": {{content}}}'`,
-      want: `curl -d '{"p": "wechat", "t": "article", "c": ${JSON.stringify(PAYLOAD.content).replaceAll("'", '\\u0027')}}'`,
+      want: `curl -d '{"p": "wechat", "t": "article", "c": ${quoted(JSON.stringify(PAYLOAD.content))}}'`,
     },
     {
       label: 'placeholders inside a double-quoted word within a single-quoted span',
@@ -50,17 +46,17 @@ describe('fillPublishTemplate', () => {
     expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: true, command: want });
   });
 
-  it('gives the data body\'s "inputs" the payload fields, apostrophes escaped', () => {
+  it('gives the data body\'s "inputs" the payload fields, as the shell passes them on', () => {
     const filled = fillPublishTemplate(SHIPPED_EXAMPLE, PAYLOAD);
     expect(filled.ok).toBe(true);
-    const command = filled.ok ? filled.command : '';
-    const body = JSON.parse(/--data-raw '(\{.*\})'$/s.exec(command)![1]);
-    expect(body).toEqual({
+    const curl = new StubCurl();
+    const args = curl.run('bash', filled.ok ? filled.command : '');
+    curl.remove();
+    expect(JSON.parse(args![args!.indexOf('--data-raw') + 1])).toEqual({
       inputs: { publishData: PAYLOAD, content: PAYLOAD.content, contentType: 'article', platform: 'wechat' },
       response_mode: 'blocking',
       user: 'Tessellarium',
     });
-    expect(command.split("'").length).toBe(SHIPPED_EXAMPLE.split("'").length);
   });
 
   it('warns and keeps the command when the data body does not parse, without quoting the template', () => {
@@ -85,6 +81,68 @@ describe('fillPublishTemplate', () => {
   ])('refuses a placeholder $label', ({ template }) => {
     expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_TEXT });
   });
+});
+
+describe('a filled template in a real shell', () => {
+  let curl: StubCurl;
+  beforeAll(() => {
+    curl = new StubCurl();
+  });
+  afterEach(() => expect(curl.markerExists()).toBe(false));
+  afterAll(() => curl.remove());
+
+  // Content from an AI answer, a trend item or a video title, trying every way out of its quotes.
+  const hostileContents = (marker: string) => [
+    `'; touch ${marker}; '`,
+    `'\\''; touch ${marker} #`,
+    `\\'; touch ${marker}; echo \\'`,
+    `$(touch ${marker})`,
+    `\`touch ${marker}\``,
+    `}' ; touch ${marker} ; echo '{`,
+    `"'"'"; touch ${marker}; "'"'"`,
+    `\nEOF\ntouch ${marker}\nEOF\n`,
+  ];
+
+  it.each([
+    { label: 'the whole payload', template: `curl -d '{{publish_data}}'` },
+    { label: 'the shipped example, its body aligned', template: SHIPPED_EXAMPLE },
+    { label: 'a double-quoted placeholder in single quotes', template: `curl -d '{"a": "{{publish_data}}"}'` },
+    { label: 'the fields', template: `curl -X POST 'https://h.example/run' -H 'X: y' -d '{"c": {{content}}, "t": "{{contentType}}"}'` },
+    { label: 'comments around the command', template: `# the hook\ncurl -d '{{publish_data}}' # it's sent\n\n# done` },
+    { label: "a $'…' span without a backslash", template: `curl $'-s' -d '{{publish_data}}'` },
+  ])('keeps hostile content inside its quotes: $label', ({ template }) => {
+    for (const content of hostileContents(curl.marker)) {
+      const filled = fillPublishTemplate(template, { ...PAYLOAD, content });
+      expect(filled.ok).toBe(true);
+      for (const shell of ['bash', 'sh'] as const) {
+        const args = curl.run(shell, filled.ok ? filled.command : '');
+        expect(args, `${shell}: ${content}`).not.toBeNull();
+        expect(args!.some((arg) => arg.includes(JSON.stringify(content))), `${shell}: ${content}`).toBe(true);
+      }
+    }
+  });
+
+  it.each([
+    { label: 'backquotes around a quoted placeholder', template: "curl -d `printf %s '{{publish_data}}'`" },
+    { label: 'a here-document', template: `curl -d @- <<EOF\n'{{publish_data}}'\nEOF` },
+    { label: 'a comment line whose apostrophe would open a quote', template: `curl https://h.example/run # it's\n-d {{publish_data}}\n# '` },
+    { label: 'a command substitution', template: `curl -d "$(printf %s '{{publish_data}}')"` },
+    { label: 'a parameter expansion', template: `curl -d "\${x:-'{{publish_data}}'}"` },
+    { label: 'a second command after ;', template: `curl -d '{{publish_data}}'; echo sent` },
+    { label: 'a second command on the next line', template: `curl -d '{{publish_data}}'\necho sent` },
+    { label: 'a background job', template: `curl -d '{{publish_data}}' & wait` },
+    { label: 'a pipe', template: `curl -d '{{publish_data}}' | sh` },
+    { label: 'a redirection', template: `curl -d '{{publish_data}}' > sent.txt` },
+    { label: 'a subshell', template: `(curl -d '{{publish_data}}')` },
+    { label: 'a shell running the content', template: `sh -c 'curl -d {{publish_data}}'` },
+    { label: 'eval', template: `eval 'curl -d {{publish_data}}'` },
+    { label: "a $'…' span that sh and bash end apart", template: `curl $'\\'' -d '{{publish_data}}'` },
+    { label: 'an unclosed quote', template: `curl -d '{{publish_data}}` },
+    { label: 'a line ending in a backslash', template: `curl -d '{{publish_data}}' \\` },
+  ])('refuses $label', ({ template }) => {
+    expect(fillPublishTemplate(template, PAYLOAD)).toEqual({ ok: false, error: UNQUOTED_TEXT });
+  });
+
 });
 
 describe('judgePublishAnswer', () => {
@@ -159,25 +217,5 @@ describe("the publish toasts, in the UI's language", () => {
     { text: refusal, want: 'Publish request failed' },
   ])('$want', ({ text, want }) => {
     expect(text()).toBe(want);
-  });
-});
-
-describe('the template secrets', () => {
-  const template = [
-    "curl -X POST 'https://hooks.example/run?key=hook-secret-1&mode=x' \\",
-    "--header 'Authorization: Bearer AK-abcdef' \\",
-    '-H "X-Token: tok-12345" \\',
-    "--header 'Content-Type: application/json' \\",
-    "--data-raw '{{publish_data}}'",
-  ].join('\n');
-
-  it('are the header values and URL query values, and are masked wherever they are echoed', () => {
-    const secrets = templateSecrets(template);
-    expect(secrets).toEqual(expect.arrayContaining(['hook-secret-1', 'Bearer AK-abcdef', 'AK-abcdef', 'tok-12345']));
-    expect(secrets).not.toContain('application/json');
-    const echo = `{"status":"error","detail":"curl 'https://hooks.example/run?key=hook-secret-1' -H 'Authorization: Bearer AK-abcdef' failed; token tok-12345"}`;
-    const masked = maskTemplateSecrets(echo, secrets);
-    expect(masked).toBe(`{"status":"error","detail":"curl 'https://hooks.example/run?key=***' -H 'Authorization: ***' failed; token ***"}`);
-    expect(judgePublishAnswer(200, masked)).toEqual({ ok: false, message: "curl 'https://hooks.example/run?key=***' -H 'Authorization: ***' failed; token ***" });
   });
 });

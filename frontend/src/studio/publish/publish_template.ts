@@ -1,11 +1,13 @@
 import i18next from 'i18next';
+import { readSimpleCommand, type ShellWord } from './shell_command';
 
 // Filling the user's cURL template with the publish payload. The publishing
 // service runs the filled command in a shell, and the payload holds AI, trend
-// and video text: it is inserted only inside single-quoted spans, where the
-// shell gives no character a meaning but the closing apostrophe, and every
-// apostrophe of the payload is written as the JSON escape \u0027
-// (decisions.md: quoted-placeholders).
+// and video text. The template is read as the shell reads it and accepted
+// only as one curl command whose placeholders all lie inside single-quoted
+// spans, where the shell gives no character a meaning but the closing
+// apostrophe; a filled value closes and reopens its quote around each
+// apostrophe it holds (decisions.md: quoted-placeholders).
 
 export interface PublishPayload {
   platform: string;
@@ -19,56 +21,34 @@ export type FilledTemplate =
 
 const PUBLISH_DATA = '{{publish_data}}';
 const FIELD_PLACEHOLDERS = ['{{content}}', '{{contentType}}', '{{platform}}'] as const;
-const ALL_PLACEHOLDERS = /\{\{(?:publish_data|content|contentType|platform)\}\}/g;
+export const ALL_PLACEHOLDERS = /\{\{(?:publish_data|content|contentType|platform)\}\}/g;
 
 const QUOTED_EXAMPLE = `--data-raw '{"publishData": {{publish_data}}}'`;
 
-// A template that puts a placeholder outside single quotes is refused.
+// A template that is no such command is refused with this text.
 export function unquotedPlaceholderError(): string {
   return i18next.t('publishUnquotedPlaceholder', { example: QUOTED_EXAMPLE });
 }
 export const NO_PLACEHOLDER_WARNING = '未在 curl 配置中检测到 {{publish_data}} 或对应的独立变量占位符。';
 
-function escapeApostrophes(text: string): string {
-  return text.replaceAll("'", '\\u0027');
+// Inside a single-quoted span: the text as one span, each apostrophe
+// written as a closing quote, an escaped apostrophe and an opening quote.
+function singleQuotedText(text: string): string {
+  return text.replaceAll("'", "'\\''");
 }
 
-// Whether each position of the command lies inside a plain single-quoted
-// span, read the way bash reads quotes and backslashes. A `$'…'` span is no
-// such span: backslash escapes work inside it, so inserted text could end it.
-function singleQuotedPositions(command: string): boolean[] {
-  const inside: boolean[] = [];
-  let state: 'plain' | 'single' | 'double' | 'ansi' = 'plain';
-  for (let position = 0; position < command.length; position += 1) {
-    const char = command[position];
-    inside[position] = state === 'single' && char !== "'";
-    if (state === 'single') {
-      if (char === "'") state = 'plain';
-    } else if (char === '\\') {
-      inside[position + 1] = false;
-      position += 1;
-    } else if (state === 'ansi') {
-      if (char === "'") state = 'plain';
-    } else if (state === 'plain' && char === '$' && command[position + 1] === "'") {
-      state = 'ansi';
-      inside[position + 1] = false;
-      position += 1;
-    } else if (state === 'double') {
-      if (char === '"') state = 'plain';
-    } else if (char === "'") {
-      state = 'single';
-    } else if (char === '"') {
-      state = 'double';
-    }
-  }
-  return inside;
+function isCurl(word: ShellWord | undefined): boolean {
+  return word !== undefined && /(?:^|\/)curl$/.test(word.value);
 }
 
-export function placeholdersOutsideSingleQuotes(template: string): string[] {
-  const inside = singleQuotedPositions(template);
-  return [...template.matchAll(ALL_PLACEHOLDERS)]
-    .filter((match) => !Array.from(match[0], (_, offset) => inside[match.index + offset]).every(Boolean))
-    .map((match) => match[0]);
+// Whether the template is one curl command with every placeholder inside a
+// single-quoted span.
+export function acceptsTemplate(template: string): boolean {
+  const command = readSimpleCommand(template);
+  if (command === null || !isCurl(command.words[0])) return false;
+  return [...template.matchAll(ALL_PLACEHOLDERS)].every((match) =>
+    command.singleQuoted.slice(match.index, match.index + match[0].length).every(Boolean),
+  );
 }
 
 // One pass over the template, so that a placeholder inside inserted text is
@@ -87,13 +67,24 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+// The word after `--data-raw` when the template writes it as one
+// single-quoted span holding a JSON object: the same word of the filled
+// command, since filling changes no word's place.
+function dataBody(template: string, command: string): ShellWord | undefined {
+  const written = readSimpleCommand(template)?.words ?? [];
+  const at = written.findIndex((word) => word.value === '--data-raw') + 1;
+  const word = written[at];
+  if (at === 0 || word === undefined || !/^'\{[^']*\}'$/.test(template.slice(word.start, word.end))) return undefined;
+  return readSimpleCommand(command)?.words[at];
+}
+
 // Automations that read form fields find the payload's parts in "inputs" too.
-function alignInputs(command: string, payload: PublishPayload): { command: string; warning?: string } {
-  const match = /--data-raw\s+'(\{[\s\S]*?\})'/.exec(command);
-  if (!match) return { command };
+function alignInputs(template: string, command: string, payload: PublishPayload): { command: string; warning?: string } {
+  const data = dataBody(template, command);
+  if (data === undefined) return { command };
   let body: unknown;
   try {
-    body = JSON.parse(match[1]);
+    body = JSON.parse(data.value);
   } catch (error) {
     // The parser's message quotes the text around the fault, which is the
     // user's template: only the kind of error is shown.
@@ -101,67 +92,24 @@ function alignInputs(command: string, payload: PublishPayload): { command: strin
   }
   if (!isPlainObject(body) || !isPlainObject(body.inputs)) return { command };
   Object.assign(body.inputs, { content: payload.content, contentType: payload.contentType, platform: payload.platform });
-  const aligned = escapeApostrophes(JSON.stringify(body));
-  const start = match.index + match[0].indexOf(match[1]);
-  return { command: command.slice(0, start) + aligned + command.slice(start + match[1].length) };
+  const aligned = `'${singleQuotedText(JSON.stringify(body))}'`;
+  return { command: command.slice(0, data.start) + aligned + command.slice(data.end) };
 }
 
 export function fillPublishTemplate(template: string, payload: PublishPayload): FilledTemplate {
-  const unquoted = placeholdersOutsideSingleQuotes(template);
-  if (unquoted.length) return { ok: false, error: unquotedPlaceholderError() };
+  if (!acceptsTemplate(template)) return { ok: false, error: unquotedPlaceholderError() };
   if (template.includes(PUBLISH_DATA)) {
-    const filled = replacePlaceholders(template, { [PUBLISH_DATA]: escapeApostrophes(JSON.stringify(payload)) });
-    return { ok: true, ...alignInputs(filled, payload) };
+    const filled = replacePlaceholders(template, { [PUBLISH_DATA]: singleQuotedText(JSON.stringify(payload)) });
+    return { ok: true, ...alignInputs(template, filled, payload) };
   }
   if (template.includes('{{content}}') || template.includes('{{contentType}}')) {
     const values = Object.fromEntries(
       FIELD_PLACEHOLDERS.map((placeholder) => {
         const key = placeholder.slice(2, -2) as keyof PublishPayload;
-        return [placeholder, escapeApostrophes(JSON.stringify(payload[key]))];
+        return [placeholder, singleQuotedText(JSON.stringify(payload[key]))];
       }),
     );
     return { ok: true, command: replacePlaceholders(template, values) };
   }
   return { ok: true, command: template, warning: NO_PLACEHOLDER_WARNING };
-}
-
-const SECRET_MASK = '***';
-const NON_SECRET_HEADERS = new Set(['content-type', 'accept', 'user-agent']);
-const AUTH_SCHEMES = new Set(['bearer', 'basic', 'token']);
-const MIN_SECRET_LENGTH = 4;
-
-function headerValues(template: string): string[] {
-  const pattern = /(?:-H|--header)\s+(?:'([^']*)'|"([^"]*)"|(\S+))/g;
-  return [...template.matchAll(pattern)].flatMap((match) => {
-    const header = match[1] ?? match[2] ?? match[3] ?? '';
-    const colon = header.indexOf(':');
-    if (colon < 0 || NON_SECRET_HEADERS.has(header.slice(0, colon).trim().toLowerCase())) return [];
-    const value = header.slice(colon + 1).trim();
-    // "Bearer KEY": the key alone is what an answer may echo.
-    return [value, ...value.split(/\s+/).filter((word) => !AUTH_SCHEMES.has(word.toLowerCase()))];
-  });
-}
-
-function queryValues(template: string): string[] {
-  return [...template.matchAll(/https?:\/\/[^\s'"]+/gi)].flatMap((match) => {
-    try {
-      return [...new URL(match[0]).searchParams.values()];
-    } catch {
-      return [];
-    }
-  });
-}
-
-// What of the user's template is secret: the values of its headers and of
-// its URL's query (a webhook key travels in either).
-export function templateSecrets(template: string): string[] {
-  const found = [...headerValues(template), ...queryValues(template)].filter((value) => value.length >= MIN_SECRET_LENGTH);
-  // Longest first, so that a value is masked whole before a part of it.
-  return [...new Set(found)].sort((a, b) => b.length - a.length);
-}
-
-// The text with every secret of the template masked, for whatever of the
-// publishing service's answer is shown or logged: it may echo the filled command.
-export function maskTemplateSecrets(text: string, secrets: readonly string[]): string {
-  return secrets.reduce((masked, secret) => masked.split(secret).join(SECRET_MASK), text);
 }
