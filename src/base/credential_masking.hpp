@@ -10,8 +10,13 @@ namespace tess {
 
 // The credential never reaches the log or an error text, also where a
 // gateway answer echoes it (see decisions.md: credential-stays-home). Every
-// occurrence becomes "[redacted]".
+// occurrence becomes "[redacted]": as it stands and as JSON text spells it,
+// with any of its characters escaped ("\/", "\u002f").
 std::string without_credential(std::string_view text, std::string_view access_key);
+// The most bytes one spelling of the credential takes ("\u00XX" for each
+// byte), so that a head of text this much longer holds every occurrence that
+// starts within it.
+constexpr std::size_t longest_spelling(std::string_view access_key) { return 6 * access_key.size(); }
 // The same for every text of an answer the page receives, object keys
 // included; its URLs stay whole, since the page loads them.
 void without_credential(nlohmann::json& value, std::string_view access_key);

@@ -1,6 +1,7 @@
 #include "base/log_redaction.hpp"
 
 #include "base/credential_masking.hpp"
+#include "base/escaped_character.hpp"
 #include "base/json_text.hpp"
 #include "base/text.hpp"
 
@@ -8,55 +9,48 @@ namespace tess {
 
 namespace {
 
-bool ends_url(char c)
+bool ends_url(std::string_view character)
 {
+    auto c = character.front();
     return static_cast<unsigned char>(c) <= 0x20 || std::string_view("\"'<>`\\").find(c) != std::string_view::npos;
 }
 
-// Finds the "://" of each URL in turn, also as JSON text writes it with
-// escaped slashes. Each form is searched again only once passed, so a text
-// full of one form is not searched for the other over and over.
-class SchemeSeparators {
-public:
-    explicit SchemeSeparators(std::string_view text)
-        : m_text(text)
-        , m_plain(text.find("://"))
-        , m_escaped(text.find(R"(:\/\/)"))
-    {
-    }
+bool is_slash(std::string_view text, std::size_t position)
+{
+    return position < text.size() && EscapedCharacter::at(text, position).decoded() == "/";
+}
 
-    // Where the next one at or after `from` starts, and its length.
-    std::pair<std::size_t, std::size_t> next(std::size_t from)
-    {
-        if (m_plain != std::string_view::npos && m_plain < from)
-            m_plain = m_text.find("://", from);
-        if (m_escaped != std::string_view::npos && m_escaped < from)
-            m_escaped = m_text.find(R"(:\/\/)", from);
-        if (m_escaped < m_plain)
-            return { m_escaped, 5 };
-        return { m_plain, 3 };
+// Where the next "://" at or after `from` starts, in any spelling of JSON
+// text ("\/", "\u002f"), and its length; npos when none.
+std::pair<std::size_t, std::size_t> next_scheme_separator(std::string_view text, std::size_t from)
+{
+    for (auto colon = text.find(':', from); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        if (!is_slash(text, colon + 1))
+            continue;
+        auto second = colon + 1 + EscapedCharacter::at(text, colon + 1).length();
+        if (is_slash(text, second))
+            return { colon, second + EscapedCharacter::at(text, second).length() - colon };
     }
-
-private:
-    std::string_view m_text;
-    std::size_t m_plain;
-    std::size_t m_escaped;
-};
+    return { std::string_view::npos, 0 };
+}
 
 // Cuts the query and fragment of every URL ("scheme://…") in free text.
 std::string redact_urls_in_text(std::string_view text)
 {
     std::string redacted;
     std::size_t position = 0;
-    SchemeSeparators separators(text);
     while (true) {
-        auto [scheme_end, separator] = separators.next(position);
+        auto [scheme_end, separator] = next_scheme_separator(text, position);
         if (scheme_end == std::string_view::npos)
             break;
         auto end = scheme_end + separator;
-        // An escaped slash ("\/") belongs to the URL; any other escape ends it.
-        while (end < text.size() && (!ends_url(text[end]) || text.substr(end).starts_with(R"(\/)")))
-            end += text[end] == '\\' ? 2 : 1;
+        // An escape belongs to the URL when the character it stands for does.
+        while (end < text.size()) {
+            auto character = EscapedCharacter::at(text, end);
+            if (ends_url(character.decoded()))
+                break;
+            end += character.length();
+        }
         // Punctuation that closes the sentence around a URL is not part of it.
         while (end > scheme_end + separator && std::string_view(").,;:!").find(text[end - 1]) != std::string_view::npos)
             --end;
@@ -116,11 +110,20 @@ bool redact_value(nlohmann::json& value, std::string_view access_key)
 
 std::string redact_url(std::string_view url)
 {
-    auto cut = url.find_first_of("?#");
-    // Nothing follows the mark: a URL redacted before, or an empty query.
-    if (cut == std::string_view::npos || cut + 1 == url.size())
-        return std::string(url);
-    return std::string(url.substr(0, cut)) + "?<redacted>";
+    // The mark may be escaped as JSON text writes it ("\u003f").
+    for (std::size_t cut = 0; cut < url.size();) {
+        auto character = EscapedCharacter::at(url, cut);
+        auto end = cut + character.length();
+        if (character.decoded() != "?" && character.decoded() != "#") {
+            cut = end;
+            continue;
+        }
+        // Nothing follows the mark: a URL redacted before, or an empty query.
+        if (end == url.size())
+            break;
+        return std::string(url.substr(0, cut)) + "?<redacted>";
+    }
+    return std::string(url);
 }
 
 std::string redact_secrets(std::string_view text, std::string_view access_key)

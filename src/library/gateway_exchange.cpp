@@ -75,7 +75,7 @@ Result<StreamedGatewayAnswer> gateway_exchange_streamed(CommandContext const& co
         // Every character of the preview and of a credential cut at its end
         // lies within this many bytes. The preview is cut before its URLs
         // are redacted, so that no redaction draws a cut credential into it.
-        auto head_bytes = (exchange.preview_chars + access_key.size()) * 4 + 4;
+        auto head_bytes = (exchange.preview_chars + longest_spelling(access_key)) * 4 + 4;
         auto head = body_excerpt(to_valid_utf8(body.head(head_bytes)), access_key, exchange.preview_chars);
         streamed.preview = redact_secrets(head, access_key);
         streamed.blocks = std::move(body);

@@ -1,5 +1,8 @@
 #include "library/publish_upload.hpp"
 
+#include <algorithm>
+
+#include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
 #include "base/json_text.hpp"
 #include "base/log_redaction.hpp"
@@ -183,6 +186,33 @@ Result<Presigned> read_presign(Gateway const& gateway, std::string const& body)
     return presigned;
 }
 
+// A refused signed upload's S3-style body repeats the signature and what was
+// signed; their contents reach neither an error text nor the log. A field
+// the head of the body cuts off is redacted to its end.
+std::string without_signature_fields(std::string_view body)
+{
+    static constexpr std::string_view fields[]
+        = { "SignatureProvided", "StringToSign", "StringToSignBytes", "CanonicalRequest", "CanonicalRequestBytes" };
+    std::string redacted;
+    std::size_t copied = 0;
+    for (auto open = body.find('<'); open != std::string_view::npos; open = body.find('<', open + 1)) {
+        auto tag = body.substr(open + 1);
+        auto field = std::ranges::find_if(
+            fields, [&](std::string_view name) { return tag.starts_with(name) && tag.substr(name.size()).starts_with('>'); });
+        if (field == std::ranges::end(fields))
+            continue;
+        auto content = open + field->size() + 2;
+        redacted += body.substr(copied, content - copied);
+        redacted += "[redacted]";
+        auto close = body.find("</" + std::string(*field) + ">", content);
+        if (close == std::string_view::npos)
+            return redacted;
+        copied = open = close;
+    }
+    redacted += body.substr(copied);
+    return redacted;
+}
+
 Result<void> put_asset(platform::HttpClient const& client, Presigned const& presigned, Asset const& asset,
     std::string_view access_key)
 {
@@ -199,7 +229,7 @@ Result<void> put_asset(platform::HttpClient const& client, Presigned const& pres
     if (!has_content_type)
         request.headers.emplace_back("Content-Type", asset.mime_type);
     // Only the head of a refusal is read: its error shows no more.
-    auto const head_bytes = (body_preview_code_points + access_key.size()) * 4 + 4;
+    auto const head_bytes = (body_preview_code_points + longest_spelling(access_key)) * 4 + 4;
     std::string head;
     auto response = client.send_streaming(request, [&](std::string_view piece) {
         head += piece.substr(0, head_bytes - head.size());
@@ -214,7 +244,7 @@ Result<void> put_asset(platform::HttpClient const& client, Presigned const& pres
     if (!response->is_success())
         return std::unexpected(DesktopToolError::tool_failed(
             "r2 upload failed: status=" + std::to_string(response->status) + "; body="
-            + body_excerpt(to_valid_utf8(head), access_key, body_preview_code_points)));
+            + body_excerpt(to_valid_utf8(without_signature_fields(head)), access_key, body_preview_code_points)));
     return {};
 }
 

@@ -1,10 +1,12 @@
 #include "shell/legacy_migration.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,9 @@ namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A copy in progress is named ".name.migrating-<pid>".
+constexpr std::string_view migrating_infix = ".migrating-";
 
 DesktopToolError last_os_error() { return DesktopToolError::io_error_from_errno(errno); }
 
@@ -55,7 +60,8 @@ Result<void> copy_content(int from, int to)
 // without replacing anything, so no partial file ever carries the name.
 Result<void> copy_into_place(int source_fd, mode_t mode, fs::path const& target)
 {
-    auto temporary = target.parent_path() / ("." + target.filename().string() + ".migrating-" + std::to_string(::getpid()));
+    auto temporary = target.parent_path()
+        / ("." + target.filename().string() + std::string(migrating_infix) + std::to_string(::getpid()));
     UniqueFd target_file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!target_file.is_open())
         return std::unexpected(last_os_error());
@@ -66,6 +72,41 @@ Result<void> copy_into_place(int source_fd, mode_t mode, fs::path const& target)
         copied = std::unexpected(last_os_error());
     ::unlink(temporary.c_str());
     return copied;
+}
+
+// ".name.migrating-<pid>" of a process that has ended: a copy a stopped
+// migration left unfinished. A running one's copies stay its own.
+bool is_interrupted_copy(std::string const& name)
+{
+    auto suffix = name.rfind(migrating_infix);
+    if (!name.starts_with('.') || suffix == std::string::npos || suffix < 2)
+        return false;
+    auto digits = name.substr(suffix + migrating_infix.size());
+    if (digits.empty() || digits.size() > 9 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return ::kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH;
+}
+
+void remove_if_interrupted_copy(fs::directory_entry const& entry)
+{
+    std::error_code ignored;
+    if (is_interrupted_copy(entry.path().filename().string()) && entry.is_regular_file(ignored))
+        fs::remove(entry.path(), ignored);
+}
+
+// A migration killed mid-copy leaves its temporary copies behind; the next
+// one removes them before it starts, from where copies are written. Best
+// effort: a copy that cannot be removed does not stop the start-up.
+void remove_interrupted_copies(fs::path const& current)
+{
+    std::error_code ignored;
+    for (fs::directory_iterator it(current, ignored), end; !ignored && it != end; it.increment(ignored))
+        remove_if_interrupted_copy(*it);
+    for (auto tree : { "uploads", "video-tools" }) {
+        ignored.clear();
+        for (fs::recursive_directory_iterator it(current / tree, ignored), end; !ignored && it != end; it.increment(ignored))
+            remove_if_interrupted_copy(*it);
+    }
 }
 
 Result<void> copy_files_if_missing(fs::path const& from, fs::path const& to, std::initializer_list<std::string_view> names)
@@ -140,6 +181,7 @@ Result<void> migrate_legacy_app_data(platform::PathResolver const& paths, std::s
     if (present(current / legacy_migration_marker))
         return {};
     TRY(create_dir_all(current));
+    remove_interrupted_copies(current);
 
     // The database goes in last: its presence means the set is complete, so
     // a failed companion copy is retried at the next start and no committed

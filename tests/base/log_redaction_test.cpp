@@ -27,4 +27,29 @@ TEST(LogRedaction, SignedQueriesAndTheCredentialLeaveEveryText)
     }
 }
 
+TEST(LogRedaction, SignedUrlsInEveryJsonSpelling)
+{
+    // Regression: a signed URL whose slashes or marks JSON text escapes as "\u002f" kept its signature.
+    struct Case {
+        std::string name, text, want;
+    };
+    Case const cases[] = {
+        { "slashes as \\u002f", R"(cut {"u":"https:\u002f\u002fs.example\u002fo?X-Amz-Signature=abc)",
+            R"(cut {"u":"https:\u002f\u002fs.example\u002fo?<redacted>)" },
+        { "upper-case hex, mark escaped", R"(https:\u002F\u002Fs.example/o\u003fX-Amz-Signature\u003dabc\u0026x=1 end)",
+            "https:\\u002F\\u002Fs.example/o?<redacted> end" },
+        { "one slash of each spelling", R"(see https:\/\u002fs.example\/o#sig=abc)", R"(see https:\/\u002fs.example\/o?<redacted>)" },
+        { "an escaped quote ends the URL", R"("https:\/\/h\/p?s=1\" tail sig=2)", R"("https:\/\/h\/p?<redacted>\" tail sig=2)" },
+        { "a URL inside JSON text inside JSON", R"({"body":"{\"u\":\"https:\\/\\/h\\/p?s=abc\"}"})",
+            R"({"body":"{\"u\":\"https:\\/\\/h\\/p?<redacted>\"}"})" },
+        { "a colon without slashes", R"(time 10:\u002 ok)", R"(time 10:\u002 ok)" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto redacted = redact_secrets(c.text, "AK-1");
+        EXPECT_EQ(redacted, c.want);
+        EXPECT_EQ(redacted.find("abc"), std::string::npos);
+    }
+}
+
 }

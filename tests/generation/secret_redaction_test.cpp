@@ -146,4 +146,45 @@ TEST(SecretRedaction, AnswersKeepTheirAddressesUsable)
     EXPECT_EQ(response_log["bodyPreview"], R"({"link":"https://cdn.example/a.png?<redacted>"})");
 }
 
+TEST(SecretRedaction, EscapedEchoesOfTheCredentialStayOutOfErrorsAndLogs)
+{
+    // Regression: a gateway that echoed the credential as JSON text escapes it put it into errors and command.failed.
+    std::string const key = "sk-LIVE/abc+123==";
+    struct Spelling {
+        std::string name, text, tell; // the tell stays in the text however the log escapes it again
+    };
+    Spelling const spellings[] = {
+        { "slash escaped", R"(sk-LIVE\/abc+123==)", "abc+123" },
+        { "every character escaped",
+            R"(\u0073\u006b\u002d\u004c\u0049\u0056\u0045\u002f\u0061\u0062\u0063\u002b\u0031\u0032\u0033\u003d\u003d)",
+            "u0061" },
+    };
+    struct Call {
+        std::string name, path;
+        nlohmann::json request;
+    };
+    Call const commands[] = {
+        { "generate_image_asset", base + "/images/generations", { { "prompt", "a fox" } } },
+        { "generate_video_asset", base + "/videos", { { "prompt", "a wave" } } },
+    };
+    for (auto const& command : commands) {
+        for (auto const& spelling : spellings) {
+            SCOPED_TRACE(command.name + ", " + spelling.name);
+            FakeGateway gateway;
+            gateway.answer("POST", command.path, 401, R"(refused: {"key":")" + spelling.text + R"("})");
+            GatewayFixture fixture(gateway.settings_text());
+            auto request = command.request;
+            request["accessKey"] = key;
+            request["deviceId"] = "device-1";
+            auto answer = fixture.invoke(command.name, { { "request", request } });
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), R"(tool_failed:refused: {"key":"[redacted]"})");
+            auto failed = testing::event_data(fixture.log_lines(), "command.failed");
+            EXPECT_EQ(failed["detail"], R"(refused: {"key":"[redacted]"})");
+            auto log = fixture.log_text();
+            EXPECT_EQ(log.find(spelling.tell), std::string::npos) << log;
+        }
+    }
+}
+
 }

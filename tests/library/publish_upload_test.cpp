@@ -346,4 +346,46 @@ TEST(PublishUpload, GatewayAndStorageFailures)
     EXPECT_FALSE(std::filesystem::exists("/tmp/tess-put-target"));
 }
 
+TEST(PublishUpload, SignatureFieldsOfARefusedUploadStayOut)
+{
+    // Regression: storage's refusal repeated the signature and what was signed into the error and the log.
+    FakeStorage storage;
+    TestContext test(storage.settings());
+    auto file = cached_file(test, "a.png", "png");
+    auto const presign = Reply { 200, nlohmann::json { { "uploadUrl", storage.upload_url() }, { "fileId", "f" } }.dump() };
+    std::string const s3_refusal = "<Error><Code>SignatureDoesNotMatch</Code>"
+                                   "<StringToSign>AWS4-HMAC-SHA256\nsigned-scope</StringToSign>"
+                                   "<SignatureProvided>provided-signature</SignatureProvided>"
+                                   "<StringToSignBytes>41 57 53 34</StringToSignBytes>"
+                                   "<CanonicalRequest>PUT\n/bucket/object.png\ncanonical-query</CanonicalRequest>"
+                                   "<CanonicalRequestBytes>50 55 54</CanonicalRequestBytes></Error>";
+    struct Case {
+        std::string_view name;
+        std::string body, error;
+    };
+    Case const cases[] = {
+        { "every field closed", s3_refusal,
+            "tool_failed:r2 upload failed: status=403; body=<Error><Code>SignatureDoesNotMatch</Code>"
+            "<StringToSign>[redacted]</StringToSign><SignatureProvided>[redacted]</SignatureProvided>"
+            "<StringToSignBytes>[redacted]</StringToSignBytes><CanonicalRequest>[redacted]</CanonicalRequest>"
+            "<CanonicalRequestBytes>[redacted]</CanonicalRequestBytes></Error>" },
+        { "a field the read head cuts off",
+            "<Error><CanonicalRequest>canonical-query " + std::string(10'000, 'x') + "</CanonicalRequest></Error>",
+            "tool_failed:r2 upload failed: status=403; body=<Error><CanonicalRequest>[redacted]" },
+    };
+    auto const log = test.data_dir() / "tessellarium-desktop.log";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        storage.set(presign, { 403, c.body });
+        auto answer = test.invoke("upload_asset_to_r2", request_for(file.string()));
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), c.error);
+        auto text = testing::read_file(log);
+        EXPECT_NE(text.find("command.failed"), std::string::npos) << text;
+        for (auto secret : { "signed-scope", "provided-signature", "41 57", "canonical-query", "50 55" })
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    }
+}
+
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/legacy_migration.hpp"
 #include "support/test_context.hpp"
@@ -66,6 +67,28 @@ TEST_F(LegacyMigration, CopiesEverythingIntoAnEmptyCurrentDirectory)
     EXPECT_TRUE(fs::exists(legacy / "device-id.txt")); // the older side is left as it was
     for (auto const& entry : fs::recursive_directory_iterator(current))
         EXPECT_EQ(entry.path().filename().string().find(".migrating"), std::string::npos) << entry.path();
+}
+
+TEST_F(LegacyMigration, RemovesCopiesAKilledMigrationLeft)
+{
+    // Regression: a migration killed mid-copy left ".name.migrating-<pid>" files that no later start removed.
+    write_full_legacy();
+    auto const gone = std::string(".migrating-999999999");
+    auto const running = ".migrating-" + std::to_string(::getpid());
+    fs::path const leftovers[] = { current / (".tessellarium.sqlite3" + gone), current / "uploads/a/b" / (".x.png" + gone),
+        current / "video-tools" / (".v.mp4" + gone) };
+    fs::path const kept[] = { current / "uploads" / (".y.png" + running), current / "uploads/.z.png.migrating-abc",
+        current / "uploads/notes.migrating-12" };
+    for (auto const& path : leftovers)
+        write(path, "partial");
+    for (auto const& path : kept)
+        write(path, "kept");
+    ASSERT_TRUE(migrate());
+    for (auto const& path : leftovers)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (auto const& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(testing::read_file(current / "tessellarium.sqlite3"), "db");
 }
 
 TEST_F(LegacyMigration, MergesWithoutOverwriting)
