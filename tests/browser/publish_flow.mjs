@@ -99,12 +99,36 @@ invoke('db_upsert_history', {
     },
   },
 });
+// An article with many pictures: its publish data is taller than the window.
+invoke('db_upsert_history', {
+  record: {
+    id: 'article-2',
+    recordType: 'article',
+    title: '三十张图的长文',
+    status: 'completed',
+    snapshot: {
+      currentStep: 4,
+      contentType: 'article',
+      inputContent: '三十张图的长文',
+      outlineData: { type: 'article', title: '三十张图的长文' },
+      finalContent: {
+        articleTitle: '三十张图的长文',
+        articleContent: '# 三十张图的长文\n',
+        mediaItems: Array.from({ length: 30 }, (_, id) => ({ id, status: 'completed', url: `https://cdn.example/p${id}.png`, remoteUrl: `https://cdn.example/p${id}.png` })),
+      },
+    },
+  },
+});
 const storedContent = () => invoke('db_list_history', { request: {} }).find((record) => record.id === 'article-1').snapshot.finalContent;
 
-// The data body of a filled command, as the publishing service's shell would pass it to curl.
+// The data body of a filled command, as the publishing service's shell passes
+// it to curl: a stub curl on PATH writes back its arguments.
+const stubFolder = join(dataDir, 'stub-bin');
+mkdirSync(stubFolder);
+writeFileSync(join(stubFolder, 'curl'), '#!/bin/sh\nprintf \'%s\\0\' "$@"\n', { mode: 0o755 });
 function sentData(entry) {
-  const command = entry.body.curl_command;
-  return JSON.parse(/--data-raw '(\{.*\})'$/s.exec(command)[1]);
+  const args = execFileSync('sh', ['-c', entry.body.curl_command], { encoding: 'utf8', env: { PATH: `${stubFolder}:/usr/bin:/bin` } }).split('\0');
+  return JSON.parse(args[args.indexOf('--data-raw') + 1]);
 }
 
 const runner = stepRunner();
@@ -183,8 +207,8 @@ try {
     assert.deepEqual({ ...published[0], body: undefined }, { method: 'POST', path: '/api/publish', type: 'application/json', body: undefined });
     const command = published[0].body.curl_command;
     assert.ok(command.startsWith("curl -X POST 'https://hooks.example/v1/workflows/run' \\\n--header 'Authorization: Bearer hook-secret-key'"));
-    // Only the template's own apostrophes: the article's travels as \u0027.
-    assert.equal(command.split("'").length, TEMPLATE.split("'").length);
+    // The article's apostrophe closes the quote, is written escaped, and opens it again.
+    assert.ok(command.includes("It'\\''s a quiet corner."));
     const data = sentData(published[0]);
     assert.deepEqual(Object.keys(data.inputs), ['publishData', 'content', 'contentType', 'platform']);
     assert.equal(data.inputs.platform, 'wechat');
@@ -226,6 +250,26 @@ try {
     assert.equal(await page.evaluate(() => localStorage.getItem('app_publish_curl')), 'curl -X POST https://hooks.example/run -d "{{publish_data}}"');
     assert.ok(consoleLines.some((line) => line.startsWith('准备发送的原始 Payload 数据:')));
     assert.deepEqual(consoleLines.filter((line) => line.includes('hook-secret-key') || line.includes('hooks.example')), []);
+  });
+
+  await step('publish data taller than the window scrolls inside the dialog, its copy button in sight', async () => {
+    // Regression: the dialog grew past the window's bottom edge and hid "复制 JSON".
+    await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
+    await page.locator('.recent-entry', { hasText: '三十张图的长文' }).click();
+    await page.getByRole('button', { name: '预览发布数据' }).click();
+    const dialog = page.getByRole('dialog', { name: '发布数据' });
+    const copy = dialog.getByRole('button', { name: '复制 JSON' });
+    await copy.waitFor();
+    const { height } = page.viewportSize();
+    for (const box of [await dialog.boundingBox(), await copy.boundingBox()]) {
+      assert.ok(box.y >= 0 && box.y + box.height <= height, `${JSON.stringify(box)} leaves the ${height} px window`);
+    }
+    const data = dialog.locator('pre');
+    assert.ok(await data.evaluate((pre) => pre.scrollHeight > pre.clientHeight));
+    await data.evaluate((pre) => pre.scrollTo(0, pre.scrollHeight));
+    assert.match(await data.textContent(), /p29\.png/);
+    await shot('long-data-dialog');
+    await dialog.getByRole('button', { name: '关闭' }).click();
   });
 
   await step('the page ran without script errors', async () => {
