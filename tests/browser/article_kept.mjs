@@ -180,7 +180,7 @@ try {
 
   await step('with the gateway unreachable the copy fails as a message with a retry; nothing is written or publishable', async () => {
     gateway.down();
-    await open('断网文章', '创作未完成');
+    await open('断网文章');
     const failure = page.locator('.copy-error[role="alert"]');
     await failure.waitFor();
     noErrorText(await failure.innerText());

@@ -58,7 +58,7 @@ async function startGateway() {
         entry.end = Date.now();
         json({ data: [{ b64_json: PAGE_PNG }] });
       };
-      if (log.holding) log.held.push(answer);
+      if (log.holding) log.held.push(Object.assign(answer, { prompt: entry.prompt }));
       else setTimeout(answer, IMAGE_DELAY_MS);
     } else if (request.method === 'POST' && url.pathname === `${base}/videos`) {
       log.videos += 1;
@@ -119,6 +119,20 @@ const CREATIONS = [
         { index: 0, type: 'cover', title: '秋日穿搭封面', content: '标题：秋日穿搭封面' },
         { index: 1, type: 'content', title: '三件基础款', content: '标题：三件基础款' },
         { index: 2, type: 'content', title: '配色公式', content: '标题：配色公式' },
+        { index: 3, type: 'ending', title: '关注我', content: '标题：关注我' },
+      ],
+    }),
+  },
+  {
+    id: 'image-2',
+    title: '冬日围巾',
+    snapshot: snapshot('image', {
+      type: 'image',
+      style: 'warm',
+      pages: [
+        { index: 0, type: 'cover', title: '冬日围巾封面', content: '标题：冬日围巾封面' },
+        { index: 1, type: 'content', title: '三种系法', content: '标题：三种系法' },
+        { index: 2, type: 'content', title: '配色', content: '标题：配色' },
         { index: 3, type: 'ending', title: '关注我', content: '标题：关注我' },
       ],
     }),
@@ -227,6 +241,46 @@ try {
     await eventually(() => assert.ok(gateway.log.images.at(-1).end));
     await page.waitForTimeout(300);
     await eventually(() => assert.deepEqual(images(), before));
+  });
+
+  await step('leaving while pages draw keeps the finished ones; coming back with the same outline draws nothing', async () => {
+    gateway.log.holding = true;
+    const drawn = gateway.log.images.length;
+    // Pictures arrive in any order; each is answered by its page's title.
+    const release = (title) => {
+      const held = gateway.log.held.find((answer) => answer.prompt.includes(title));
+      gateway.log.held.splice(gateway.log.held.indexOf(held), 1);
+      held();
+    };
+    await open('冬日围巾');
+    await eventually(() => assert.equal(gateway.log.held.length, 1));
+    release('冬日围巾封面');
+    await eventually(() => assert.equal(gateway.log.held.length, 3));
+    release('三种系法');
+    await eventually(async () => assert.deepEqual(await statuses(), ['completed', 'completed', 'generating', 'generating']));
+    assert.equal(await page.locator('.results-head h1').innerText(), '创作完成');
+    await page.getByRole('button', { name: '停止生成' }).waitFor();
+    await page.getByRole('button', { name: '返回修改' }).click();
+    gateway.log.holding = false;
+    for (const answer of gateway.log.held.splice(0)) answer();
+    await page.getByRole('button', { name: '下一步' }).click();
+    await page.locator('.results-head h1').waitFor();
+    await eventually(async () => assert.deepEqual(await statuses(), ['completed', 'completed', 'failed', 'failed']));
+    await page.getByTestId('result-3').getByText('已停止生成，可点击刷新重新生成').waitFor();
+    await page.getByText('已停止生成，可点击刷新重新生成未完成的内容').waitFor();
+    assert.equal(await page.getByRole('button', { name: '停止生成' }).count(), 0);
+    await page.waitForTimeout(500);
+    assert.equal(gateway.log.images.length, drawn + 4);
+    await eventually(() => {
+      const { finalContent } = storedRecord('image-2').snapshot;
+      assert.deepEqual(finalContent.mediaItems.map((item) => [item.status, item.error]), [
+        ['completed', undefined],
+        ['completed', undefined],
+        ['failed', '已停止生成，可点击刷新重新生成'],
+        ['failed', '已停止生成，可点击刷新重新生成'],
+      ]);
+    });
+    await shot('left-mid-run');
   });
 
   await step("a content video's clips are merged by merge_videos and the preview plays", async () => {

@@ -88,16 +88,19 @@ class ImagePost(unittest.TestCase):
         window.shot("outline")
         window.button("下一步").click()
 
-        # While the pages are drawn the header says so, not that the work is done.
+        # While the pages are drawn the header's line says so, with a stop.
         eventually(lambda: driver.find_elements(By.CSS_SELECTOR, ".result-card[data-status='generating']"), 30)
         header = driver.find_element(By.CSS_SELECTOR, ".results-head").text
+        self.assertIn("创作完成", header)
         self.assertIn("AI 正在为您生成内容", header)
-        self.assertNotIn("创作完成", header)
+        self.assertIn("停止生成", header)
+        self.assertNotIn("重新撰写", header)
         window.shot("generating")
         self.drawn.set()
 
         eventually(lambda: len(driver.find_elements(By.CSS_SELECTOR, ".result-card[data-status='completed']")) == 4, 120)
-        window.text_shown("创作完成")
+        eventually(lambda: "恭喜！你的图文已生成完毕，共 4 个片段" in driver.find_element(By.CSS_SELECTOR, ".results-head").text)
+        self.assertNotIn("停止生成", driver.find_element(By.CSS_SELECTOR, ".results-head").text)
         eventually(lambda: driver.execute_script(
             "return [...document.querySelectorAll('.result-card img')].filter((image) => image.naturalWidth === 300).length") == 4)
         eventually(lambda: driver.find_element(By.CSS_SELECTOR, "textarea[aria-label='正文']")

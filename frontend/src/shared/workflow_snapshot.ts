@@ -158,8 +158,10 @@ export interface WorkflowSnapshot {
   shortDramaSubStep: number;
   inputContent: string;
   contentType: string;
-  // Every attachment of the input, the one list of them.
   inputFiles: InputFile[];
+  // The addresses of the image and audio attachments, kept in step with them.
+  inputImages: string[];
+  inputAudios: string[];
   posterAspectRatio: string;
   contentVideoAspectRatio: string;
   contentVideoAudioRole: string;
@@ -175,6 +177,8 @@ export const SNAPSHOT_FIELDS = [
   'inputContent',
   'contentType',
   'inputFiles',
+  'inputImages',
+  'inputAudios',
   'posterAspectRatio',
   'contentVideoAspectRatio',
   'contentVideoAudioRole',
@@ -184,10 +188,6 @@ export const SNAPSHOT_FIELDS = [
   'finalContent',
 ] as const satisfies ReadonlyArray<keyof WorkflowSnapshot>;
 
-// A snapshot as a record may hold it: older records kept the attachments
-// only as plain lists of image and audio addresses.
-export type StoredSnapshot = Partial<WorkflowSnapshot> & { inputImages?: unknown; inputAudios?: unknown };
-
 export function blankSnapshot(contentType: string, modelOverrides: ModelOverrides): WorkflowSnapshot {
   return {
     currentStep: 1,
@@ -195,6 +195,8 @@ export function blankSnapshot(contentType: string, modelOverrides: ModelOverride
     inputContent: '',
     contentType,
     inputFiles: [],
+    inputImages: [],
+    inputAudios: [],
     posterAspectRatio: 'custom',
     contentVideoAspectRatio: '9:16',
     contentVideoAudioRole: 'voiceover',

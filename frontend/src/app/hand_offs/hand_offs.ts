@@ -13,7 +13,7 @@ function openNewCreation(frame: FrameStore, text: string, contentType: string, f
   frame.setState({ activeHistoryId: '', recordSelected: false });
   setActiveHistoryId('');
   const store = useWorkflowStore.getState();
-  store.setInputData(text, contentType, files);
+  store.setInputData(text, contentType, [], [], files);
   store.setShortDramaSubStep(1);
   store.setCurrentStep(1);
   frame.setState({ view: null });

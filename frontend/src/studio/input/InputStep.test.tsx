@@ -59,7 +59,7 @@ describe('InputStep', () => {
   it('follows the store when a hand-off or another record replaces the input', async () => {
     render(<InputStep />);
     typeText('my own draft');
-    act(() => store().setInputData('热点来源：微博\n热点标题：秋天', 'image', [{ id: 'trend-link-1', kind: 'link', url: 'https://w.example/1', name: '秋天', source: 'url' }]));
+    act(() => store().setInputData('热点来源：微博\n热点标题：秋天', 'image', [], [], [{ id: 'trend-link-1', kind: 'link', url: 'https://w.example/1', name: '秋天', source: 'url' }]));
     expect(area().textContent).toBe('热点来源：微博\n热点标题：秋天↗@Link1\u00a0');
     act(() => store().restoreWorkflow({ inputContent: '', contentType: 'article' }));
     expect(area().textContent).toBe('');
@@ -98,7 +98,8 @@ describe('InputStep', () => {
     expect([alerts, store().inputFiles]).toEqual([['This creation type only supports image URLs or ordinary page links.'], []]);
     act(() => store().setContentType('content_video'));
     addLink('https://x.example/voice.mp3');
-    expect(store().inputFiles.map((file) => [file.kind, file.url])).toEqual([['audio', 'https://x.example/voice.mp3']]);
+    expect(store().inputFiles.map((file) => file.kind)).toEqual(['audio']);
+    expect(store().inputAudios).toEqual(['https://x.example/voice.mp3']);
   });
 
   it('an audio file is refused for an image post before anything is uploaded', async () => {

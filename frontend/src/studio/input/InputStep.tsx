@@ -6,7 +6,7 @@ import { ModelSelector, type PickerKind } from '../../generation/components/Mode
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { linkAttachment } from './attachments';
-import { isVideoType } from './input_files';
+import { initialFiles, isVideoType } from './input_files';
 import { composerPieces } from './input_text';
 import { claimWorkspace } from '../workspace/run_guard';
 import { isGenerating, useWorkflowStore } from '../workspace/store';
@@ -26,7 +26,10 @@ const PLACEHOLDER_KEYS = {
 // at start; it loads when the user first types, or at the first submit.
 const loadSubmitPath = () => import('./submit/outline_submit');
 
-const storedFiles = (): InputFile[] => useWorkflowStore.getState().inputFiles;
+function storedFiles(): InputFile[] {
+  const state = useWorkflowStore.getState();
+  return initialFiles(state.inputFiles, state.inputImages, state.inputAudios);
+}
 
 // Step 1 of the studio: the prompt, its attachments, the options and the models.
 export function InputStep() {

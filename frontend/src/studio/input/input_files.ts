@@ -40,6 +40,16 @@ export function kindOfUrl(url: string): AttachmentKind {
   return URL_KINDS.find(([, endings]) => endings.some((ending) => path.endsWith(ending)))?.[0] ?? 'link';
 }
 
+// The attachments step 1 opens with: the store's files, else files made
+// from its plain URL lists.
+export function initialFiles(files: InputFile[], images: string[], audios: string[]): InputFile[] {
+  if (files.length > 0) return files;
+  return [
+    ...images.map((url, position) => ({ id: `initial-image-${position}-${url}`, kind: 'image', url, source: 'url' })),
+    ...audios.map((url, position) => ({ id: `initial-audio-${position}-${url}`, kind: 'audio', url, source: 'url' })),
+  ];
+}
+
 // The number of a file among the files of its kind, from 1.
 export function kindNumber(file: InputFile, files: InputFile[]): number {
   const position = files.indexOf(file);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { InputFile } from '../../shared/workflow_snapshot';
-import { kindOfMimeType, kindOfUrl } from './input_files';
+import { initialFiles, kindOfMimeType, kindOfUrl } from './input_files';
 import { composerPieces, finalInputText, tagLabel } from './input_text';
 
 const words = { imageTag: '图片', audioTag: '音频', videoTag: '视频', linkTag: '链接' };
@@ -116,5 +116,14 @@ describe('attachment kinds', () => {
     { mime: '', want: 'image' },
   ])('a file of type "$mime" is $want', ({ mime, want }) => {
     expect(kindOfMimeType(mime)).toBe(want);
+  });
+
+  it('step 1 opens with files made from plain URL lists when the store has none', () => {
+    expect(initialFiles([], ['i.png'], ['a.mp3']).map((item) => [item.id, item.kind])).toEqual([
+      ['initial-image-0-i.png', 'image'],
+      ['initial-audio-0-a.mp3', 'audio'],
+    ]);
+    const kept = [file('link', 'x')];
+    expect(initialFiles(kept, ['i.png'], [])).toBe(kept);
   });
 });

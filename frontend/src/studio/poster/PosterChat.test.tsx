@@ -89,11 +89,7 @@ async function fourBubbles() {
 describe('PosterChat conversation', () => {
   it('the first message comes from step 1, and the answer shows its poster and its chips', async () => {
     shell();
-    useWorkflowStore.setState({
-      inputContent: '冰淇淋促销',
-      inputFiles: [{ id: 'f1', kind: 'image', url: 'https://ref.example/1.png', source: 'upload' }],
-      posterSendPending: true,
-    });
+    useWorkflowStore.setState({ inputContent: '冰淇淋促销', inputImages: ['https://ref.example/1.png'], posterSendPending: true });
     render(<PosterChat />);
     await settle();
     expect(useWorkflowStore.getState().posterSendPending).toBe(false);

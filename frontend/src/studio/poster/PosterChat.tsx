@@ -2,7 +2,7 @@ import { ArrowUp, Download, FileText, Loader2, Pencil, Plus, RefreshCw, Palette 
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { AttachmentButtons } from '../workspace/AttachmentButtons';
-import { urlsOfKind, useWorkflowStore } from '../workspace/store';
+import { useWorkflowStore } from '../workspace/store';
 import { posterChips, type PosterChatMessage } from '../../generation/poster/poster_messages';
 import { POSTER_RATIO_OPTIONS, posterRatioLabel, selectedPosterRatio } from '../../generation/poster/poster_ratios';
 import { usePosterChat } from './use_poster_chat';
@@ -175,10 +175,10 @@ export default function PosterChat() {
   useEffect(() => {
     if (firstSend.current) return;
     firstSend.current = true;
-    const { inputContent, inputFiles, posterSendPending, setPosterSendPending } = useWorkflowStore.getState();
+    const { inputContent, inputImages, posterSendPending, setPosterSendPending } = useWorkflowStore.getState();
     if (!posterSendPending) return;
     setPosterSendPending(false);
-    if (inputContent.trim() !== '') void send(inputContent, urlsOfKind(inputFiles, 'image'));
+    if (inputContent.trim() !== '') void send(inputContent, inputImages);
   }, [send]);
 
   // Braced: a browser's scrollIntoView may answer a promise, which an effect

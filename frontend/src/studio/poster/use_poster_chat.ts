@@ -6,7 +6,7 @@ import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
 import { announceSaved } from '../../shared/ui/saved_notice';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
-import { urlsOfKind, useWorkflowStore } from '../workspace/store';
+import { useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';
 import {
   assistantBubble,
@@ -57,7 +57,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   // The idea is in the conversation already when its poster was restored.
   const [composerText, setComposerState] = useState(() => (restored.length > 0 ? '' : (store().inputContent ?? '')));
   const composerNow = useRef(composerText);
-  const [attachments, setAttachmentsState] = useState<string[]>(() => urlsOfKind(store().inputFiles, 'image'));
+  const [attachments, setAttachmentsState] = useState<string[]>(() => [...(store().inputImages ?? [])]);
   // Several uploads of one pick append in order, each to the list of its moment.
   const attachmentsNow = useRef(attachments);
   const [busy, setBusy] = useState(false);

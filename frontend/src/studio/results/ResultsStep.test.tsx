@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { FinalContent, OutlineData } from '../../shared/workflow_snapshot';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { useChinese, useEnglish } from '../../test_support/translation';
+import { useEnglish } from '../../test_support/translation';
 import { buildOutlineSignature, normalizeResultsOutline } from './results_outline';
 import { SLOW_ITEM_MS } from './run_items';
 import { resolveGenerationMode } from './video_modes';
@@ -52,14 +52,13 @@ describe('item cards', () => {
     fireEvent.load(cover);
     expect(cover.className).not.toContain('result-media-hidden');
     fireEvent.error(screen.getByRole('img', { name: 'P2 结尾' }));
-    within(screen.getByTestId('result-1')).getByText('The image could not be loaded. Please generate it again.');
+    within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成');
     within(screen.getByTestId('result-1')).getByText('内容');
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
-    // What is saved is the failure, not its text in the language of the moment.
-    expect((store().finalContent?.mediaItems as unknown[])[1]).toEqual({ id: 1, status: 'failed', url: 'https://cdn.test/1.png', errorKey: 'itemImageLoadFailed' });
+    expect((store().finalContent?.mediaItems as unknown[])[1]).toEqual({ id: 1, status: 'failed', url: 'https://cdn.test/1.png', error: '图片加载失败，请重新生成' });
   });
 
-  it("shows a saved failure in the UI's current language, and an older record's text as it was saved", async () => {
+  it('shows a saved failure under its heading, a key saved for a while as its text, and a retry hint without one', async () => {
     installFakeShell(() => null);
     reopened(imagePost, {
       mediaItems: [
@@ -72,16 +71,10 @@ describe('item cards', () => {
     render(<GenerationResultsStep />);
     const failure = (id: number) => within(screen.getByTestId(`result-${id}`)).getByRole('alert').textContent;
     expect([failure(0), failure(1), failure(2)]).toEqual([
-      'Content generation failedThe video could not be loaded. Please generate it again.',
+      'Content generation failed视频加载失败，请重新生成',
       'Content generation failed图片加载失败，请重新生成',
       'Content generation failedClick the refresh button above to try again',
     ]);
-    try {
-      await act(useChinese);
-      expect([failure(0), failure(1)]).toEqual(['内容生成失败视频加载失败，请重新生成', '内容生成失败图片加载失败，请重新生成']);
-    } finally {
-      await act(useEnglish);
-    }
   });
 
   it('offers a slow video only the header stop, and shows its clock', async () => {
@@ -98,7 +91,7 @@ describe('item cards', () => {
     within(card).getByTitle('停止当前生成任务');
     expect(within(card).queryByText('停止此张')).toBeNull();
     fireEvent.click(within(card).getByTitle('停止当前生成任务'));
-    within(card).getByText('Generation stopped. Click refresh to generate it again.');
+    within(card).getByText('已停止生成，可点击刷新重新生成');
   });
 });
 
@@ -198,9 +191,9 @@ describe('the copy in the header', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  // Fault: the header read "创作完成" while the article was still being
-  // written, and after its copy had failed.
-  it('keeps the header on the writing, then the failure with a retry, and reads done only once the copy came', async () => {
+  // Fault: the status line said "AI 正在为您生成内容，请稍候..." after the
+  // copy had failed, with nothing generating any more.
+  it('keeps the title, and the status line follows the copy: writing, failed, written', async () => {
     const copies: Array<{ answer(): void; fail(): void }> = [];
     installFakeShell((command, args) => {
       const skill = (args as { request?: { skillId?: string } }).request?.skillId;
@@ -216,52 +209,45 @@ describe('the copy in the header', () => {
     reopened({ type: 'article' }, { articleTitle: '我的标题', mediaItems: [] });
     render(<GenerationResultsStep />);
     const header = () => within(document.querySelector<HTMLElement>('.results-head')!);
-    const title = () => header().getByRole('heading', { level: 1 }).textContent;
+    const line = () => header().getByRole('paragraph').textContent;
     await vi.waitFor(() => expect(copies).toHaveLength(1));
     await screen.findByAltText('封面图');
-    expect(title()).toBe('正在创作');
+    expect(header().getByRole('heading', { level: 1 }).textContent).toBe('创作完成');
+    expect(line()).toBe('AI 正在为您生成内容，请稍候...');
+    expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     await act(async () => copies[0].fail());
-    expect(title()).toBe('创作未完成');
-    header().getByText('The article text could not be written. Click “重新撰写” to try again.');
-    await act(async () => {
-      fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
-    });
-    expect(title()).toBe('正在创作');
+    expect(line()).toBe('The article text could not be written. Click “重试” to try again.');
     expect(header().queryByRole('button', { name: '重新撰写' })).toBeNull();
+    await act(async () => {
+      fireEvent.click(within(screen.getByRole('alert')).getByRole('button', { name: '重试' }));
+    });
+    expect(line()).toBe('AI 正在为您生成内容，请稍候...');
     await vi.waitFor(() => expect(copies).toHaveLength(2));
     await act(async () => copies[1].answer());
-    expect(title()).toBe('创作完成');
+    expect(line()).toBe('恭喜！你的文章已生成完毕，共 1 个片段');
+    expect(header().getByRole('heading', { level: 1 }).textContent).toBe('创作完成');
   });
 
-  // Fault: the copy being written alone had no stop, and a copy stopped
-  // before its text came read "创作完成" with publishing off and no retry.
-  it('stops the copy from the header, reads stopped with a rewrite, and takes no late answer', async () => {
+  it('"停止生成" shows while a picture draws and stops the copy with it; the line says so and the late copy lands nowhere', async () => {
     const copies: Array<(text: string) => void> = [];
     installFakeShell((command, args) => {
       const skill = (args as { request?: { skillId?: string } }).request?.skillId;
-      if (command === 'generate_image_asset') return { url: 'https://cdn.test/t.png', path: '/cache/t.png', sourceUrl: '', image_prompt: '' };
+      if (command === 'generate_image_asset') return new Promise(() => {});
       if (skill !== 'tessellarium.copywriting') return { result: { choices: [{ message: { content: 'prompt' } }] } };
       return new Promise((resolve) => copies.push((text) => resolve({ result: { choices: [{ message: { content: text } }] } })));
     });
     reopened({ type: 'article' }, { mediaItems: [] });
     render(<GenerationResultsStep />);
     const header = () => within(document.querySelector<HTMLElement>('.results-head')!);
-    const title = () => header().getByRole('heading', { level: 1 }).textContent;
-    await screen.findByAltText('封面图');
     await vi.waitFor(() => expect(copies).toHaveLength(1));
+    await screen.findByText('绘制中...');
     fireEvent.click(header().getByRole('button', { name: '停止生成' }));
-    expect(title()).toBe('已停止生成');
-    header().getByText('Writing stopped before the article text was finished. Click “重新撰写” to write it again.');
+    expect(header().getByRole('heading', { level: 1 }).textContent).toBe('创作完成');
+    header().getByText('Writing stopped before the article text was finished.');
     expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => copies[0]('<title>迟到</title><article>迟到的正文</article>'));
     expect(screen.queryByDisplayValue('迟到')).toBeNull();
-    expect(title()).toBe('已停止生成');
-    fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
-    expect(title()).toBe('正在创作');
-    await vi.waitFor(() => expect(copies).toHaveLength(2));
-    await act(async () => copies[1]('<title>题</title><article>正文</article>'));
-    expect(title()).toBe('创作完成');
-    expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false);
+    header().getByText('Writing stopped before the article text was finished.');
   });
 });

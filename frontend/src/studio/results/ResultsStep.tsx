@@ -1,4 +1,4 @@
-import { ArrowLeft, Download, Loader2, RefreshCw, Send, Square } from 'lucide-react';
+import { ArrowLeft, Download, Loader2, Send, Square } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toUserMessage } from '../../shared/errors/user_message';
@@ -6,8 +6,8 @@ import { ArticleResults } from './article/ArticleResults';
 import { articlePublishText } from './article/publish_text';
 import { alertDialog } from '../../shared/ui/dialogs';
 import type { OutlineData } from '../../shared/workflow_snapshot';
-import { downloadAll, downloadItem, downloadPlan, downloadSource, itemFileName } from './downloads';
-import { canDownloadAll, canPublish, headerSubtitle, headerTitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
+import { downloadAll, downloadPlan } from './downloads';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel, TYPE_LABELS, type Subtitle } from './item_labels';
 import { modifyPageWithAi, withPageText } from './page_edits';
 import { normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
@@ -15,9 +15,9 @@ import { ResultsRunContext, useResultItems, useResults } from './results_store';
 import { asMediaItems, type ResultItem } from './run_items';
 import { resolveGenerationMode } from './video_modes';
 import { useWorkflowStore } from '../workspace/store';
-import { pageEditText } from '../style/page_brief';
 import { CopyPanel } from './cards/CopyPanel';
 import { ItemCard } from './cards/ItemCard';
+import { useCardHandlers, type PageOverlay } from './cards/card_handlers';
 import { AiModifyOverlay, PageTextOverlay } from './cards/PageOverlays';
 import { VideoPreview } from './cards/VideoPreview';
 import './ResultsStep.css';
@@ -42,6 +42,7 @@ function useClock(ticking: boolean): number {
 const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
   article: '文章可继续编辑，未生成的插图不会阻塞发布',
   generating: 'AI 正在为您生成内容，请稍候...',
+  empty: '',
 };
 
 // Failures and stops are told in the UI's language; the copy's own say which
@@ -52,8 +53,6 @@ const SUBTITLE_KEYS: Partial<Record<Subtitle['kind'], (type: string) => string>>
   copyFailed: (type) => (type === 'article' ? 'articleTextFailed' : 'captionFailed'),
   copyStopped: (type) => (type === 'article' ? 'articleTextStopped' : 'captionStopped'),
 };
-
-type PageOverlay = { kind: 'text'; position: number; text: string } | { kind: 'ai'; position: number };
 
 // Step 3 of the studio: the generated media and the copy.
 export default function GenerationResultsStep() {
@@ -82,6 +81,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const [downloading, setDownloading] = useState(false);
   const generating = items.some((item) => item.status === 'generating');
   const now = useClock(generating);
+  const handlersFor = useCardHandlers(run, setOverlay);
 
   useEffect(() => {
     void run.start();
@@ -96,7 +96,7 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const normalized = normalizedOutline;
   const mode = resolveGenerationMode(normalized);
   const video = type === 'content_video' || type === 'short_drama';
-  const label = (item: ResultItem) => itemLabel(type, normalized, item, items.indexOf(item), mode);
+  const label = (item: ResultItem, position: number) => itemLabel(type, normalized, item, position, mode);
   const texts = { title, content, copyFailed: copyError !== '' };
   const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '', stopped: copyStopped });
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
@@ -105,7 +105,6 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const subtitleText = subtitleKey
     ? t(subtitleKey)
     : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
-  const copyRetry = subtitle.kind === 'copyFailed' || subtitle.kind === 'copyStopped';
 
   const back = () => {
     run.leave();
@@ -161,31 +160,24 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     const page = normalized.pages?.[position];
     const own = overlay?.position === position ? overlay : null;
     const imagePage = type === 'image';
+    const handlers = handlersFor(item.id);
     return (
       <ItemCard
         key={item.id}
         item={item}
         type={type}
-        heading={
-          imagePage ? (
-            <>
-              P{item.id + 1} <span className="result-badge">{pageBadge(page)}</span>
-            </>
-          ) : (
-            label(item)
-          )
-        }
-        label={label(item)}
+        label={label(item, position)}
+        badge={imagePage ? pageBadge(page) : undefined}
         loaded={loaded.has(item.id)}
-        now={now}
+        now={item.status === 'generating' ? now : 0}
         editLocked={item.status === 'generating' || pageBusy}
-        onRegenerate={() => void run.regenerateItem(item.id)}
-        onStop={() => run.stopItem(item.id)}
-        onDownload={() => void downloadItem(downloadSource(item), itemFileName(label(item), item, type))}
-        onLoaded={() => run.markLoaded(item.id)}
-        onLoadFailed={(message) => run.markMediaFailed(item.id, message)}
-        onEditPage={imagePage && page ? () => setOverlay({ kind: 'text', position, text: pageEditText(page) }) : undefined}
-        onAiModify={imagePage && page ? () => setOverlay({ kind: 'ai', position }) : undefined}
+        onRegenerate={handlers.onRegenerate}
+        onStop={handlers.onStop}
+        onDownload={handlers.onDownload}
+        onLoaded={handlers.onLoaded}
+        onLoadFailed={handlers.onLoadFailed}
+        onEditPage={imagePage && page ? handlers.onEditPage : undefined}
+        onAiModify={imagePage && page ? handlers.onAiModify : undefined}
         overlay={
           own?.kind === 'text' ? (
             <PageTextOverlay key={own.text} initial={own.text} busy={pageBusy} onCancel={() => setOverlay(null)} onSave={(text) => void savePage(position, text)} />
@@ -202,18 +194,11 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     <section className="results-step">
       <header className="results-head">
         <div className="results-head-text">
-          <h1>{headerTitle(subtitle)}</h1>
+          <h1>创作完成</h1>
           <p className={subtitle.kind === 'failed' || subtitle.kind === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
         </div>
         <div className="results-commands">
-          {copyRetry && (
-            <button type="button" onClick={() => void run.startCopywriting()}>
-              <RefreshCw size={15} aria-hidden />
-              重新撰写
-            </button>
-          )}
-          {/* The copy is work under way like the items: it is stopped here too. */}
-          {(generating || copyRunning) && (
+          {generating && (
             <button type="button" onClick={() => run.stopAll()}>
               <Square size={15} aria-hidden />
               停止生成

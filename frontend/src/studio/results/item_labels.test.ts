@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canDownloadAll, canPublish, headerSubtitle, headerTitle, itemLabel, pageBadge, pageLabel } from './item_labels';
+import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageLabel } from './item_labels';
 import { formatElapsed, type ItemStatus, type ResultItem } from './run_items';
 
 describe('labels and clocks', () => {
@@ -21,12 +21,10 @@ describe('labels and clocks', () => {
 });
 
 describe('header', () => {
-  // 'stopped' is a failed item with the stop key; 'saved stop' one that an
-  // older record saved with the stop text.
-  type Shown = ItemStatus | 'stopped' | 'saved stop';
+  // 'stopped' is a failed item with the stop text.
+  type Shown = ItemStatus | 'stopped';
   const shown = (status: Shown, id: number): ResultItem => {
-    if (status === 'stopped') return { id, status: 'failed', errorKey: 'itemStopped' };
-    if (status === 'saved stop') return { id, status: 'failed', error: '已停止生成，可点击刷新重新生成' };
+    if (status === 'stopped') return { id, status: 'failed', error: '已停止生成，可点击刷新重新生成' };
     return { id, status, url: status === 'completed' ? 'u' : undefined };
   };
   const items = (...statuses: Shown[]): ResultItem[] => statuses.map(shown);
@@ -40,11 +38,11 @@ describe('header', () => {
     ['video running', 'content_video', ['completed', 'generating'], 'x', 'generating', false, false],
     ['image failed item', 'image', ['completed', 'failed'], 'x', 'failed', false, false],
     ['image stopped', 'image', ['completed', 'stopped'], 'x', 'stopped', false, false],
-    ['image stopped in an older record', 'image', ['saved stop', 'completed'], 'x', 'stopped', false, false],
+    ['image with a page nothing generates', 'image', ['completed', 'pending'], 'x', 'stopped', false, false],
     ['article with text and a failed picture', 'article', ['completed', 'failed'], '正文', 'article', true, true],
     ['article generating', 'article', ['generating'], '正文', 'generating', false, false],
     ['article with only a picture', 'article', ['completed', 'pending'], ' ', 'article', false, false],
-    ['no items', 'image', [], 'x', 'generating', false, false],
+    ['no items', 'image', [], 'x', 'empty', false, false],
   ];
   it.each(cases)('%s', (_name, type, statuses, content, subtitle, download, publish) => {
     const list = items(...statuses);
@@ -61,24 +59,21 @@ describe('header', () => {
     expect([canDownloadAll(type, list, texts), canPublish(type, list, texts)]).toEqual([false, false]);
   });
 
-  // Fault: the title read "创作完成" while the copy was still being written,
-  // after it had failed and after the user had stopped it, above a publish
-  // button that stayed off.
-  const copyCases: Array<[string, string, Shown[], Parameters<typeof copyState>[0], string, string]> = [
-    ['article writing its copy', 'article', ['completed', 'completed'], 'running', 'generating', '正在创作'],
-    ['article whose copy failed', 'article', ['completed', 'completed'], 'failed', 'copyFailed', '创作未完成'],
-    ['article whose copy failed, a picture still drawing', 'article', ['generating'], 'failed', 'generating', '正在创作'],
-    ['image post whose copy failed', 'image', ['completed'], 'failed', 'copyFailed', '创作未完成'],
-    ['article whose copy was stopped', 'article', ['completed', 'completed'], 'stopped', 'copyStopped', '已停止生成'],
-    ['article whose copy was stopped, a picture failed', 'article', ['completed', 'failed'], 'stopped', 'copyStopped', '已停止生成'],
-    ['image post whose copy and pages were stopped', 'image', ['completed', 'stopped'], 'stopped', 'copyStopped', '已停止生成'],
-    ['article done, a picture failed', 'article', ['completed', 'failed'], 'idle', 'article', '创作完成'],
-    ['image post done', 'image', ['completed'], 'idle', 'success', '创作完成'],
-    ['image post with a failed page', 'image', ['completed', 'failed'], 'idle', 'failed', '创作未完成'],
-    ['image post stopped', 'image', ['completed', 'stopped'], 'idle', 'stopped', '已停止生成'],
+  // Fault: the status line said "AI 正在为您生成内容，请稍候..." while nothing
+  // generated: after the copy had failed or been stopped, and above failed or
+  // stopped pages.
+  const copyCases: Array<[string, string, Shown[], Parameters<typeof copyState>[0], string]> = [
+    ['article writing its copy', 'article', ['completed', 'completed'], 'running', 'generating'],
+    ['article whose copy failed', 'article', ['completed', 'completed'], 'failed', 'copyFailed'],
+    ['article whose copy failed, a picture still drawing', 'article', ['generating'], 'failed', 'generating'],
+    ['image post whose copy failed', 'image', ['completed'], 'failed', 'copyFailed'],
+    ['article whose copy was stopped', 'article', ['completed', 'completed'], 'stopped', 'copyStopped'],
+    ['image post whose copy and pages were stopped', 'image', ['completed', 'stopped'], 'stopped', 'copyStopped'],
+    ['article done, a picture failed', 'article', ['completed', 'failed'], 'idle', 'article'],
+    ['image post with a failed page', 'image', ['completed', 'failed'], 'idle', 'failed'],
+    ['image post stopped', 'image', ['completed', 'stopped'], 'idle', 'stopped'],
   ];
-  it.each(copyCases)('%s', (_name, type, statuses, copy, subtitle, title) => {
-    const shown = headerSubtitle(type, items(...statuses), copyState(copy));
-    expect([shown.kind, headerTitle(shown)]).toEqual([subtitle, title]);
+  it.each(copyCases)('%s', (_name, type, statuses, copy, subtitle) => {
+    expect(headerSubtitle(type, items(...statuses), copyState(copy)).kind).toBe(subtitle);
   });
 });

@@ -36,7 +36,8 @@ export type Subtitle =
   | { kind: 'stopped' }
   | { kind: 'failed' }
   | { kind: 'copyFailed' }
-  | { kind: 'copyStopped' };
+  | { kind: 'copyStopped' }
+  | { kind: 'empty' };
 
 // The copywriting beside the items: it is part of the work the header reports.
 export interface CopyState {
@@ -46,34 +47,18 @@ export interface CopyState {
   stopped: boolean;
 }
 
-// The header's status line ends once nothing generates any more, the copy
-// included: a copy that failed reads as failed whatever the items did, a run
-// the user stopped as stopped (the copy first, since only the header offers
-// to write it again), one whose items failed as failed.
+// The header's status line says that the work goes on only while it does:
+// once nothing generates, a copy that failed or was stopped says so first,
+// then items that failed, then items stopped or left unfinished.
 export function headerSubtitle(type: string, items: ResultItem[], copy: CopyState): Subtitle {
   if (copy.running || items.some((item) => item.status === 'generating')) return { kind: 'generating' };
   if (copy.failed) return { kind: 'copyFailed' };
   if (copy.stopped) return { kind: 'copyStopped' };
   if (items.length > 0 && items.every((item) => item.status === 'completed')) return { kind: 'success', count: items.length };
   if (type === 'article') return { kind: 'article' };
+  if (items.length === 0) return { kind: 'empty' };
   if (items.some((item) => item.status === 'failed' && !isStopped(item))) return { kind: 'failed' };
-  if (items.some(isStopped)) return { kind: 'stopped' };
-  return { kind: 'generating' };
-}
-
-const TITLES: Record<Subtitle['kind'], string> = {
-  success: '创作完成',
-  article: '创作完成',
-  generating: '正在创作',
-  copyFailed: '创作未完成',
-  copyStopped: '已停止生成',
-  failed: '创作未完成',
-  stopped: '已停止生成',
-};
-
-// The header's title: done only once nothing runs and nothing failed.
-export function headerTitle(subtitle: Subtitle): string {
-  return TITLES[subtitle.kind];
+  return { kind: 'stopped' };
 }
 
 interface Texts {

@@ -119,8 +119,7 @@ describe('the desktop batch of an image post', () => {
     expect(images.map((image) => image.request.referenceImageUrl)).toEqual(['https://cdn.test/cover.png']);
   });
 
-  // Fault: items saved mid-run came back as stopped and nothing generated them.
-  it('reopens saved results, keeping what was finished and generating only what a record kept unfinished', async () => {
+  it('reopens saved results as they were saved and generates nothing', async () => {
     const outline = imagePost(4);
     const signature = buildOutlineSignature(normalizeResultsOutline(outline), 'split');
     const saved: FinalContent = {
@@ -135,22 +134,37 @@ describe('the desktop batch of an image post', () => {
       outlineSignature: signature.replace(/::generation_mode=split$/, ''),
     };
     const run = begin(outline, saved);
-    await imagesAsked(2);
-    expect(images.map((image) => [image.request.prompt, image.request.referenceImageUrl])).toEqual([
-      ['画 "第2页"', 'https://src.test/a.png'],
-      ['画 "第3页"', 'https://src.test/a.png'],
-    ]);
-    expect(statuses(run)).toEqual(['completed', 'generating', 'generating', 'failed']);
-    expect(run.getState().items[3]).toEqual({ id: 3, status: 'failed', error: '上游失败' });
+    await run.start();
+    expect(run.getState().items).toEqual(saved.mediaItems);
     expect([run.getState().title, run.getState().content]).toEqual(['标题', '正文']);
-    for (const image of images) image.answer('x.png');
-    await runEnded();
-    expect(savedItems().map((item) => item.status)).toEqual(['completed', 'completed', 'completed', 'failed']);
+    expect(images).toHaveLength(0);
+    expect(store().generationCancels.size).toBe(0);
   });
 
-  // Fault: leaving saved the items still generating or queued; they came back
-  // as stopped, and the record showed a run that never ended.
-  it('leaving mid-run saves only what was finished, and coming back generates the rest', async () => {
+  it.each([
+    ['itemStopped', '已停止生成，可点击刷新重新生成'],
+    ['itemFailed', '内容生成失败'],
+    ['itemServiceFailed', '服务连接失败，请检查后端服务后重试'],
+    ['itemImageLoadFailed', '图片加载失败，请重新生成'],
+    ['toString', undefined],
+  ])('a failure saved as the key "%s" is read as its text, and saved as the text', async (errorKey, error) => {
+    const outline = imagePost(2);
+    const outlineSignature = buildOutlineSignature(normalizeResultsOutline(outline), 'split');
+    const mediaItems = [
+      { id: 0, status: 'completed', url: 'https://cdn.test/a.png' },
+      { id: 1, status: 'failed', errorKey },
+    ];
+    const run = begin(outline, { mediaItems, articleContent: '正文', outlineSignature });
+    await run.start();
+    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', ...(error && { error }) });
+    run.setTitle('新标题');
+    expect(savedItems()[1]).toEqual({ id: 1, status: 'failed', ...(error && { error }) });
+  });
+
+  // Fault: leaving mid-run saved nothing of it, so the pages it had finished
+  // were lost; saved as they stood, the unfinished ones would show a run
+  // nobody makes.
+  it('leaving mid-run saves what was finished and the rest as stopped; coming back generates nothing', async () => {
     const run = begin(imagePost(5));
     await imagesAsked(1);
     images[0].answer('p1.png');
@@ -160,14 +174,19 @@ describe('the desktop batch of an image post', () => {
     expect(statuses(run)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
     run.leave();
     run.dispose();
-    expect(savedItems().map((item) => [item.id, item.status])).toEqual([[0, 'completed'], [2, 'completed']]);
+    expect(savedItems().map((item) => [item.id, item.status, item.error])).toEqual([
+      [0, 'completed', undefined],
+      [1, 'failed', '已停止生成，可点击刷新重新生成'],
+      [2, 'completed', undefined],
+      [3, 'failed', '已停止生成，可点击刷新重新生成'],
+      [4, 'failed', '已停止生成，可点击刷新重新生成'],
+    ]);
     expect(store().generationCancels.size).toBe(0);
     const back = new ResultsRun();
-    void back.start();
-    await imagesAsked(8);
-    expect(images.slice(5).map((image) => image.request.prompt)).toEqual(['画 "第2页"', '画 "第4页"', '画 "第5页"']);
-    expect(statuses(back)).toEqual(['completed', 'generating', 'completed', 'generating', 'generating']);
+    await back.start();
+    expect(statuses(back)).toEqual(['completed', 'failed', 'completed', 'failed', 'failed']);
     expect(back.getState().content).toBe('三件基础款');
+    expect(images).toHaveLength(5);
   });
 });
 
@@ -183,7 +202,7 @@ describe('stopping and regenerating', () => {
     images[1].answer('late.png');
     // The late answer's file is left to the library's clean-up; taken answers are not.
     await discardedLate('/cache/late.png');
-    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', errorKey: 'itemStopped' });
+    expect(run.getState().items[1]).toEqual({ id: 1, status: 'failed', error: '已停止生成，可点击刷新重新生成' });
     expect(images).toHaveLength(4);
   });
 
@@ -198,10 +217,7 @@ describe('stopping and regenerating', () => {
     expect(images).toHaveLength(5);
   });
 
-  // Fault: a single regeneration ran beside the batch, four requests at once.
-  // It ends the batch first: the pages the batch had not finished show as
-  // stopped (none is left generating), and a late batch answer changes nothing.
-  it('a page regenerated by the screen while the batch runs ends the batch first', async () => {
+  it("the screen's own outline change ends the batch and starts nothing; the page it regenerates runs alone", async () => {
     const run = begin(imagePost(6));
     await imagesAsked(1);
     images[0].answer('p1.png');
@@ -212,38 +228,38 @@ describe('stopping and regenerating', () => {
     run.markOwnChange();
     store().setOutlineData(edited);
     await run.start();
+    expect(statuses(run)).toEqual(['completed', 'completed', 'generating', 'generating', 'generating', 'pending']);
     const regenerated = run.regenerateItem(5, edited);
     await imagesAsked(6);
     expect(images.map((image) => image.request.prompt).slice(5)).toEqual(['画 "新第6页"']);
-    expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'generating']);
-    expect(run.getState().items[4]).toEqual({ id: 4, status: 'failed', errorKey: 'itemStopped' });
     for (const image of images.slice(2)) image.answer('x.png');
     await regenerated;
     await runEnded();
     expect(images).toHaveLength(6);
+    expect(statuses(run)).toEqual(['completed', 'completed', 'generating', 'generating', 'generating', 'completed']);
+    run.stopAll();
     expect(statuses(run)).toEqual(['completed', 'completed', 'failed', 'failed', 'failed', 'completed']);
-    expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
   });
 
-  it('single regenerations share three slots: a fourth waits for one to end, and a stop frees its place in line', async () => {
-    const run = begin(imagePost(6));
+  it('a second single regeneration ends the first, whose late answer is dropped', async () => {
+    const run = begin(imagePost(3));
     await imagesAsked(1);
     images[0].answer('p1.png');
-    await imagesAsked(4);
+    await imagesAsked(3);
     for (const image of images.slice(1)) image.answer('p.png');
-    await imagesAsked(6);
-    for (const image of images.slice(4)) image.answer('p.png');
     await runEnded();
     images.length = 0;
-    for (const id of [1, 2, 3, 4, 5]) void run.regenerateItem(id);
-    await imagesAsked(3);
-    expect(images.map((image) => image.request.prompt)).toEqual(['画 "第2页"', '画 "第3页"', '画 "第4页"']);
-    expect(statuses(run)).toEqual(['completed', 'generating', 'generating', 'generating', 'pending', 'pending']);
-    run.stopItem(4);
-    images[0].answer('again.png');
-    await imagesAsked(4);
-    expect(images.map((image) => image.request.prompt).slice(3)).toEqual(['画 "第6页"']);
-    expect(statuses(run)).toEqual(['completed', 'completed', 'generating', 'generating', 'failed', 'generating']);
+    void run.regenerateItem(1);
+    await imagesAsked(1);
+    const second = run.regenerateItem(2);
+    await imagesAsked(2);
+    expect(statuses(run)).toEqual(['completed', 'generating', 'generating']);
+    images[0].answer('late.png');
+    await discardedLate('/cache/late.png');
+    images[1].answer('again.png');
+    await second;
+    expect(statuses(run)).toEqual(['completed', 'generating', 'completed']);
+    expect(run.getState().items[2].url).toBe('asset://localhost/%2Fcache%2Fagain.png');
   });
 
   // Fault: a screen that was gone still took answers and clicks.
@@ -391,22 +407,21 @@ describe('an article', () => {
     expect(statuses(run)).toEqual(['completed', 'completed']);
   });
 
-  // Fault: a stop while only the copy was being written left no trace of the
-  // stopped copy, and marked a failed thumbnail and an illustration waiting
-  // for its prompt as stopped.
-  it('a stop while only the copy is written stops the copy alone, and its late answer lands nowhere', async () => {
+  it('stop all ends the copy too, marks every unfinished item stopped, and the late copy lands nowhere', async () => {
     let answerCopy: ((text: string) => void) | null = null;
     copyAnswer = () => new Promise((resolve) => (answerCopy = resolve));
     const outline = article({ illustrations: [...article().illustrations!, { index: 2, marker: '{{TS_IMG_2}}', content: '图二' }] });
     const mediaItems = [
       { id: 0, status: 'failed', error: '上游失败' },
       { id: 1, status: 'completed', url: 'https://cdn.test/one.png' },
-      { id: 2, status: 'pending' },
+      { id: 2, status: 'generating', startedAt: 5 },
     ];
     const run = begin(outline, { mediaItems, articleContent: '', outlineSignature: buildOutlineSignature(normalizeResultsOutline(outline), 'split') });
     await until(() => expect(answerCopy).not.toBeNull());
     run.stopAll();
-    expect(run.getState()).toMatchObject({ copyRunning: false, copyStopped: true, items: mediaItems });
+    expect(run.getState()).toMatchObject({ copyRunning: false, copyStopped: true });
+    expect(statuses(run)).toEqual(['failed', 'completed', 'failed']);
+    expect(run.getState().items.map((item) => item.error)).toEqual(['已停止生成，可点击刷新重新生成', undefined, '已停止生成，可点击刷新重新生成']);
     expect(store().generationCancels.size).toBe(0);
     answerCopy!('<title>迟到</title><article>迟到的正文</article>');
     await new Promise((resolve) => setTimeout(resolve, 0));

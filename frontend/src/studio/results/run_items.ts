@@ -1,5 +1,3 @@
-import i18next from 'i18next';
-import { toUserMessage } from '../../shared/errors/user_message';
 import type { MediaItem } from '../../shared/workflow_snapshot';
 
 // The items of the results step and the pure rules over them.
@@ -12,10 +10,8 @@ export interface ResultItem {
   url?: string;
   remoteUrl?: string;
   path?: string;
-  // The failure in the words of the gateway or a tool, or (a record saved
-  // before the keys) the page's own text as it was shown then.
+  // The last failure's text, stored with the record and sent with it.
   error?: string;
-  errorKey?: ItemFailureKey;
   startedAt?: number;
   sourceUrl?: string;
 }
@@ -23,43 +19,31 @@ export interface ResultItem {
 export const ITEM_CONCURRENCY = 3;
 export const SLOW_ITEM_MS = 180_000;
 
-// The failures the page words itself are stored on an item as a key and
-// worded when shown, so that the text follows the UI's language.
-const ITEM_FAILURE_KEYS = [
-  'itemStopped',
-  'itemFailed',
-  'itemServiceFailed',
-  'itemImageLoadFailed',
-  'itemVideoLoadFailed',
-  'itemIllustrationLoadFailed',
-] as const;
-export type ItemFailureKey = (typeof ITEM_FAILURE_KEYS)[number];
-export type MediaLoadFailure = Extract<ItemFailureKey, `item${string}LoadFailed`>;
-export type ItemFailure = Pick<ResultItem, 'error' | 'errorKey'>;
+// The item failures the page words itself.
+export const ITEM_STOPPED = '已停止生成，可点击刷新重新生成';
+export const ITEM_FAILED = '内容生成失败';
+export const ITEM_SERVICE_FAILED = '服务连接失败，请检查后端服务后重试';
 
-// How a stopped item was saved before the keys.
-const SAVED_STOPPED_TEXT = '已停止生成，可点击刷新重新生成';
+// Media that cannot be shown, by the element that failed to load it.
+export const LOAD_FAILURES = {
+  itemImageLoadFailed: '图片加载失败，请重新生成',
+  itemVideoLoadFailed: '视频加载失败，请重新生成',
+  itemIllustrationLoadFailed: '正文插图加载失败，请重新生成',
+} as const;
+export type MediaLoadFailure = keyof typeof LOAD_FAILURES;
 
-function isItemFailureKey(value: unknown): value is ItemFailureKey {
-  return (ITEM_FAILURE_KEYS as readonly unknown[]).includes(value);
-}
+// Records saved for a while stored a page-worded failure as a key; each is
+// read as its text.
+const SAVED_FAILURE_KEYS: Readonly<Record<string, string>> = {
+  itemStopped: ITEM_STOPPED,
+  itemFailed: ITEM_FAILED,
+  itemServiceFailed: ITEM_SERVICE_FAILED,
+  ...LOAD_FAILURES,
+};
 
-// An item failed with `failure`: its own words when it has any, else the key
-// of the text that says what failed.
-export function itemFailure(failure: unknown, key: ItemFailureKey): ItemFailure {
-  const fallback = i18next.t(key);
-  const text = toUserMessage(failure, fallback);
-  return text === fallback ? { errorKey: key } : { error: text };
-}
-
-// The item as failed: a failure replaces the previous one whole.
-export function failedItem(item: ResultItem, failure: ItemFailure): ResultItem {
-  return { ...item, status: 'failed', error: failure.error, errorKey: failure.errorKey, startedAt: undefined };
-}
-
-// The failure text of an item, in the UI's language when it is a key.
-export function itemErrorText(item: ItemFailure, translate: (key: ItemFailureKey) => string = (key) => i18next.t(key)): string {
-  return item.errorKey ? translate(item.errorKey) : (item.error ?? '');
+// The item as failed: a failure replaces the previous one.
+export function failedItem(item: ResultItem, error: string): ResultItem {
+  return { ...item, status: 'failed', error, startedAt: undefined };
 }
 
 const STATUSES = new Set<string>(['pending', 'generating', 'completed', 'failed']);
@@ -68,11 +52,14 @@ function optionalText(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
-// Saved items as this screen shows them. Nothing unfinished is saved any
-// more, but an item a record kept from an unfinished run has no request
-// behind it: it is left out, so that the run generates it again. An article
-// illustration waiting for its prompt stays pending.
-export function restoredItems(saved: unknown, type: string): ResultItem[] {
+function savedError(record: Record<string, unknown>): string | undefined {
+  const key = record.errorKey;
+  const worded = typeof key === 'string' && Object.hasOwn(SAVED_FAILURE_KEYS, key) ? SAVED_FAILURE_KEYS[key] : undefined;
+  return optionalText(record.error) ?? worded;
+}
+
+// Saved items as this screen shows them: each keeps its saved state.
+export function restoredItems(saved: unknown): ResultItem[] {
   if (!Array.isArray(saved)) return [];
   return saved.flatMap((entry: unknown) => {
     if (entry === null || typeof entry !== 'object') return [];
@@ -80,16 +67,14 @@ export function restoredItems(saved: unknown, type: string): ResultItem[] {
     const id = Number(record.id);
     if (!Number.isInteger(id)) return [];
     const status = STATUSES.has(String(record.status)) ? (record.status as ItemStatus) : 'failed';
-    const awaitingPrompt = type === 'article' && id !== 0 && status === 'pending';
-    if ((status === 'pending' && !awaitingPrompt) || status === 'generating') return [];
     const item: ResultItem = {
       id,
       status,
       url: optionalText(record.url),
       remoteUrl: optionalText(record.remoteUrl),
       path: optionalText(record.path),
-      error: optionalText(record.error),
-      errorKey: isItemFailureKey(record.errorKey) ? record.errorKey : undefined,
+      error: savedError(record),
+      startedAt: status === 'generating' && typeof record.startedAt === 'number' ? record.startedAt : undefined,
       sourceUrl: optionalText(record.sourceUrl),
     };
     return [Object.fromEntries(Object.entries(item).filter(([, value]) => value !== undefined)) as unknown as ResultItem];
@@ -103,7 +88,7 @@ export function asMediaItems(items: readonly ResultItem[]): MediaItem[] {
 
 // Stopped by the user: shown as stopped, not as a failure.
 export function isStopped(item: ResultItem): boolean {
-  return item.status === 'failed' && (item.errorKey === 'itemStopped' || item.error === SAVED_STOPPED_TEXT);
+  return item.status === 'failed' && item.error === ITEM_STOPPED;
 }
 
 export function isDone(item: ResultItem): boolean {

@@ -2,7 +2,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { useWorkflowStore } from '../workspace/store';
 import { ResultsRun } from './results_run';
-import { itemErrorText } from './run_items';
 import { POLL_MS } from './web_tasks';
 
 type Answer = { status: number; body?: unknown };
@@ -38,7 +37,7 @@ async function runWith(outline: OutlineData) {
 }
 
 const poll = (times: number) => vi.advanceTimersByTimeAsync(POLL_MS * times + 10);
-const statuses = (run: ResultsRun) => run.getState().items.map((item) => [item.status, item.url ?? itemErrorText(item)]);
+const statuses = (run: ResultsRun) => run.getState().items.map((item) => [item.status, item.url ?? item.error ?? '']);
 
 afterEach(() => {
   vi.useRealTimers();

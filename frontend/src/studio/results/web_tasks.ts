@@ -1,8 +1,8 @@
-import i18next from 'i18next';
+import { toUserMessage } from '../../shared/errors/user_message';
 import type { ModelOverrides, OutlineData } from '../../shared/workflow_snapshot';
 import { abortError } from '../workspace/run_guard';
 import { postWebTask, postWebTaskCancel, webTaskStatus, type TaskStatus } from './api';
-import { itemFailure, type ResultItem } from './run_items';
+import { ITEM_FAILED, ITEM_SERVICE_FAILED, type ResultItem } from './run_items';
 import { backendGenerationMode } from './video_modes';
 
 // The browser deployment's generation: one web-backend task for the
@@ -36,10 +36,10 @@ export function itemsAfterStatus(items: ResultItem[], requested: number[], task:
     if (!requested.includes(item.id) && item.status === 'completed') return item;
     const result = task.results?.find((entry) => entry.index === item.id);
     if (result?.url) return { id: item.id, status: 'completed', url: result.url };
-    if (result?.status === 'failed') return { id: item.id, status: 'failed', ...itemFailure(result.error, 'itemFailed') };
+    if (result?.status === 'failed') return { id: item.id, status: 'failed', error: toUserMessage(result.error, ITEM_FAILED) };
     if (item.status === 'completed') return item;
     if (task.status === 'running') return { ...item, status: 'generating', startedAt: item.startedAt ?? now };
-    if (terminal) return { id: item.id, status: 'failed', ...itemFailure(task.error, 'itemFailed') };
+    if (terminal) return { id: item.id, status: 'failed', error: toUserMessage(task.error, ITEM_FAILED) };
     return { id: item.id, status: 'pending' };
   });
 }
@@ -66,7 +66,7 @@ export async function followWebTask(taskId: string, signal: AbortSignal, onStatu
       if (signal.aborted) throw abortError();
       console.error(error);
       failures += 1;
-      if (failures >= FAILED_POLLS_LIMIT) throw new Error(i18next.t('itemServiceFailed'), { cause: error });
+      if (failures >= FAILED_POLLS_LIMIT) throw new Error(ITEM_SERVICE_FAILED, { cause: error });
       continue;
     }
     if (signal.aborted) throw abortError();

@@ -34,17 +34,38 @@ const numberedIllustrations = (): OutlineData => ({
 });
 
 describe('workflow store', () => {
-  it("an older record's plain address lists come back as its attachments, images first", () => {
-    store().restoreWorkflow({ contentType: 'poster', inputImages: ['https://i.example/a.png', 7], inputAudios: ['https://a.example/b.mp3'] });
-    expect(store().inputFiles.map((file) => [file.kind, file.url])).toEqual([
-      ['image', 'https://i.example/a.png'],
-      ['audio', 'https://a.example/b.mp3'],
+  it('setInputData builds legacy attachments from plain URL lists, images first', () => {
+    store().setInputData('text', 'poster', ['https://i.example/a.png'], ['https://a.example/b.mp3']);
+    const state = store();
+    expect(state.inputFiles.map((file) => file.id)).toEqual([
+      'legacy-image-0-https://i.example/a.png',
+      'legacy-audio-0-https://a.example/b.mp3',
     ]);
-    expect(Object.keys(snapshotWorkflow(store()))).not.toContain('inputImages');
+    expect([state.contentType, state.outlineData, state.finalContent]).toEqual(['poster', null, null]);
+  });
 
-    const kept = [{ id: 'f1', kind: 'link', url: 'https://l.example', source: 'url' }];
-    store().restoreWorkflow({ inputFiles: kept, inputImages: ['https://i.example/a.png'] });
-    expect(store().inputFiles).toEqual(kept);
+  // Fault: a record saved with attachments but without the address lists
+  // reopened with no reference images for the poster.
+  it("a record saved without the address lists takes them from its attachments", () => {
+    store().restoreWorkflow({
+      contentType: 'poster',
+      inputFiles: [
+        { id: 'f1', kind: 'image', url: 'https://i.example/a.png', source: 'upload' },
+        { id: 'f2', kind: 'link', url: 'https://l.example', source: 'url' },
+      ],
+    });
+    expect([store().inputImages, store().inputAudios]).toEqual([['https://i.example/a.png'], []]);
+    store().restoreWorkflow({ inputFiles: [{ id: 'f1', kind: 'image', url: 'https://i.example/a.png', source: 'upload' }], inputImages: [] });
+    expect(store().inputImages).toEqual([]);
+  });
+
+  it('setInputFiles keeps the URL lists in step with the attachments', () => {
+    store().setInputFiles([
+      { id: 'a', kind: 'audio', url: 'u1', source: 'upload' },
+      { id: 'b', kind: 'image', url: 'u2', source: 'upload' },
+      { id: 'c', kind: 'link', url: 'u3', source: 'url' },
+    ]);
+    expect([store().inputImages, store().inputAudios]).toEqual([['u2'], ['u1']]);
   });
 
   it('setContentType to the type already set still clears the outline and the results', () => {
@@ -65,6 +86,7 @@ describe('workflow store', () => {
     useWorkflowStore.setState({ generationCancels: new Set([cancel]), currentStep: 3, contentType: 'article' });
     store().restoreWorkflow({});
     expect(snapshotWorkflow(store())).toEqual(blankSnapshot('image', {}));
+    expect(Object.keys(snapshotWorkflow(store()))).toHaveLength(14);
     expect(store().generationCancels.size).toBe(0);
     expect(cancel).not.toHaveBeenCalled();
   });
@@ -82,6 +104,8 @@ describe('workflow store', () => {
       inputContent: '第一行\n第二行 🍂',
       contentType: 'content_video',
       inputFiles: [{ id: 'input-file-1-abcdef', kind: 'image', url: 'asset://localhost/a.png', path: '/d/a.png', name: 'a.png', mimeType: 'image/png', source: 'upload' }],
+      inputImages: ['asset://localhost/a.png'],
+      inputAudios: ['https://a.example/voice.mp3'],
       posterAspectRatio: '4:3',
       contentVideoAspectRatio: '16:9',
       contentVideoAudioRole: 'background',

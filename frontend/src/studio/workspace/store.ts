@@ -7,7 +7,6 @@ import {
   type InputFile,
   type ModelOverrides,
   type OutlineData,
-  type StoredSnapshot,
   type WorkflowSnapshot,
 } from '../../shared/workflow_snapshot';
 import {
@@ -39,7 +38,7 @@ export interface WorkflowState extends WorkflowSnapshot {
   cancelActiveGeneration(): void;
   setContentType(contentType: string): void;
   setModelOverrides(overrides: ModelOverrides): void;
-  setInputData(content: string, contentType: string, files?: InputFile[]): void;
+  setInputData(content: string, contentType: string, images?: string[], audios?: string[], files?: InputFile[]): void;
   setInputFiles(files: InputFile[]): void;
   setOutlineData(outline: OutlineData | null): void;
   updateOutlineItem(index: number, patch: Record<string, unknown>, kind?: OutlineUpdateKind): void;
@@ -53,24 +52,14 @@ export interface WorkflowState extends WorkflowSnapshot {
   setContentVideoAspectRatio(ratio: string): void;
   setContentVideoAudioRole(role: string): void;
   setContentVideoGenerationMode(mode: string): void;
-  restoreWorkflow(snapshot: StoredSnapshot | null | undefined): void;
+  restoreWorkflow(snapshot: Partial<WorkflowSnapshot> | null | undefined): void;
 }
 
-function legacyFiles(kind: 'image' | 'audio', urls: unknown): InputFile[] {
-  return listOr<unknown>(urls)
-    .filter((url): url is string => typeof url === 'string' && url !== '')
-    .map((url, position) => ({ id: `legacy-${kind}-${position}-${url}`, kind, url, source: 'url' }));
+function legacyFiles(kind: 'image' | 'audio', urls: string[]): InputFile[] {
+  return urls.map((url, position) => ({ id: `legacy-${kind}-${position}-${url}`, kind, url, source: 'url' }));
 }
 
-// The attachments of a stored snapshot; an older record's plain address
-// lists become attachments, images first.
-function restoredFiles(snapshot: StoredSnapshot): InputFile[] {
-  const files = listOr<InputFile>(snapshot.inputFiles);
-  if (files.length > 0) return files;
-  return [...legacyFiles('image', snapshot.inputImages), ...legacyFiles('audio', snapshot.inputAudios)];
-}
-
-export function urlsOfKind(files: InputFile[], kind: string): string[] {
+function urlsOfKind(files: InputFile[], kind: string): string[] {
   return files.filter((file) => file.kind === kind).map((file) => file.url);
 }
 
@@ -86,14 +75,24 @@ function listOr<T>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
-function restoredFields(snapshot: StoredSnapshot): WorkflowSnapshot {
+// A stored address list; a record saved without the lists takes them from
+// its attachments.
+function restoredUrls(urls: unknown, files: InputFile[], kind: 'image' | 'audio'): string[] {
+  if (!Array.isArray(urls)) return urlsOfKind(files, kind);
+  return urls.filter((url): url is string => typeof url === 'string' && url !== '');
+}
+
+function restoredFields(snapshot: Partial<WorkflowSnapshot>): WorkflowSnapshot {
   const defaults = blankSnapshot('image', {});
+  const inputFiles = listOr<InputFile>(snapshot.inputFiles);
   return {
     currentStep: numberOr(snapshot.currentStep, defaults.currentStep),
     shortDramaSubStep: numberOr(snapshot.shortDramaSubStep, defaults.shortDramaSubStep),
     inputContent: typeof snapshot.inputContent === 'string' ? snapshot.inputContent : '',
     contentType: textOr(snapshot.contentType, defaults.contentType),
-    inputFiles: restoredFiles(snapshot),
+    inputFiles,
+    inputImages: restoredUrls(snapshot.inputImages, inputFiles, 'image'),
+    inputAudios: restoredUrls(snapshot.inputAudios, inputFiles, 'audio'),
     posterAspectRatio: textOr(snapshot.posterAspectRatio, defaults.posterAspectRatio),
     contentVideoAspectRatio: textOr(snapshot.contentVideoAspectRatio, defaults.contentVideoAspectRatio),
     contentVideoAudioRole: textOr(snapshot.contentVideoAudioRole, defaults.contentVideoAudioRole),
@@ -139,17 +138,21 @@ export const useWorkflowStore = create<WorkflowState>()((set, get) => {
     setContentType: (contentType) =>
       set({ contentType, shortDramaSubStep: 1, outlineData: null, finalContent: null, workspaceEpoch: nextEpoch() }),
     setModelOverrides: (overrides) => set({ modelOverrides: saveModelOverrides(overrides) }),
-    setInputData: (inputContent, contentType, inputFiles = []) => {
+    setInputData: (inputContent, contentType, images, audios, files) => {
+      const inputFiles = files ?? [...legacyFiles('image', images ?? []), ...legacyFiles('audio', audios ?? [])];
       set({
         inputContent,
         contentType,
         inputFiles,
+        inputImages: images ?? urlsOfKind(inputFiles, 'image'),
+        inputAudios: audios ?? urlsOfKind(inputFiles, 'audio'),
         outlineData: null,
         finalContent: null,
         workspaceEpoch: nextEpoch(),
       });
     },
-    setInputFiles: (inputFiles) => set({ inputFiles }),
+    setInputFiles: (inputFiles) =>
+      set({ inputFiles, inputImages: urlsOfKind(inputFiles, 'image'), inputAudios: urlsOfKind(inputFiles, 'audio') }),
     setOutlineData: (outlineData) => set({ outlineData }),
     updateOutlineItem: (index, patch, kind) => changeOutline((outline) => updateItem(outline, index, patch, kind)),
     updateCharacterItem: (index, patch) =>

@@ -240,7 +240,7 @@ describe('submitting step 1 inside the desktop shell', () => {
       sourceImageRole: 'character',
       scenes: [{ index: 0, duration: 6, content: '台词字幕：大家好' }],
     });
-    expect(store().inputFiles.map((file) => file.kind)).toEqual(['image', 'audio']);
+    expect(store().inputAudios).toEqual(['https://a.example/v.mp3']);
   });
 
   // The submit claimed the provisional outline object, so any touch of it

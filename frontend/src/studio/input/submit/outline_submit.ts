@@ -159,7 +159,7 @@ export async function submitInput(request: SubmitRequest, view: SubmitView): Pro
   const audios = isVideoType(type) ? urlsOf(files, 'audio') : [];
   const finalText = finalInputText(text, files, type, translateTag);
   view.showText(finalText);
-  store().setInputData(finalText, type, files);
+  store().setInputData(finalText, type, images, audios, files);
   if (type === 'poster') {
     store().setPosterSendPending(true);
     store().setCurrentStep(2);

@@ -8,7 +8,7 @@ import { useSettledValue } from '../../../shared/ui/use_settled_value';
 import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem } from '../downloads';
 import { useResultItems, useResults, useResultsRun } from '../results_store';
-import { asMediaItems, itemErrorText } from '../run_items';
+import { asMediaItems } from '../run_items';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 import { ArticlePreview } from './ArticlePreview';
 import { rewriteArticle } from './article_rewrites';
@@ -33,8 +33,8 @@ function Thumbnail() {
       {item?.status === 'generating' && <span>绘制中...</span>}
       {item?.status === 'failed' && (
         <div className="article-thumbnail-failed" role="alert">
-          <span className="article-thumbnail-message" title={itemErrorText(item, t) || undefined}>
-            {itemErrorText(item, t) || t('thumbnailFailed')}
+          <span className="article-thumbnail-message" title={item.error || undefined}>
+            {item.error || t('thumbnailFailed')}
           </span>
           <button type="button" onClick={() => void run.regenerateItem(0)}>
             <RefreshCw size={13} aria-hidden />

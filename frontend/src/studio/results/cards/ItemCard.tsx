@@ -1,15 +1,17 @@
 import { Download, Image as ImageIcon, Loader2, MessageSquare, Pencil, RefreshCw, Square } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatElapsed, isStopped, itemErrorText, SLOW_ITEM_MS, type MediaLoadFailure, type ResultItem } from '../run_items';
+import { formatElapsed, isStopped, SLOW_ITEM_MS, type MediaLoadFailure, type ResultItem } from '../run_items';
 
 interface ItemCardProps {
   item: ResultItem;
   type: string;
   // The card's title and the alternative text of its media.
-  heading: ReactNode;
   label: string;
+  // An image post's page: titled by its number, with this badge.
+  badge?: string;
   loaded: boolean;
+  // The clock of the elapsed time, read only while the item generates.
   now: number;
   editLocked: boolean;
   onRegenerate(): void;
@@ -59,7 +61,7 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
     return (
       <div className="result-state">
         <strong>已停止</strong>
-        <span>{itemErrorText(item, t)}</span>
+        <span>{item.error}</span>
       </div>
     );
   }
@@ -67,7 +69,7 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
     return (
       <div className="result-state result-failed" role="alert">
         <strong>{t('itemFailed')}</strong>
-        <span>{itemErrorText(item, t) || t('itemRetryHint')}</span>
+        <span>{item.error || t('itemRetryHint')}</span>
       </div>
     );
   }
@@ -93,14 +95,24 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
   );
 }
 
-export function ItemCard(props: ItemCardProps) {
+// Memoised: with stable handlers a card is drawn again only when its own
+// item, state or clock changes, not on every other item's update.
+export const ItemCard = memo(function ItemCard(props: ItemCardProps) {
   const { item, now, editLocked } = props;
   const busy = item.status === 'pending' || item.status === 'generating';
   const slow = item.status === 'generating' && now - (item.startedAt ?? now) > SLOW_ITEM_MS;
   return (
     <li className="result-card" data-testid={`result-${item.id}`} data-status={item.status}>
       <header className="result-card-head">
-        <span className="result-card-title">{props.heading}</span>
+        <span className="result-card-title">
+          {props.badge === undefined ? (
+            props.label
+          ) : (
+            <>
+              P{item.id + 1} <span className="result-badge">{props.badge}</span>
+            </>
+          )}
+        </span>
         <span className="result-card-tools">
           {props.onAiModify && (
             <button type="button" title="AI 对话修改" disabled={editLocked} onClick={props.onAiModify}>
@@ -132,4 +144,4 @@ export function ItemCard(props: ItemCardProps) {
       </div>
     </li>
   );
-}
+});
