@@ -209,9 +209,8 @@ bench::Round fetch_whole_asset(fs::path const& data_dir)
     if (server == 0) {
         ::close(stop_pipe[1]);
         tess::AssetScope const scope(data_dir);
-        auto route = tess::platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
-            return tess::serve_asset(scope, path, range, "tess://localhost");
-        });
+        auto route = tess::platform::MediaRoute::start(
+            [&](std::string_view path) { return tess::serve_asset(scope, path, std::nullopt, "tess://localhost"); });
         auto base = route ? (*route)->base_url() : std::string();
         (void)::write(base_pipe[1], base.data(), base.size());
         ::close(base_pipe[1]);

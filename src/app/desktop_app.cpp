@@ -139,9 +139,8 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
     std::string const origin(page_origin());
 
-    auto media = platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
-        return serve_asset(scope, path, range, origin);
-    });
+    auto media = platform::MediaRoute::start(
+        [&](std::string_view path) { return serve_asset(scope, path, std::nullopt, origin); });
     if (!media)
         return std::unexpected("MediaRoute { reason: " + dump_json(media.error().text()) + " }");
 

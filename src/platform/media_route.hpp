@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +16,9 @@ namespace tess::platform {
 class MediaRoute {
 public:
     // `encoded_path` is an asset reference's path: "/" and the file path
-    // encoded as one component.
-    using Handler = std::function<HttpResponse(std::string_view encoded_path, std::optional<std::string_view> range)>;
+    // encoded as one component. The handler answers the whole file; the
+    // route answers a Range request from it.
+    using Handler = std::function<HttpResponse(std::string_view encoded_path)>;
 
     static Result<std::unique_ptr<MediaRoute>> start(Handler);
     virtual ~MediaRoute() = default;

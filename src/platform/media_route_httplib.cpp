@@ -34,14 +34,13 @@ public:
                 response.status = 404;
                 return;
             }
-            // The header's value is a new string; the view must not outlive it.
-            auto const range_header = request.get_header_value("Range");
-            std::optional<std::string_view> range;
-            if (request.has_header("Range"))
-                range = range_header;
+            // The whole file goes to the server, which answers a Range request
+            // from it itself (206 and the part); a part cut here was cut again
+            // there, so every range but one from the start failed.
             // The server has decoded the path once, which leaves the asset path.
-            auto answer = m_handler("/" + std::string(request.matches[2]), range);
-            response.status = answer.status;
+            auto answer = m_handler("/" + std::string(request.matches[2]));
+            if (answer.status != 200)
+                response.status = answer.status;
             std::string type = "application/octet-stream";
             for (auto const& [name, value] : answer.headers) {
                 if (::strcasecmp(name.c_str(), "Content-Type") == 0)

@@ -138,7 +138,7 @@ try {
 
   await step('sending it to video creation opens step 1 with the material and two attachments', async () => {
     const folder = join(dataDir, 'data', 'video-tools');
-    const downloaded = join(folder, readdirSync(folder).find((name) => name.endsWith('.mp4')));
+    const downloaded = readdirSync(folder).find((name) => name.endsWith('.mp4'));
     await card.getByRole('button', { name: '发送到视频生成' }).click();
     const composer = page.locator('.composer-area');
     await composer.waitFor();
@@ -150,6 +150,7 @@ try {
       '简介：一段一秒钟的测试片段<script>',
       '文案：',
       `原链接：${pageLink}`,
+      // By its name alone: the text goes to the gateway, which must not learn the path.
       `参考视频文件：${downloaded}`,
       '请基于这个视频素材，提炼适合口播视频生成的选题、脚本和画面方向。',
     ]) {

@@ -10,14 +10,12 @@
 
 namespace tess {
 
-TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPathAndRange)
+TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPath)
 {
     std::string seen_path;
-    std::optional<std::string> seen_range;
-    auto route = platform::MediaRoute::start([&](std::string_view path, std::optional<std::string_view> range) {
+    auto route = platform::MediaRoute::start([&](std::string_view path) {
         seen_path = path;
-        seen_range = range ? std::optional<std::string>(*range) : std::nullopt;
-        return HttpResponse { 206, { { "Content-Type", "video/mp4" }, { "Content-Range", "bytes 0-1/9" } }, "ab" };
+        return HttpResponse { 200, { { "Content-Type", "video/mp4" } }, "abcdefghi" };
     });
     ASSERT_TRUE(route);
     auto base = (*route)->base_url();
@@ -28,20 +26,57 @@ TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPathAndRange)
 
     httplib::Client client("127.0.0.1", port);
     // The page encodes the asset path ("%2Fa%20b.mp4") once more.
-    auto answer = client.Get(token_path + "%252Fa%2520b.mp4", { { "Range", "bytes=0-1" } });
+    auto answer = client.Get(token_path + "%252Fa%2520b.mp4");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 206);
-    EXPECT_EQ(answer->body, "ab");
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "abcdefghi");
     EXPECT_EQ(answer->get_header_value("Content-Type"), "video/mp4");
-    EXPECT_EQ(answer->get_header_value("Content-Range"), "bytes 0-1/9");
     EXPECT_EQ(seen_path, "/%2Fa%20b.mp4");
-    EXPECT_EQ(seen_range, "bytes=0-1");
 
     seen_path.clear();
     auto wrong_token = client.Get("/0123456789abcdef0123456789abcdef/%252Fa.mp4");
     ASSERT_TRUE(wrong_token);
     EXPECT_EQ(wrong_token->status, 404);
     EXPECT_EQ(seen_path, "");
+}
+
+// The fault: the part a Range asked for was cut out twice, so a player's
+// range past the start (a seek, a loop, an index at the end) failed to decode.
+TEST(MediaRoute, AnswersARangeWithThatPartOfTheFile)
+{
+    testing::TempDir root;
+    auto path = root.path() / "clip.mp4";
+    std::string bytes;
+    for (int index = 0; bytes.size() < 300000; ++index)
+        bytes += std::to_string(index) + ",";
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto route = platform::MediaRoute::start([&](std::string_view) {
+        HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
+        response.file_body = FileBody { std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), bytes.size() };
+        return response;
+    });
+    ASSERT_TRUE(route);
+    auto after_host = (*route)->base_url().substr(std::string_view("http://127.0.0.1:").size());
+    httplib::Client client("127.0.0.1", std::stoi(after_host));
+    auto const size = std::to_string(bytes.size());
+    struct Case {
+        std::string_view name, range;
+        std::size_t first, length;
+    };
+    for (auto const& row : std::initializer_list<Case> {
+             { "from the start", "bytes=0-99", 0, 100 },
+             { "in the middle", "bytes=1000-1099", 1000, 100 },
+             { "open to the end", "bytes=299000-", 299000, bytes.size() - 299000 },
+             { "the last bytes", "bytes=-10", bytes.size() - 10, 10 },
+         }) {
+        SCOPED_TRACE(row.name);
+        auto answer = client.Get(after_host.substr(after_host.find('/')) + "%252Fclip.mp4", { { "Range", std::string(row.range) } });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 206);
+        EXPECT_EQ(answer->body, bytes.substr(row.first, row.length));
+        EXPECT_EQ(answer->get_header_value("Content-Range"),
+            "bytes " + std::to_string(row.first) + "-" + std::to_string(row.first + row.length - 1) + "/" + size);
+    }
 }
 
 TEST(MediaRoute, SendsAFileBodyInBlocks)
@@ -52,7 +87,7 @@ TEST(MediaRoute, SendsAFileBodyInBlocks)
     for (int index = 0; bytes.size() < 300000; ++index)
         bytes += std::to_string(index) + ",";
     std::ofstream(path, std::ios::binary) << bytes;
-    auto route = platform::MediaRoute::start([&](std::string_view, std::optional<std::string_view>) {
+    auto route = platform::MediaRoute::start([&](std::string_view) {
         auto file = std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
         response.file_body = FileBody { std::move(file), bytes.size() };

@@ -72,7 +72,7 @@ class VideoTools(unittest.TestCase):
         composer = window.find(By.CSS_SELECTOR, ".composer-area")
         text = eventually(lambda: composer.text)
         for line in ["视频解析素材：", "标题：环回测试视频", "时长：0分1秒", "简介：一段一秒钟的测试片段<script>",
-                     f"原链接：{link}", f"参考视频文件：{clips[0]}",
+                     f"原链接：{link}", f"参考视频文件：{clips[0].name}",
                      "请基于这个视频素材，提炼适合口播视频生成的选题、脚本和画面方向。"]:
             self.assertIn(line, text)
         # The clip and the link are offered for "@" mentions, the clip first.

@@ -10,6 +10,7 @@ import type { HistoryRecordInput } from '../shared/bridge/commands/library';
 import { recordWith, snapshotWith } from '../test_support/snapshots';
 import { useEnglish } from '../test_support/translation';
 import { App } from './App';
+import { SCREENS } from './screens';
 import { HISTORY_REQUEST_EVENT } from './frame/navigation';
 import { SAVE_PAUSE_MS } from './frame/auto_save';
 import { beginStartUp } from './start_up';
@@ -341,5 +342,16 @@ describe('navigation', () => {
       expect(loadLocalHistory().map((item) => item.id)).not.toContain(record.id);
       expect(useWorkflowStore.getState()).toMatchObject({ contentType: 'article', inputContent: '' });
     });
+  });
+});
+
+describe('screens', () => {
+  // The fault: a first opening waited for <Suspense>'s reveal delay, although
+  // the screen's code was already in.
+  it('a screen whose code loaded after the first paint shows in the commit of the click that opens it', async () => {
+    await startApp();
+    await SCREENS.settings?.load();
+    fireEvent.click(screen.getByText('Settings'));
+    screen.getByRole('heading', { name: 'Settings' });
   });
 });

@@ -1,6 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
 import type { HistoryRecord } from '../library/history_record';
 import { useWorkflowStore } from '../studio/workspace/store';
+import { preloadScreens } from './loadable_screen';
 import { SCREENS } from './screens';
 import { useAutoSave } from './frame/auto_save';
 import { markShownRecordRead, runMenuAction } from './frame/frame_actions';
@@ -10,6 +11,7 @@ import { SavedNotice } from './frame/SavedNotice';
 import { Sidebar } from './frame/Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
 import { StudioArea } from './frame/StudioArea';
+import { STUDIO_SCREENS } from './frame/studio_route';
 
 // Shown only when a newer release is offered, so it loads then.
 const UpdateDialog = lazy(() => import('./update/UpdateDialog').then((module) => ({ default: module.UpdateDialog })));
@@ -37,8 +39,14 @@ function Frame({ startUp }: FrameProps) {
   const updateOffered = useFrame((state) => state.updateInfo?.available === true);
   const contentType = useWorkflowStore((state) => state.contentType);
   const currentStep = useWorkflowStore((state) => state.currentStep);
+  const ready = useFrame((state) => state.ready);
   useStartUp(startUp);
   useHistoryRequests();
+  // Once the first creation shows, the other screens' code loads, so that
+  // a first opening shows as soon as a later one.
+  useEffect(() => {
+    if (ready) void preloadScreens([...Object.values(STUDIO_SCREENS), ...Object.values(SCREENS)]);
+  }, [ready]);
   useEffect(() => {
     if (view === null && activeHistoryId) markShownRecordRead(activeHistoryId);
   }, [view, activeHistoryId]);
@@ -53,11 +61,7 @@ function Frame({ startUp }: FrameProps) {
         <div hidden={view !== null} className="studio">
           <StudioArea contentType={contentType} currentStep={currentStep} />
         </div>
-        {Screen && (
-          <Suspense fallback={null}>
-            <Screen />
-          </Suspense>
-        )}
+        {Screen && <Screen />}
       </main>
       {menu && (
         <RecordContextMenu

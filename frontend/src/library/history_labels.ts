@@ -1,5 +1,5 @@
 import i18next from 'i18next';
-import { uiLocale } from '../shared/ui_locale';
+import { formatDate } from '../shared/date_forms';
 
 // The text keys of each type's label and chip; other types take OTHER_TYPE.
 const TYPE_TEXTS: Record<string, { label: string; chip: string }> = {
@@ -29,35 +29,15 @@ function startOfLocalDay(date: Date): number {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
 }
 
-const FORMS = {
-  time: { hour: '2-digit', minute: '2-digit' },
-  day: { month: 'numeric', day: 'numeric' },
-} satisfies Record<string, Intl.DateTimeFormatOptions>;
-
-// A formatter is slow to make (a list of 60 rows took over 100 ms making
-// one per row): one per locale and form is kept.
-const formatters = new Map<string, Intl.DateTimeFormat>();
-
-function formatted(date: Date, form: keyof typeof FORMS): string {
-  const locale = uiLocale();
-  const key = `${locale} ${form}`;
-  let formatter = formatters.get(key);
-  if (!formatter) {
-    formatter = new Intl.DateTimeFormat(locale, FORMS[form]);
-    formatters.set(key, formatter);
-  }
-  return formatter.format(date);
-}
-
 export function historyTimeLabel(updatedAt: string, now: Date = new Date()): string {
   const time = Date.parse(updatedAt);
   if (Number.isNaN(time)) return '';
   const date = new Date(time);
   const today = startOfLocalDay(now);
   const day = startOfLocalDay(date);
-  if (day === today) return formatted(date, 'time');
+  if (day === today) return formatDate(date, 'time');
   if (day === today - DAY_MS) return i18next.t('historyYesterday');
-  return formatted(date, 'day');
+  return formatDate(date, 'day');
 }
 
 // Badges of the sidebar's recent list: the type's chip, "创作" for other types.

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { FailedSource, TrendCard } from '../shared/bridge/commands/trends';
 import { toUserMessage } from '../shared/errors/user_message';
+import { afterNextPaint } from '../shared/ui/dialogs';
 import { fetchPrivateTrends, fetchPublicTrends } from './api';
 import {
   mergeCachedCards,
@@ -48,7 +49,9 @@ export function useTrendLoads({ settings, cookies, publicReload, privateReload, 
         if (!current) return;
         const merged = mergeCachedCards(answer, cache);
         setPublicPayload(merged);
-        writePublicTrendsCache(merged, settings);
+        // The cache is large (hundreds of KiB with every source): it is
+        // written once the cards are painted, off the way to them.
+        void afterNextPaint().then(() => writePublicTrendsCache(merged, settings));
       } catch (failure) {
         if (current) setError(toUserMessage(failure, trendsLoadFailed));
       } finally {

@@ -1,4 +1,3 @@
-import { Suspense } from 'react';
 import { useWorkflowStore } from '../../studio/workspace/store';
 import { STUDIO_SCREENS, studioView } from './studio_route';
 
@@ -15,11 +14,7 @@ export function StudioArea({ contentType, currentStep }: StudioAreaProps) {
   // screens. Step 1 is where a submit makes the new creation out of what it
   // shows, so it stays.
   const epoch = useWorkflowStore((state) => state.workspaceEpoch);
-  // A boundary per step: while the next step's screen loads, the previous
-  // one is gone rather than kept hidden and still running.
-  return Screen ? (
-    <Suspense key={view} fallback={null}>
-      <Screen key={view === 'input' ? undefined : epoch} />
-    </Suspense>
-  ) : null;
+  // While the next step's screen loads, the previous one is gone rather
+  // than kept hidden and still running.
+  return Screen ? <Screen key={view === 'input' ? undefined : epoch} /> : null;
 }

@@ -1,4 +1,4 @@
-import { lazy, type ComponentType } from 'react';
+import { loadableScreen, type LoadableScreen } from '../loadable_screen';
 
 export type StudioView = 'posterChat' | 'input' | 'outline' | 'results' | 'publish';
 
@@ -10,13 +10,13 @@ export function studioView(contentType: string, currentStep: number): StudioView
 }
 
 // The screens of the studio steps, added here as each one is built; a step
-// whose screen does not exist yet shows nothing. Every step loads when first
-// shown, step 1 included: the frame paints first, and the input step follows
+// whose screen does not exist yet shows nothing. Every step's code loads
+// apart, step 1 included: the frame paints first, and the input step follows
 // from the embedded files a moment later.
-export const STUDIO_SCREENS: Partial<Record<StudioView, ComponentType>> = {
-  input: lazy(() => import('../../studio/input/InputStep').then((module) => ({ default: module.InputStep }))),
-  outline: lazy(() => import('../../studio/outline/OutlineEditorStep')),
-  results: lazy(() => import('../../studio/results/ResultsStep')),
-  publish: lazy(() => import('../../studio/publish/PublishStep')),
-  posterChat: lazy(() => import('../../studio/poster/PosterChat')),
+export const STUDIO_SCREENS: Partial<Record<StudioView, LoadableScreen>> = {
+  input: loadableScreen(() => import('../../studio/input/InputStep').then((module) => ({ default: module.InputStep }))),
+  outline: loadableScreen(() => import('../../studio/outline/OutlineEditorStep')),
+  results: loadableScreen(() => import('../../studio/results/ResultsStep')),
+  publish: loadableScreen(() => import('../../studio/publish/PublishStep')),
+  posterChat: loadableScreen(() => import('../../studio/poster/PosterChat')),
 };

@@ -68,10 +68,11 @@ describe('video hand-off text', () => {
     ]);
   });
 
-  it('inside the shell a downloaded file comes first, shown by its web-view URL with its path kept apart', () => {
+  it('inside the shell a downloaded file comes first, shown by its web-view URL with its path kept apart, and named by its name alone', () => {
     installFakeShell(() => null);
     const withFile = handOff({ downloadedUrl: '/data/video-tools/clip.mp4' });
-    expect(videoPrompt(withFile)).toContain('\n参考视频文件：/data/video-tools/clip.mp4\n');
+    expect(videoPrompt(withFile)).toContain('\n参考视频文件：clip.mp4\n');
+    expect(videoPrompt(withFile)).not.toContain('/data');
     expect(videoAttachments(withFile, 7).map((file) => [file.id, file.kind, file.url, file.path])).toEqual([
       ['parsed-video-7', 'video', 'asset://localhost/%2Fdata%2Fvideo-tools%2Fclip.mp4', '/data/video-tools/clip.mp4'],
       ['parsed-video-link-7', 'link', 'https://v.example/1', undefined],

@@ -1,6 +1,6 @@
 import type { TrendItem } from '../../shared/bridge/commands/trends';
 import type { ParsedVideo } from '../../shared/bridge/commands/video';
-import { isWebUrl, toWebviewSrc } from '../../shared/bridge/file_sources';
+import { assetUrlToPath, isWebUrl, toWebviewSrc } from '../../shared/bridge/file_sources';
 import type { InputFile } from '../../shared/workflow_snapshot';
 import { subtitleText, type SubtitleEntry } from '../../video/subtitle_text';
 
@@ -49,7 +49,15 @@ export function durationText(duration: unknown): string {
   return `${Math.floor(seconds / 60)}分${seconds % 60}秒`;
 }
 
+// The downloaded file as the content text names it: a web address as it is,
+// a local file by its name alone, so that the text never spells out its path.
+function downloadedFileText(downloadedUrl: string): string {
+  if (isWebUrl(downloadedUrl)) return downloadedUrl;
+  return (assetUrlToPath(downloadedUrl) ?? downloadedUrl).split('/').pop() ?? '';
+}
+
 export function videoPrompt({ video, sourceUrl, downloadedUrl, targetType }: VideoHandOff): string {
+  const downloaded = downloadedFileText(present(downloadedUrl));
   const duration = durationText(video.duration);
   const subtitles = subtitleText(video.subtitles);
   const copywriting = present(video.copywriting);
@@ -62,7 +70,7 @@ export function videoPrompt({ video, sourceUrl, downloadedUrl, targetType }: Vid
     copywriting !== '' && `文案：\n${copywriting}`,
     subtitles !== '' && `字幕/口播：\n${subtitles}`,
     `原链接：${sourceUrl}`,
-    present(downloadedUrl) !== '' && `参考视频文件：${downloadedUrl}`,
+    downloaded !== '' && `参考视频文件：${downloaded}`,
     targetType === 'content_video'
       ? '请基于这个视频素材，提炼适合口播视频生成的选题、脚本和画面方向。'
       : '请基于这个视频素材，提炼适合短剧生成的设定、冲突、角色和分镜方向。',

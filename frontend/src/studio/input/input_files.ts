@@ -1,3 +1,4 @@
+import { isWebUrl } from '../../shared/bridge/file_sources';
 import type { InputFile } from '../../shared/workflow_snapshot';
 
 export type AttachmentKind = 'image' | 'audio' | 'video' | 'link';
@@ -59,4 +60,10 @@ export function kindNumber(file: InputFile, files: InputFile[]): number {
 
 export function urlsOf(files: InputFile[], kind: AttachmentKind): string[] {
   return files.filter((file) => file.kind === kind).map((file) => file.url);
+}
+
+// Where the gateway may fetch an attachment: a web address, never the asset
+// URL of a local file, which spells out the file's path.
+export function webAddressOf(file: InputFile): string | undefined {
+  return [file.remoteUrl, file.url].find((address) => address !== undefined && isWebUrl(address));
 }

@@ -17,11 +17,21 @@ describe('reference sections of the submitted text', () => {
       want: '参考链接：\n@链接1 https://a.example/p',
     },
     {
-      name: 'audio kept from a video type, now an article',
+      name: 'audio kept from a video type, now an article: a local file by its name, never its address',
       text: '写一篇文章',
-      files: [file('audio', 'asset://localhost/v.mp3')],
+      files: [{ ...file('audio', 'asset://localhost/%2Fhome%2Fana%2Fv.mp3'), name: 'v.mp3' }],
       type: 'article',
-      want: '写一篇文章\n\n参考音频：\n@音频1 asset://localhost/v.mp3',
+      want: '写一篇文章\n\n参考音频：\n@音频1 v.mp3',
+    },
+    {
+      name: 'a local video without a name, by its tag alone; one with a public copy by that',
+      text: '素材',
+      files: [
+        file('video', 'asset://localhost/%2Fhome%2Fana%2Fa.mp4'),
+        { ...file('video', 'asset://localhost/%2Fhome%2Fana%2Fb.mp4'), remoteUrl: 'https://cdn.example/b.mp4' },
+      ],
+      type: 'content_video',
+      want: '素材\n\n参考视频：\n@视频1\n@视频2 https://cdn.example/b.mp4',
     },
     {
       name: 'audio for a video type travels as audio URLs',
@@ -53,6 +63,7 @@ describe('a stored prompt back in the composer', () => {
   const image2 = file('image', 'https://i.example/b.png');
   const link = file('link', 'https://l.example');
   const audio = file('audio', 'https://a.example/v.mp3');
+  const localVideo = { ...file('video', 'asset://localhost/%2Fhome%2Fana%2Fa.mp4'), name: 'a.mp4' };
   const many = Array.from({ length: 12 }, (_, position) => file('image', `https://i.example/${position}.png`));
   it.each([
     { name: 'no attachments: the text as it is', stored: '写@图片1', files: [], type: 'image', want: ['写@图片1'] },
@@ -76,6 +87,13 @@ describe('a stored prompt back in the composer', () => {
       files: [audio],
       type: 'image',
       want: [audio, '\u00a0'],
+    },
+    {
+      name: 'sections an earlier submit wrote with a local address go too',
+      stored: '看@视频1\n\n参考视频：\n@视频1 asset://localhost/%2Fhome%2Fana%2Fa.mp4',
+      files: [localVideo],
+      type: 'content_video',
+      want: ['看', localVideo],
     },
     {
       name: 'sections of another type stay text',

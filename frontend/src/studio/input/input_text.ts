@@ -1,5 +1,5 @@
 import type { InputFile } from '../../shared/workflow_snapshot';
-import { isVideoType, kindNumber } from './input_files';
+import { isVideoType, kindNumber, webAddressOf } from './input_files';
 
 const TAG_KEYS = { image: 'imageTag', audio: 'audioTag', video: 'videoTag', link: 'linkTag' } as const;
 export type TagKey = (typeof TAG_KEYS)[keyof typeof TAG_KEYS];
@@ -13,13 +13,25 @@ export function tagLabel(file: InputFile, files: InputFile[], translate: (key: T
   return `${translate(tagKeyOf(file.kind))}${kindNumber(file, files)}`;
 }
 
+// How a reference line points at its file: by its web address, else by its
+// name, so that the text never spells out a local file's path.
+type Pointer = (file: InputFile) => string;
+const gatewayPointer: Pointer = (file) => webAddressOf(file) ?? file.name ?? '';
+// Earlier submits pointed at every file by its address, local ones included.
+const storedAddressPointer: Pointer = (file) => file.url;
+
 // The reference sections of a submit: videos, links and, for a type that
 // does not take audio as audio, the audio files; empty when there are none.
-function referenceSections(files: InputFile[], contentType: string, translate: (key: TagKey) => string): string {
+function referenceSections(
+  files: InputFile[],
+  contentType: string,
+  translate: (key: TagKey) => string,
+  pointer: Pointer = gatewayPointer,
+): string {
   const section = (title: string, kind: string) => {
     const lines = files
       .filter((file) => file.kind === kind)
-      .map((file) => `@${tagLabel(file, files, translate)} ${file.url}`);
+      .map((file) => `@${tagLabel(file, files, translate)} ${pointer(file)}`.trimEnd());
     return lines.length === 0 ? '' : `${title}\n${lines.join('\n')}`;
   };
   return [
@@ -50,6 +62,14 @@ function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// The text without the sections a submit appended to it, or null when it
+// does not end with them.
+function withoutAppended(text: string, sections: string): string | null {
+  if (sections === '') return null;
+  if (text === sections) return '';
+  return text.endsWith(`\n\n${sections}`) ? text.slice(0, -(sections.length + 2)) : null;
+}
+
 // A stored prompt as step 1 shows it again: the reference sections a submit
 // appended go (the next submit appends them anew), each "@" mention of an
 // attachment becomes its chip, and an attachment the text no longer
@@ -60,10 +80,10 @@ export function composerPieces(
   contentType: string,
   translate: (key: TagKey) => string,
 ): ComposerPiece[] {
-  const sections = referenceSections(files, contentType, translate);
-  let text = stored;
-  if (sections !== '' && text === sections) text = '';
-  else if (sections !== '' && text.endsWith(`\n\n${sections}`)) text = text.slice(0, -(sections.length + 2));
+  let text =
+    [gatewayPointer, storedAddressPointer]
+      .map((pointer) => withoutAppended(stored, referenceSections(files, contentType, translate, pointer)))
+      .find((rest) => rest !== null) ?? stored;
   const byMention = new Map(files.map((file) => [`@${tagLabel(file, files, translate)}`, file]));
   const pieces: ComposerPiece[] = [];
   const shown = new Set<InputFile>();

@@ -94,6 +94,8 @@ export const studioEn: Record<keyof typeof studioZh, string> = {
   envDesc: 'Environment Description...',
   words: 'words',
   downloadAll: 'Download All',
+  mergedPreviewNone: 'The whole video cannot be merged',
+  mergedPreviewNoneHint: 'Scenes that could not be generated: {{failed}}. Generate them again to preview the whole video.',
   publish: 'Publish',
   publishTitle: 'Distribute and publish',
   publishDesc: 'Choose the platform to post to, and the finished content is published there.',

@@ -89,6 +89,8 @@ export const studioZh = {
   envDesc: '场景设定描述...',
   words: '字',
   downloadAll: '一键下载',
+  mergedPreviewNone: '全片无法合并预览',
+  mergedPreviewNoneHint: '{{failed}} 个分镜未能生成，重新生成后即可合并预览整条视频。',
   publish: '去发布',
   publishTitle: '一键分发与发布',
   publishDesc: '选择您要投放的平台，我们将把生成好的内容进行发布。',

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { TrendCard, TrendItem, TrendsAnswer } from '../../shared/bridge/commands/trends';
 import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -98,8 +98,11 @@ describe('TrendsScreen', () => {
     const stale = screen.getByText('old').closest('article')!;
     within(stale).getByText(/· stale/);
     within(stale).getByText('Source error');
-    const stored = JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!);
-    expect(stored.payload.cards.map((entry: TrendCard) => entry.sourceId)).toEqual(['hn', 'bbc', 'old']);
+    // Written after the cards are painted.
+    await waitFor(() => {
+      const stored = JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!);
+      expect(stored.payload.cards.map((entry: TrendCard) => entry.sourceId)).toEqual(['hn', 'bbc', 'old']);
+    });
   });
 
   it('selects the first tab with cards, filters by search and clears the search on another tab', async () => {
@@ -320,6 +323,6 @@ describe('TrendsScreen superseded loads', () => {
     await settle();
     screen.getByText('From the new base');
     expect(screen.queryByText('From the old base')).toBeNull();
-    expect(JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!).rsshubBaseUrl).toBe('https://rss.example.org');
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(PUBLIC_CACHE_KEY)!).rsshubBaseUrl).toBe('https://rss.example.org'));
   });
 });

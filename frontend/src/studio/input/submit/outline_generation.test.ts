@@ -30,7 +30,7 @@ const input = (fields: Partial<OutlineInput> = {}): OutlineInput => ({
 const chatAnswer = (content: string) => ({ result: { choices: [{ message: { content } }] } });
 
 describe('generateOutline', () => {
-  it("calls the type's skill with the input as parameters, the text model as its model, and no local path", async () => {
+  it("calls the type's skill with the input as parameters, the text model as its model, and nothing naming a local file", async () => {
     const invoke = installFakeShell(() => chatAnswer('{"pages": [{"title": "t"}]}'));
     const outline = await generateOutline('image', input({ modelOverrides: { text: 'MiniMax-M2.7', image: 'x' } }));
     expect(outline).toEqual({ pages: [{ title: 't' }] });
@@ -42,15 +42,12 @@ describe('generateOutline', () => {
         {
           id: 'input-file-1-abcdef',
           kind: 'image',
-          url: 'asset://localhost/%2Fhome%2Fana%2F.local%2Fshare%2Fapp%2Fuploads%2Fupload-1.png',
           name: 'a.png',
           mimeType: 'image/png',
           source: 'upload',
         },
       ],
-      images: ['asset://localhost/%2Fhome%2Fana%2F.local%2Fshare%2Fapp%2Fuploads%2Fupload-1.png'],
     });
-    expect(JSON.stringify(request)).not.toContain('/home/ana/.local/share/app/uploads/upload-1.png"');
   });
 
   it('sends the content-video members and audio URLs when given, and no model without a text override', async () => {

@@ -1,8 +1,10 @@
 import i18next from 'i18next';
+import { isWebUrl } from '../../../shared/bridge/file_sources';
 import type { InputFile, ModelOverrides, OutlineData } from '../../../shared/workflow_snapshot';
 import { requestWebOutlineTask } from '../api';
 import { callSkill } from '../../skills/skill_client';
 import { parseOutlineAnswer } from '../../skills/skill_answers';
+import { webAddressOf } from '../input_files';
 
 export const outlineSkillIds: Record<string, string> = {
   image: 'tessellarium.outline.image',
@@ -28,6 +30,12 @@ export interface OutlineInput {
   modelOverrides: ModelOverrides;
 }
 
+// The web addresses of the list, or nothing when it has none: a local
+// file's address names it and is of no use to the gateway.
+function webAddresses(list: string[] | undefined): string[] | undefined {
+  return nonEmptyList(list?.filter(isWebUrl));
+}
+
 function nonEmptyList(list: string[] | undefined): string[] | undefined {
   return list && list.length > 0 ? list : undefined;
 }
@@ -36,14 +44,14 @@ function withoutAbsent<T extends object>(record: T): Partial<T> {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined && value !== '')) as Partial<T>;
 }
 
-// An attachment as the gateway sees it. Its local path is left out: the
-// gateway cannot read it, and it names the user's home folder.
+// An attachment as the gateway sees it: its name and kind, and a web address
+// when it has one. A local file's path and asset URL are left out: the
+// gateway cannot read them, and they name the user's home folder.
 export function remoteFile(file: InputFile): Partial<InputFile> {
   return withoutAbsent({
     id: file.id,
     kind: file.kind,
-    url: file.url,
-    remoteUrl: file.remoteUrl,
+    url: webAddressOf(file),
     name: file.name,
     mimeType: file.mimeType,
     source: file.source,
@@ -54,8 +62,8 @@ export function outlineSkillParams(input: OutlineInput): Record<string, unknown>
   return withoutAbsent({
     content: input.content,
     files: input.files.map(remoteFile),
-    images: nonEmptyList(input.images),
-    audio_urls: nonEmptyList(input.audioUrls),
+    images: webAddresses(input.images),
+    audio_urls: webAddresses(input.audioUrls),
     audio_role: input.audioRole,
     aspect_ratio: input.aspectRatio,
     generation_mode: input.generationMode,

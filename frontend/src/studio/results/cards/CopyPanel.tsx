@@ -8,11 +8,18 @@ interface CopyPanelProps {
   preview?: ReactNode;
 }
 
-// Grows the text area with its text.
-function fitHeight(element: HTMLTextAreaElement | null) {
-  if (!element) return;
-  element.style.height = 'auto';
-  element.style.height = `${element.scrollHeight}px`;
+// Grows the text area with its text. Reading its scroll height lays out
+// only the text that changed; setting the height to `auto` first lays the
+// whole step out again, twice a key, so that is done only when text went
+// away and the area may shrink.
+function fitHeight(element: HTMLTextAreaElement, shrink: boolean) {
+  if (shrink) element.style.height = 'auto';
+  const height = `${element.scrollHeight}px`;
+  if (element.style.height !== height) element.style.height = height;
+}
+
+function fitOnMount(element: HTMLTextAreaElement | null) {
+  if (element) fitHeight(element, true);
 }
 
 export function CopyPanel({ type, preview }: CopyPanelProps) {
@@ -60,11 +67,11 @@ export function CopyPanel({ type, preview }: CopyPanelProps) {
           aria-label="正文"
           placeholder="在此编辑内容..."
           style={{ minHeight: image ? 500 : 150 }}
-          ref={fitHeight}
+          ref={fitOnMount}
           value={content}
           onChange={(event) => {
             run.setContent(event.target.value);
-            fitHeight(event.target);
+            fitHeight(event.target, event.target.value.length < content.length);
           }}
         />
         {image && (

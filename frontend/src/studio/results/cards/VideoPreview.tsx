@@ -1,5 +1,6 @@
 import { Loader2, Play } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { mergePreview, previewInputs, wantsMergedPreview } from '../merged_preview';
 import { allCompleted, type ResultItem } from '../run_items';
 import { useWorkflowStore } from '../../workspace/store';
@@ -98,7 +99,18 @@ function SequentialPlayer({ clips }: { clips: ResultItem[] }) {
 }
 
 export function VideoPreview({ type, items }: { type: string; items: ResultItem[] }) {
+  const { t } = useTranslation();
   const { preview, merging } = useMergedPreview(type, items);
+  const failed = items.filter((item) => item.status === 'failed').length;
+  // Nothing is under way and something failed: no wait ends in a merge.
+  if (failed > 0 && !items.some((item) => item.status === 'pending' || item.status === 'generating')) {
+    return (
+      <div className="video-preview-frame video-preview-waiting">
+        <strong>{t('mergedPreviewNone')}</strong>
+        <span>{t('mergedPreviewNoneHint', { failed })}</span>
+      </div>
+    );
+  }
   if (!allCompleted(items)) {
     return (
       <div className="video-preview-frame video-preview-waiting">
