@@ -1,9 +1,9 @@
-import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { lazy, Suspense, useCallback, useState } from 'react';
 import type { HistoryRecord } from '../library/history_record';
 import { useWorkflowStore } from '../studio/workspace/store';
 import { SCREENS } from './screens';
 import { useAutoSave } from './frame/auto_save';
-import { markShownRecordRead, runMenuAction } from './frame/frame_actions';
+import { runMenuAction } from './frame/frame_actions';
 import { createFrameStore, FrameStoreContext, useFrame, useFrameStore } from './frame_store';
 import { RecordContextMenu } from './frame/RecordContextMenu';
 import { SavedNotice } from './frame/SavedNotice';
@@ -32,16 +32,12 @@ function AutoSave() {
 function Frame({ startUp }: FrameProps) {
   const frame = useFrameStore();
   const view = useFrame((state) => state.view);
-  const activeHistoryId = useFrame((state) => state.activeHistoryId);
   const menu = useFrame((state) => state.menu);
   const updateOffered = useFrame((state) => state.updateInfo?.available === true);
   const contentType = useWorkflowStore((state) => state.contentType);
   const currentStep = useWorkflowStore((state) => state.currentStep);
   useStartUp(startUp);
   useHistoryRequests();
-  useEffect(() => {
-    if (view === null && activeHistoryId) markShownRecordRead(activeHistoryId);
-  }, [view, activeHistoryId]);
   const closeMenu = useCallback(() => frame.setState({ menu: null }), [frame]);
   const Screen = view === null ? undefined : SCREENS[view];
 

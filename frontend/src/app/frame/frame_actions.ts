@@ -3,7 +3,6 @@ import { flushSync } from 'react-dom';
 import {
   deleteHistoryRecord,
   duplicateHistoryRecord,
-  isHistoryUnread,
   markHistoryRead,
   readHistoryRecord,
   renameHistoryRecord,
@@ -76,13 +75,6 @@ export async function openHistoryRecord(frame: FrameStore, row: HistoryRow): Pro
   void markHistoryRead(row.id);
   frame.setState({ recordSelected: true, view: null });
   historyChanged();
-}
-
-// The record the studio shows is read: one that finished behind a view
-// loses its mark once the studio is back.
-export function markShownRecordRead(id: string): void {
-  if (!isHistoryUnread(id)) return;
-  void markHistoryRead(id).then(historyChanged);
 }
 
 // A generation still running for the deleted record is stopped first, so
