@@ -36,12 +36,12 @@ describe('history labels', () => {
   });
 
   it.each([
-    { type: 'image', texts: ['Xiaohongshu image post', 'Image post', 'Image post'] },
-    { type: 'short_drama', texts: ['Short drama', 'Short drama', 'Short drama'] },
-    { type: 'trends', texts: ['Creation', 'Record', 'Creation'] },
-  ])('labels type $type in English', async ({ type, texts }) => {
+    { type: 'image', texts: ['小红书图文', '图文', '图文'] },
+    { type: 'short_drama', texts: ['短剧创作', '短剧', '短剧'] },
+    { type: 'trends', texts: ['创作记录', '记录', '创作'] },
+  ])('labels type $type in Chinese also when the UI is English', async ({ type, texts }) => {
     await useEnglish();
     expect([historyTypeLabel(type), historyChipText(type), recentBadge(type)]).toEqual(texts);
-    expect(historyTimeLabel(new Date(2026, 5, 14).toISOString(), now)).toBe('Yesterday');
+    expect(historyTimeLabel(new Date(2026, 5, 14).toISOString(), now)).toBe('昨天');
   });
 });

@@ -114,7 +114,7 @@ function duplicateRecord(record: HistoryRow): void {
 }
 
 function deleteRecord(frame: FrameStore, record: HistoryRow): void {
-  if (!confirmDialog(i18next.t('historyDeleteConfirm', { title: record.title }))) return;
+  if (!confirmDialog(i18next.t('historyDeleteConfirm'))) return;
   void deleteHistoryRecord(record.id).then(() => {
     afterDelete(frame, record);
     historyChanged();

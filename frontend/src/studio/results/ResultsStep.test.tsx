@@ -52,7 +52,7 @@ describe('item cards', () => {
     fireEvent.load(cover);
     expect(cover.className).not.toContain('result-media-hidden');
     fireEvent.error(screen.getByRole('img', { name: 'P2 结尾' }));
-    within(screen.getByTestId('result-1')).getByText('The image could not be loaded. Please generate it again.');
+    within(screen.getByTestId('result-1')).getByText('图片加载失败，请重新生成');
     within(screen.getByTestId('result-1')).getByText('内容');
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
     // What is saved is the failure, not its text in the language of the moment.
@@ -72,9 +72,9 @@ describe('item cards', () => {
     render(<GenerationResultsStep />);
     const failure = (id: number) => within(screen.getByTestId(`result-${id}`)).getByRole('alert').textContent;
     expect([failure(0), failure(1), failure(2)]).toEqual([
-      'Content generation failedThe video could not be loaded. Please generate it again.',
-      'Content generation failed图片加载失败，请重新生成',
-      'Content generation failedClick the refresh button above to try again',
+      '内容生成失败视频加载失败，请重新生成',
+      '内容生成失败图片加载失败，请重新生成',
+      '内容生成失败请点击上方刷新按钮重试',
     ]);
     try {
       await act(useChinese);
@@ -98,7 +98,7 @@ describe('item cards', () => {
     within(card).getByTitle('停止当前生成任务');
     expect(within(card).queryByText('停止此张')).toBeNull();
     fireEvent.click(within(card).getByTitle('停止当前生成任务'));
-    within(card).getByText('Generation stopped. Click refresh to generate it again.');
+    within(card).getByText('已停止生成，可点击刷新重新生成');
   });
 });
 
@@ -222,7 +222,7 @@ describe('the copy in the header', () => {
     expect(title()).toBe('正在创作');
     await act(async () => copies[0].fail());
     expect(title()).toBe('创作未完成');
-    header().getByText('The article text could not be written. Click “重新撰写” to try again.');
+    header().getByText('文章正文生成失败，可点击「重新撰写」重试');
     await act(async () => {
       fireEvent.click(header().getByRole('button', { name: '重新撰写' }));
     });
@@ -251,7 +251,7 @@ describe('the copy in the header', () => {
     await vi.waitFor(() => expect(copies).toHaveLength(1));
     fireEvent.click(header().getByRole('button', { name: '停止生成' }));
     expect(title()).toBe('已停止生成');
-    header().getByText('Writing stopped before the article text was finished. Click “重新撰写” to write it again.');
+    header().getByText('已停止撰写，文章正文未写完，可点击「重新撰写」重新生成');
     expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => copies[0]('<title>迟到</title><article>迟到的正文</article>'));
