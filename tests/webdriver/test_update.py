@@ -114,8 +114,7 @@ class Update(unittest.TestCase):
         # request are shown.
         self.feed.close()
         card.find_element(By.XPATH, ".//button[contains(., '检查更新')]").click()
-        eventually(lambda: card.find_element(By.CSS_SELECTOR, ".update-status").text
-                   not in ("", "当前已是最新版本。"))
+        eventually(lambda: card.find_element(By.CSS_SELECTOR, ".update-status").text == "Load failed")
         window.shot("unreachable")
 
 if __name__ == "__main__":
