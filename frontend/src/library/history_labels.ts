@@ -1,5 +1,4 @@
 import i18next from 'i18next';
-import { uiLocale } from '../shared/ui_locale';
 
 // The text keys of each type's label and chip; other types take OTHER_TYPE.
 const TYPE_TEXTS: Record<string, { label: string; chip: string }> = {
@@ -35,16 +34,14 @@ const FORMS = {
 } satisfies Record<string, Intl.DateTimeFormatOptions>;
 
 // A formatter is slow to make (a list of 60 rows took over 100 ms making
-// one per row): one per locale and form is kept.
-const formatters = new Map<string, Intl.DateTimeFormat>();
+// one per row): one per form is kept, in the web view's default locale.
+const formatters = new Map<keyof typeof FORMS, Intl.DateTimeFormat>();
 
 function formatted(date: Date, form: keyof typeof FORMS): string {
-  const locale = uiLocale();
-  const key = `${locale} ${form}`;
-  let formatter = formatters.get(key);
+  let formatter = formatters.get(form);
   if (!formatter) {
-    formatter = new Intl.DateTimeFormat(locale, FORMS[form]);
-    formatters.set(key, formatter);
+    formatter = new Intl.DateTimeFormat(undefined, FORMS[form]);
+    formatters.set(form, formatter);
   }
   return formatter.format(date);
 }

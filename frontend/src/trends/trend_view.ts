@@ -1,6 +1,5 @@
 import type { FailedSource, TrendCard, TrendItem } from '../shared/bridge/commands/trends';
 import { safeWebUrl } from '../shared/ui/safe_url';
-import { uiLocale } from '../shared/ui_locale';
 import type { PublicTrends } from './trend_caches';
 
 // What the trends screen derives from its answers.
@@ -91,5 +90,5 @@ export function formatCardTime(value: string | null | undefined): string {
   if (!value) return '';
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return '';
-  return date.toLocaleString(uiLocale(), { month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit' });
+  return date.toLocaleString(undefined, { month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit' });
 }
