@@ -113,7 +113,7 @@ try {
     assert.equal(await dialog.getByRole('button', { name: '稍后再说' }).isDisabled(), true);
     await dialog.getByText('正在安装更新并重启...').waitFor();
     await shot('installing');
-    await dialog.getByText("安装更新失败。（the update package's signature does not verify）").waitFor();
+    await dialog.getByText('安装更新失败。', { exact: true }).waitFor();
     await shot('install-failed');
     assert.equal(await dialog.getByRole('button', { name: '立即更新' }).isDisabled(), false);
     const calls = await page.evaluate(() => window.__updateCalls.map(([cmd]) => cmd));
@@ -126,7 +126,7 @@ try {
     assert.equal(await dialog.count(), 0);
     await page.getByRole('button', { name: '设置' }).click();
     const card = page.locator('.software-update-card');
-    await card.getByText('从 R2 发布通道检查桌面客户端的新版本（R2 是存放安装包的云存储）。').waitFor();
+    await card.getByText('从 R2 发布通道检查桌面客户端更新。').waitFor();
     await shot('card');
     await card.getByRole('button', { name: '检查更新' }).click();
     await card.getByText('发现 0.1.2 版本。').waitFor();

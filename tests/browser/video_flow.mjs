@@ -113,7 +113,7 @@ try {
     await card.getByRole('button', { name: '下载到本地' }).click();
     await card.getByRole('button', { name: '打开本地文件' }).waitFor({ timeout: 60_000 });
     const folder = join(dataDir, 'data', 'video-tools');
-    await card.getByText(`已下载到本地 · 保存位置: ${folder}`).waitFor();
+    await card.getByText(`任务状态: completed · 保存位置: ${folder}`).waitFor();
     const files = readdirSync(folder).filter((name) => name.endsWith('.mp4'));
     assert.equal(files.length, 1);
     assert.deepEqual(readFileSync(join(folder, files[0])), clip);

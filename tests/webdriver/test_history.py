@@ -122,7 +122,7 @@ class History(unittest.TestCase):
         # A deletion the user holds back keeps the record; one let through removes it.
         self.row_button("春季护肤", "删除").click()
         confirm = eventually(lambda: driver.switch_to.alert)
-        self.assertEqual(confirm.text, "删除“春季护肤 100% 必做”吗？删除后无法恢复。")
+        self.assertEqual(confirm.text, "删除这条历史记录吗？")
         confirm.dismiss()
         self.assertIn("record-3", self.stored())
         self.row_button("春季护肤", "删除").click()
@@ -131,7 +131,7 @@ class History(unittest.TestCase):
         self.assertEqual(sorted(self.stored()), ["record-1", "record-2"])
 
         confirm = self.sidebar_menu("探店合集", "删除")
-        self.assertEqual(confirm.text, "删除“探店合集·秋”吗？删除后无法恢复。")
+        self.assertEqual(confirm.text, "删除这条历史记录吗？")
         confirm.accept()
         eventually(lambda: self.rows() == ["围巾系法合集"])
         self.assertEqual(list(self.stored()), ["record-2"])

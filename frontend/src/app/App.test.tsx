@@ -85,34 +85,15 @@ describe('auto-save', () => {
 });
 
 describe('unread marks', () => {
-  const items = (status: string) => ({ mediaItems: [{ id: '1', status, url: 'https://cdn.example/1.png' }] });
-  const finish = () => act(() => useWorkflowStore.getState().setFinalContent(items('completed')));
-  const stored = () => loadLocalHistory().find((record) => record.id === 'run');
-
-  beforeEach(() => {
+  it('a record that finishes while the studio shows it stays unread until it is opened from a list', async () => {
+    const items = (status: string) => ({ mediaItems: [{ id: '1', status, url: 'https://cdn.example/1.png' }] });
     const snapshot = snapshotWith({ inputContent: 'drawing', finalContent: items('generating') });
     seedMirror([recordWith({ id: 'run', title: 'drawing', status: 'running', snapshot })]);
     localStorage.setItem('tessellarium_active_history_id', 'run');
-  });
-
-  it('a record that finishes while the studio shows it is read', async () => {
     await startApp();
-    finish();
+    act(() => useWorkflowStore.getState().setFinalContent(items('completed')));
     await pause();
-    expect(stored()).toMatchObject({ status: 'completed', unread: false });
-    expect(document.querySelector('.recent-entry [data-status="unread"]')).toBeNull();
-  });
-
-  it('one that finishes behind a view is unread until the studio shows it again', async () => {
-    await startApp();
-    fireEvent.click(screen.getByText('Settings'));
-    await screen.findByRole('heading', { name: 'Settings' });
-    finish();
-    await pause();
-    expect(stored()).toMatchObject({ status: 'completed', unread: true });
-    fireEvent.click(screen.getByText('Image'));
-    await settle();
-    expect(stored()?.unread).toBe(false);
+    expect(loadLocalHistory().find((record) => record.id === 'run')).toMatchObject({ status: 'completed', unread: true });
   });
 });
 

@@ -4,7 +4,7 @@ import { useWorkflowStore } from '../studio/workspace/store';
 import { preloadScreens } from './loadable_screen';
 import { SCREENS } from './screens';
 import { useAutoSave } from './frame/auto_save';
-import { markShownRecordRead, runMenuAction } from './frame/frame_actions';
+import { runMenuAction } from './frame/frame_actions';
 import { createFrameStore, FrameStoreContext, useFrame, useFrameStore } from './frame_store';
 import { RecordContextMenu } from './frame/RecordContextMenu';
 import { SavedNotice } from './frame/SavedNotice';
@@ -34,7 +34,6 @@ function AutoSave() {
 function Frame({ startUp }: FrameProps) {
   const frame = useFrameStore();
   const view = useFrame((state) => state.view);
-  const activeHistoryId = useFrame((state) => state.activeHistoryId);
   const menu = useFrame((state) => state.menu);
   const updateOffered = useFrame((state) => state.updateInfo?.available === true);
   const contentType = useWorkflowStore((state) => state.contentType);
@@ -47,9 +46,6 @@ function Frame({ startUp }: FrameProps) {
   useEffect(() => {
     if (ready) void preloadScreens([...Object.values(STUDIO_SCREENS), ...Object.values(SCREENS)]);
   }, [ready]);
-  useEffect(() => {
-    if (view === null && activeHistoryId) markShownRecordRead(activeHistoryId);
-  }, [view, activeHistoryId]);
   const closeMenu = useCallback(() => frame.setState({ menu: null }), [frame]);
   const Screen = view === null ? undefined : SCREENS[view];
 

@@ -5,6 +5,7 @@ import { installFakeShell, removeFakeShell, type CommandHandler } from '../test_
 import { recordWith, snapshotWith } from '../test_support/snapshots';
 import {
   createHistoryRecord,
+  deleteHistoryRecord,
   duplicateHistoryRecord,
   getActiveHistoryId,
   listHistory,
@@ -214,6 +215,14 @@ describe('saving records', () => {
     expect(updateHistoryRecord('a', snapshotWith({}))).toMatchObject({ status: 'idle', unread: true });
     await markHistoryRead('a');
     expect(loadLocalHistory()[0].unread).toBe(false);
+  });
+
+  it('a deleted record is never saved again, also by a save that was already waiting', async () => {
+    // Fault: a generation's late save or a pending auto-save wrote the deleted record back.
+    seedMirror([recordWith({ id: 'gone', title: '删掉' })]);
+    await deleteHistoryRecord('gone');
+    expect(updateHistoryRecord('gone', snapshotWith({ inputContent: 'late' }))).toBeNull();
+    expect(mirrorIds()).toEqual([]);
   });
 
   it('a snapshot of another content type is not saved', () => {

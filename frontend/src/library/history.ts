@@ -210,9 +210,7 @@ export function createHistoryRecord(snapshot: WorkflowSnapshot, title?: string):
 // must not bring one back.
 const deletedIds = new Set<string>();
 
-// `shown`: the record is on the user's screen, so what it comes to hold is
-// seen as it arrives and leaves it read.
-export function updateHistoryRecord(id: string, snapshot: WorkflowSnapshot, title?: string, shown = false): HistoryRecord | null {
+export function updateHistoryRecord(id: string, snapshot: WorkflowSnapshot, title?: string): HistoryRecord | null {
   if (!isHistoryType(snapshot.contentType) || deletedIds.has(id)) return null;
   const found = readMirrorRecord(id);
   // A record missing from the mirror is saved under its own id: the store
@@ -225,7 +223,7 @@ export function updateHistoryRecord(id: string, snapshot: WorkflowSnapshot, titl
     title: found.titleLocked ? found.title : title || deriveHistoryTitle(snapshot),
     snapshot,
     status,
-    unread: !shown && (found.unread || (found.status === 'running' && status !== 'running')),
+    unread: found.unread || (found.status === 'running' && status !== 'running'),
     updatedAt: pageTimestamp(),
   });
 }
@@ -281,10 +279,6 @@ export async function duplicateHistoryRecord(id: string): Promise<HistoryRecord 
   markUnconfirmed(copy.id);
   await sendUpsert(copy);
   return copy;
-}
-
-export function isHistoryUnread(id: string): boolean {
-  return readMirrorRecord(id)?.unread === true;
 }
 
 export async function markHistoryRead(id: string): Promise<void> {

@@ -19,12 +19,10 @@ describe('ensureTaskCapacity', () => {
     else await expect(check).resolves.toBeUndefined();
   });
 
-  it("refuses in the UI's language", async () => {
+  it('refuses in Chinese also when the UI is English', async () => {
     await useEnglish();
     installFakeShell(() => ({ total: 2, byType: { short_drama: 2 } }));
-    await expect(ensureTaskCapacity('short_drama')).rejects.toThrow(
-      '2 short drama tasks are already being generated. Wait for one to finish before starting a new short drama.',
-    );
+    await expect(ensureTaskCapacity('short_drama')).rejects.toThrow('当前短剧创作已有 2 个任务正在生成，请等待完成后再开始新的短剧创作。');
     await useChinese();
   });
 

@@ -1,5 +1,3 @@
-import { uiLocale } from './ui_locale';
-
 const FORMS = {
   time: { hour: '2-digit', minute: '2-digit' },
   day: { month: 'numeric', day: 'numeric' },
@@ -9,18 +7,15 @@ const FORMS = {
 export type DateForm = keyof typeof FORMS;
 
 // A formatter is slow to make (a list of 60 rows took over 100 ms making
-// one per row, as `toLocaleString` does on each call): one per locale and
-// form is kept.
-const formatters = new Map<string, Intl.DateTimeFormat>();
+// one per row, as `toLocaleString` does on each call): one per form is kept.
+const formatters = new Map<DateForm, Intl.DateTimeFormat>();
 
-// The date in the form, in the UI's locale.
+// The date in the form, in the web view's default locale.
 export function formatDate(date: Date, form: DateForm): string {
-  const locale = uiLocale();
-  const key = `${locale} ${form}`;
-  let formatter = formatters.get(key);
+  let formatter = formatters.get(form);
   if (!formatter) {
-    formatter = new Intl.DateTimeFormat(locale, FORMS[form]);
-    formatters.set(key, formatter);
+    formatter = new Intl.DateTimeFormat(undefined, FORMS[form]);
+    formatters.set(form, formatter);
   }
   return formatter.format(date);
 }

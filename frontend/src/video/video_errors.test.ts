@@ -12,13 +12,13 @@ describe('videoErrorMessage', () => {
       label: 'a Bilibili 412 gets the Bilibili hint after a blank line',
       error: new Error('tool_failed:ERROR: HTTP Error 412: Precondition Failed'),
       link: 'https://www.bilibili.com/video/BV1',
-      want: /^视频解析失败（HTTP Error 412: Precondition Failed）\n\nB站触发了风控校验。/,
+      want: /^ERROR: HTTP Error 412: Precondition Failed\n\nB站触发了风控校验。/,
     },
     {
       label: 'the same message for a Weibo link stays as it is',
       error: new Error('tool_failed:ERROR: HTTP Error 412: Precondition Failed'),
       link: 'https://weibo.com/tv/show/1',
-      want: /^视频解析失败（HTTP Error 412: Precondition Failed）$/,
+      want: /^ERROR: HTTP Error 412: Precondition Failed$/,
     },
     {
       label: "Bilibili's pattern counts letter case",

@@ -1,4 +1,4 @@
-import { toUserMessage, unwrapErrorText } from '../shared/errors/user_message';
+import { toUserMessage } from '../shared/errors/user_message';
 import { isBilibiliUrl, isDouyinUrl, isXiaohongshuUrl, isYouTubeUrl } from './video_links';
 
 const XIAOHONGSHU_HINT =
@@ -30,8 +30,6 @@ const PLATFORM_HINTS: ReadonlyArray<{ test(link: string): boolean; pattern: RegE
 
 export function videoErrorMessage(failure: unknown, fallback: string, link: string): string {
   const message = toUserMessage(failure, fallback);
-  // The hint reads the tool's whole text; the message holds a line of it at most.
-  const output = unwrapErrorText(failure);
-  const rule = PLATFORM_HINTS.find(({ test, pattern }) => test(link) && pattern.test(output));
+  const rule = PLATFORM_HINTS.find(({ test, pattern }) => test(link) && pattern.test(message));
   return rule ? `${message}\n\n${rule.hint}` : message;
 }

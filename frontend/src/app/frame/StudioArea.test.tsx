@@ -81,7 +81,7 @@ describe('StudioArea', () => {
   it('step 4 of an article shows the publish step', async () => {
     useWorkflowStore.setState({ contentType: 'article', currentStep: 4, finalContent: { articleContent: '正文' } });
     render(<Area />);
-    await screen.findByRole('heading', { name: 'Distribute and publish' });
-    screen.getByRole('radiogroup', { name: 'Target platform' });
+    await screen.findByRole('heading', { name: '一键分发与发布' });
+    screen.getByRole('radiogroup', { name: '投放目标平台' });
   });
 });

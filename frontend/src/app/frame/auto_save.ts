@@ -57,10 +57,7 @@ function overtaken({ frame, targetId }: PendingSave): boolean {
 
 function writeSave({ frame, targetId, snapshot }: PendingSave): HistoryRecord | null {
   const title = deriveHistoryTitle(snapshot);
-  // The studio shows the active record unless a view covers it.
-  const { view, activeHistoryId } = frame.getState();
-  const shown = view === null && activeHistoryId === targetId;
-  const saved = targetId ? updateHistoryRecord(targetId, snapshot, title, shown) : createHistoryRecord(snapshot, title);
+  const saved = targetId ? updateHistoryRecord(targetId, snapshot, title) : createHistoryRecord(snapshot, title);
   if (!saved) return null;
   written = { targetId: saved.id, snapshot };
   // A new record becomes the active one, unless the user has moved on.

@@ -3,7 +3,6 @@ import { flushSync } from 'react-dom';
 import {
   deleteHistoryRecord,
   duplicateHistoryRecord,
-  isHistoryUnread,
   markHistoryRead,
   readHistoryRecord,
   renameHistoryRecord,
@@ -78,13 +77,6 @@ export async function openHistoryRecord(frame: FrameStore, row: HistoryRow): Pro
   historyChanged();
 }
 
-// The record the studio shows is read: one that finished behind a view
-// loses its mark once the studio is back.
-export function markShownRecordRead(id: string): void {
-  if (!isHistoryUnread(id)) return;
-  void markHistoryRead(id).then(historyChanged);
-}
-
 // A generation still running for the deleted record is stopped first, so
 // that its late saves cannot bring the record back.
 export function afterDelete(frame: FrameStore, record: HistoryRow): void {
@@ -122,7 +114,7 @@ function duplicateRecord(record: HistoryRow): void {
 }
 
 function deleteRecord(frame: FrameStore, record: HistoryRow): void {
-  if (!confirmDialog(i18next.t('historyDeleteConfirm', { title: record.title }))) return;
+  if (!confirmDialog(i18next.t('historyDeleteConfirm'))) return;
   void deleteHistoryRecord(record.id).then(() => {
     afterDelete(frame, record);
     historyChanged();

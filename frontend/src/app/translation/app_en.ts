@@ -36,7 +36,7 @@ export const appEn: Record<keyof typeof appZh, string> = {
   gatewayKeyNotSaved: 'No AI gateway key is saved.',
   gatewayKeySaveFailed: 'Could not save the key: local storage is not available.',
   softwareUpdate: 'Software Update',
-  softwareUpdateDesc: 'Check for new versions of the desktop app on the R2 release channel (R2 is the cloud storage that holds the packages).',
+  softwareUpdateDesc: 'Check desktop app updates from the R2 release channel.',
   checkForUpdates: 'Check for Updates',
   updateAlreadyLatest: 'You are using the latest version.',
   updateCheckFailed: 'Failed to check for updates.',
@@ -51,9 +51,6 @@ export const appEn: Record<keyof typeof appZh, string> = {
   updateDownloading: 'Downloading update...',
   updateInstalling: 'Installing update and restarting...',
   updateInstallFailed: 'Failed to install update.',
-  updateFolderNotWritable:
-    'The program folder {{folder}} cannot be written, so the update cannot be installed here. This copy was installed by another user or the system: update it the way it was installed (for example, run make install again as that user).',
-  updateServiceUnreachable: 'The update service cannot be reached. Check your network and try again.',
   updatePackageNotReady: 'The update package for this platform is not ready yet.',
   switchCreationConfirmWithCancel:
     'A generation is still running. Switching will stop it and discard current content. Continue?',

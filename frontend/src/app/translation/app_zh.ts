@@ -34,7 +34,7 @@ export const appZh = {
   gatewayKeyNotSaved: '尚未保存 AI 网关密钥。',
   gatewayKeySaveFailed: '无法保存密钥：本地存储不可用。',
   softwareUpdate: '软件更新',
-  softwareUpdateDesc: '从 R2 发布通道检查桌面客户端的新版本（R2 是存放安装包的云存储）。',
+  softwareUpdateDesc: '从 R2 发布通道检查桌面客户端更新。',
   checkForUpdates: '检查更新',
   updateAlreadyLatest: '当前已是最新版本。',
   updateCheckFailed: '检查更新失败。',
@@ -49,9 +49,6 @@ export const appZh = {
   updateDownloading: '正在下载更新...',
   updateInstalling: '正在安装更新并重启...',
   updateInstallFailed: '安装更新失败。',
-  updateFolderNotWritable:
-    '无法写入程序文件夹 {{folder}}，所以不能在这里安装更新。这份程序由其他用户或系统安装，请用安装时的方式更新（例如以该用户重新运行 make install）。',
-  updateServiceUnreachable: '无法连接到更新服务，请检查网络后再试。',
   updatePackageNotReady: '当前平台的更新安装包还没有准备好。',
   switchCreationConfirmWithCancel: '当前仍有生成任务进行中，切换后会停止任务并丢失当前内容，确定继续吗？',
   savedTo: '已保存到 {{place}}',

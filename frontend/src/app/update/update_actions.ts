@@ -1,21 +1,11 @@
 import i18next from 'i18next';
-import { isFetchFailure, toUserMessage } from '../../shared/errors/user_message';
 import type { FrameStore } from '../frame_store';
 import { checkUpdateAvailability, installUpdateAndRelaunch, type UpdateCheckResult } from './update_shell';
 
-const FOLDER_NOT_WRITABLE = /the program's folder (.+) is not writable|cannot write beside the program's folder (.+?): /;
-
-// The shell's reason in words: a folder the user cannot write (an install
-// made as another user is updated the way it was installed), a feed that
-// cannot be reached, or the shell's own text after what failed.
-export function updateFailureText(reason: unknown, fallbackKey: string): string {
-  const text = (reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : '').trim();
-  const folder = FOLDER_NOT_WRITABLE.exec(text);
-  if (folder) return i18next.t('updateFolderNotWritable', { folder: folder[1] ?? folder[2] });
-  if (isFetchFailure(reason) || /^manifest_http_\d+$/.test(text)) return i18next.t('updateServiceUnreachable');
-  const fallback = i18next.t(fallbackKey);
-  const detail = toUserMessage(text, '');
-  return detail ? i18next.t('errorDetail', { message: fallback, detail }) : fallback;
+// An error object says what failed; the shell's updater rejects with a bare
+// text, which the fallback stands for.
+function updateFailureText(reason: unknown, fallbackKey: string): string {
+  return reason instanceof Error ? reason.message : i18next.t(fallbackKey);
 }
 
 // A check from the start-up (silent: nothing is said unless a release is

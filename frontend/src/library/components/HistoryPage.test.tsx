@@ -95,7 +95,7 @@ describe('HistoryPage', () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     fireEvent.click(screen.getByLabelText('Delete'));
     await settle();
-    expect(confirm).toHaveBeenCalledWith('Delete “first”? This cannot be undone.');
+    expect(confirm).toHaveBeenCalledWith('Delete this history item?');
     expect([onDelete.mock.calls.length, onRecordsChange.mock.calls.length]).toEqual([0, 0]);
     fireEvent.click(screen.getByText('first'));
     await settle();
@@ -123,7 +123,7 @@ describe('HistoryPage', () => {
     await settle();
     const marks = [...container.querySelectorAll('.history-row .status-mark')].map((mark) => mark.getAttribute('data-status'));
     expect(marks).toEqual(['running', 'failed', 'unread']);
-    expect(screen.getAllByTitle('Xiaohongshu image post')[0].textContent).toBe('Image post');
-    expect(screen.getByTitle('Poster').textContent).toBe('Poster');
+    expect(screen.getAllByTitle('小红书图文')[0].textContent).toBe('图文');
+    expect(screen.getByTitle('海报创作').textContent).toBe('海报');
   });
 });

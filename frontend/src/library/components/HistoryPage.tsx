@@ -111,7 +111,7 @@ export function HistoryPage({ activeId, onOpen, onDelete, onRecordsChange }: His
   };
 
   const remove = (record: HistoryRow) => {
-    if (!confirmDialog(t('historyDeleteConfirm', { title: record.title }))) return;
+    if (!confirmDialog(t('historyDeleteConfirm'))) return;
     void deleteHistoryRecord(record.id).then(() => {
       onDelete?.(record);
       refresh();

@@ -1,3 +1,4 @@
+import { libraryFixedZh } from './fixed_zh';
 import type { libraryZh } from './zh';
 
 // The history screen, the history operations of the frame and the task limits: English texts.
@@ -5,31 +6,10 @@ export const libraryEn: Record<keyof typeof libraryZh, string> = {
   historyRename: 'Rename',
   historyDuplicate: 'Duplicate',
   historyDelete: 'Delete',
-  historyDeleteConfirm: 'Delete “{{title}}”? This cannot be undone.',
+  historyDeleteConfirm: 'Delete this history item?',
   historyTitle: 'History',
   historySearchPlaceholder: 'Search history',
   historyEmpty: 'No creation history yet.',
   historyNoSearchResults: 'No matching history.',
-  taskCapacityFallback: 'A creation is already being generated. Please try again shortly.',
-  taskLimitTotal: '{{limit}} creations are already being generated. Wait for one of them to finish before starting a new one.',
-  taskLimitOfKind: '{{limit}} {{kind}} tasks are already being generated. Wait for one to finish before starting a new {{kind}}.',
-  taskKindImage: 'image post',
-  taskKindPoster: 'poster',
-  taskKindArticle: 'article',
-  taskKindContentVideo: 'video',
-  taskKindShortDrama: 'short drama',
-  historyTypeImage: 'Xiaohongshu image post',
-  historyTypePoster: 'Poster',
-  historyTypeArticle: 'Article',
-  historyTypeContentVideo: 'Video',
-  historyTypeShortDrama: 'Short drama',
-  historyTypeOther: 'Creation',
-  historyChipImage: 'Image post',
-  historyChipPoster: 'Poster',
-  historyChipArticle: 'Article',
-  historyChipContentVideo: 'Video',
-  historyChipShortDrama: 'Short drama',
-  historyChipOther: 'Record',
-  recentBadgeOther: 'Creation',
-  historyYesterday: 'Yesterday',
+  ...libraryFixedZh,
 };

@@ -5,7 +5,7 @@ import type { StudioCommands } from './commands/studio';
 import type { TrendsCommands } from './commands/trends';
 import type { VideoCommands } from './commands/video';
 
-// The 27 commands of the native core: each name with the argument object it
+// The 30 commands of the native core: each name with the argument object it
 // takes and the answer it resolves with. Every call of the page goes through
 // this map, so a misspelt name or a wrong argument fails to compile.
 export interface CommandMap

@@ -1,9 +1,6 @@
-import i18next from 'i18next';
-
-// Read when shown, so that they follow the UI's language.
-export const defaultFallback = () => i18next.t('errorRequestFailed');
-export const badGatewayText = () => i18next.t('errorBadGateway');
-export const gatewayTimeoutText = () => i18next.t('errorGatewayTimeout');
+export const DEFAULT_FALLBACK = '请求失败，请稍后重试';
+export const BAD_GATEWAY_TEXT = '上游网关错误（502），服务暂时不可用，请稍后重试。';
+export const GATEWAY_TIMEOUT_TEXT = '上游生成超时（524），任务可能仍在上游处理中，请稍后重试。';
 
 const TOOL_FAILED = 'tool_failed:';
 const MAX_UNWRAP_PASSES = 4;
@@ -114,14 +111,14 @@ export function friendlyErrorText(failure: unknown, fallback: string, status?: n
     (lower.includes('bad gateway') && lower.includes('502')) ||
     lower.includes('request failed with status code 502')
   ) {
-    return badGatewayText();
+    return BAD_GATEWAY_TEXT;
   }
   if (
     status === 524 ||
     lower.includes('request failed with status code 524') ||
     (lower.includes('524') && lower.includes('bad_response_status_code'))
   ) {
-    return gatewayTimeoutText();
+    return GATEWAY_TIMEOUT_TEXT;
   }
   if (lower.includes('<html') || lower.includes('<!doctype')) {
     return stripHtmlToText(text) || fallback;
@@ -129,72 +126,14 @@ export function friendlyErrorText(failure: unknown, fallback: string, status?: n
   return text;
 }
 
-// The error kinds the native core answers with (its error text starts with
-// the kind), each shown as a short text of its own; the detail after the
-// kind is already in the event log.
-const KIND_TEXTS: ReadonlyArray<{ pattern: RegExp; key: string }> = [
-  { pattern: /^network_error(:|$)/, key: 'errorNetwork' },
-  { pattern: /^(tool_timeout|timeout)(:|$)/, key: 'errorTimeout' },
-  { pattern: /^invalid_url(:|$)/, key: 'errorInvalidUrl' },
-  { pattern: /^io_error(:|$)/, key: 'errorIo' },
-  { pattern: /^config_error(:|$)/, key: 'errorConfig' },
-  { pattern: /^bundled_tool_missing(:|$)/, key: 'errorToolMissing' },
-];
-const MAX_DETAIL_CHARS = 120;
-
-function kindText(text: string): string | null {
-  const rule = KIND_TEXTS.find(({ pattern }) => pattern.test(text));
-  if (!rule) return null;
-  return i18next.t(rule.key, { tool: text.slice(text.indexOf(':') + 1).trim() });
-}
-
-function withoutUrls(text: string): string {
-  return text.replace(/\b[a-z][a-z0-9+.-]*:\/\/\S+/gi, '').replace(/\s+/g, ' ');
-}
-
-// A tool's own output is never the message: of what it wrote, its error
-// line (else its first line) without the tool's banner, addresses and
-// advice to report or upgrade, cut short.
-export function toolOutputDetail(output: string): string {
-  const lines = output.split(/\r?\n/).map((line) => line.trim()).filter(Boolean);
-  const line = lines.find((entry) => /^error:/i.test(entry)) ?? lines[0] ?? '';
-  const cleaned = withoutUrls(line.replace(/^error:\s*/i, '').replace(/;?\s*please report this issue[\s\S]*$/i, ''))
-    .replace(/[\s:;,(]+$/, '')
-    .trim();
-  return cleaned.length > MAX_DETAIL_CHARS ? `${cleaned.slice(0, MAX_DETAIL_CHARS)}…` : cleaned;
-}
-
-// The text after "tool_failed:" is the gateway's answer when it is JSON (its
-// message is for the user) and a tool's output otherwise.
-function toolFailureText(failure: unknown, fallback: string, status: number | undefined): string | null {
-  const text = startText(failure).trim();
-  if (!text.startsWith(TOOL_FAILED)) return null;
-  const rest = text.slice(TOOL_FAILED.length).trim();
-  if (rest.startsWith(TOOL_FAILED) || parseJsonOrNull(rest) !== null) {
-    return withoutUrls(friendlyErrorText(rest, fallback, status)).trim() || fallback;
-  }
-  const detail = toolOutputDetail(rest);
-  return detail ? i18next.t('errorDetail', { message: fallback, detail }) : fallback;
-}
-
-// The browser engine's own words for a request that got no answer ("Load
-// failed", "Failed to fetch"): the caller's fallback says better what failed.
-export function isFetchFailure(failure: unknown): boolean {
-  return failure instanceof TypeError && /^(load failed|failed to fetch|networkerror when attempting to fetch resource\.?)$/i.test(failure.message.trim());
-}
-
-// The one line a screen shows for a failure, in the UI's language for the
-// core's error kinds.
-export function toUserMessage(failure: unknown, fallback: string = defaultFallback()): string {
-  if (isFetchFailure(failure)) return fallback;
-  const status = failure instanceof ApiError ? failure.status : undefined;
-  const text = startText(failure).trim();
-  return kindText(text) ?? toolFailureText(failure, fallback, status) ?? friendlyErrorText(failure, fallback, status);
+// The one line a screen shows for a failure.
+export function toUserMessage(failure: unknown, fallback: string = DEFAULT_FALLBACK): string {
+  return friendlyErrorText(failure, fallback, failure instanceof ApiError ? failure.status : undefined);
 }
 
 export async function apiErrorFromResponse(
   response: Response,
-  fallback: string = defaultFallback(),
+  fallback: string = DEFAULT_FALLBACK,
 ): Promise<ApiError> {
   // A body that cannot be read counts as empty.
   const text = await response.text().catch(() => '');
@@ -209,5 +148,5 @@ export async function apiErrorFromResponse(
 
 export async function ensureOk(response: Response, fallback?: string): Promise<void> {
   if (response.status >= 200 && response.status <= 299) return;
-  throw await apiErrorFromResponse(response, fallback ?? defaultFallback());
+  throw await apiErrorFromResponse(response, fallback ?? DEFAULT_FALLBACK);
 }

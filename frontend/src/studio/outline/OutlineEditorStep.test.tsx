@@ -21,15 +21,15 @@ describe('step 2 header and cards', () => {
   it('shows the provisional outline with its progress, then the finished one with its style card and briefs', () => {
     useWorkflowStore.setState({ contentType: 'image', currentStep: 2, outlineData: provisionalOutline('image', { images: [], audios: [] }, video, {}) });
     render(<OutlineEditorStep />);
-    screen.getByRole('heading', { name: 'Edit the image post' });
-    screen.getByText('AI is writing the image post outline: 0 / 6 pages done');
+    screen.getByRole('heading', { name: '编辑图文' });
+    screen.getByText('AI 正在生成图文大纲，已完成 0 / 6 张');
     expect(screen.getAllByPlaceholderText('AI 正在构思这张卡片...')).toHaveLength(6);
     act(() =>
       useWorkflowStore.getState().setOutlineData(
         normalizeSkillOutline({ style: 'retro', pages: [{ title: '封面标题' }, { title: '第二页', layout: 'list' }] }, 'image'),
       ),
     );
-    screen.getByText('Adjust the style and the page order and edit the copy to perfect your image post');
+    screen.getByText('调整整体风格和页面顺序，修改文案，打造完美图文');
     expect((screen.getByRole('textbox', { name: '整体风格' }) as HTMLTextAreaElement).value).toMatch(/^整体风格：复古杂志/);
     screen.getByDisplayValue('版式：清单列表 标题：第二页', { normalizer: (text) => text.replace(/\s+/g, ' ') });
     expect(screen.queryByText('生成中')).toBeNull();
@@ -59,7 +59,7 @@ describe('step 2 header and cards', () => {
       outlineData: { type: 'article', outline_status: 'failed', outline_error: '上游超时', chapters: [{ index: 0, outline_status: 'failed', content: '' }] },
     });
     render(<OutlineEditorStep />);
-    screen.getByText('The article outline could not be generated: 上游超时');
+    screen.getByText('文章大纲生成失败：上游超时');
     fireEvent.click(screen.getByRole('button', { name: 'Previous' }));
     expect(useWorkflowStore.getState().currentStep).toBe(1);
   });
@@ -171,7 +171,7 @@ describe('next button', () => {
     render(<OutlineEditorStep />);
     screen.getByText('当前风格或封面内容已变化，请重新生成。');
     fireEvent.click(screen.getByRole('button', { name: 'Next Step' }));
-    expect(alert).toHaveBeenCalledWith('The cover sample no longer matches the current visual settings. Generate the cover sample again before you continue.');
+    expect(alert).toHaveBeenCalledWith('封面样张与当前视觉设置不一致，请重新生成封面样张后继续。');
     expect(store().currentStep).toBe(2);
     vi.restoreAllMocks();
   });

@@ -148,19 +148,19 @@ describe('cover preview of the browser deployment', () => {
   });
 
   const failures = [
-    { name: 'a failed cover', status: () => ({ results: [{ index: 0, status: 'failed' }] }), zh: '封面样张生成失败', en: 'The cover sample could not be generated' },
-    { name: 'a cancelled task', status: () => ({ status: 'cancelled', error: '已取消' }), zh: '已取消', en: '已取消' },
+    { name: 'a failed cover', status: () => ({ results: [{ index: 0, status: 'failed' }] }), zh: '封面样张生成失败' },
+    { name: 'a cancelled task', status: () => ({ status: 'cancelled', error: '已取消' }), zh: '已取消' },
     {
       name: 'a task that never ends',
       status: () => ({ status: 'running' }),
       zh: '封面样张生成超时，请稍后重试',
-      en: 'The cover sample is taking too long. Please try again later.',
     },
   ];
+  // Chinese in both languages.
   describe.each([
-    { language: 'Chinese', use: useChinese, text: (row: (typeof failures)[number]) => row.zh },
-    { language: 'English', use: useEnglish, text: (row: (typeof failures)[number]) => row.en },
-  ])('in $language', ({ use, text }) => {
+    { language: 'Chinese', use: useChinese },
+    { language: 'English', use: useEnglish },
+  ])('in $language', ({ use }) => {
     beforeAll(use);
     afterAll(useChinese);
 
@@ -173,7 +173,7 @@ describe('cover preview of the browser deployment', () => {
       const done = generateCoverPreview(marks);
       await vi.runAllTimersAsync();
       await done;
-      expect(marks.errors.at(-1)).toBe(text(row));
+      expect(marks.errors.at(-1)).toBe(row.zh);
       expect(store().outlineData?.pages?.[0].image_url).toBe('https://cdn.test/old.png');
       if (row.name.includes('never ends')) expect(fetched).toHaveLength(COVER_POLL_ATTEMPTS + 1);
     });

@@ -233,13 +233,13 @@ describe('uploading an image', () => {
   });
 });
 
-describe("an image failure, in the UI's language", () => {
+describe('an image failure, in Chinese also when the UI is English', () => {
   beforeAll(useEnglish);
   afterAll(useChinese);
 
   it.each([
-    ['an answer without an image', () => ({ url: '', path: '' }), 'The image was generated, but no image address came back'],
-    ['an empty command error', () => Promise.reject(new Error('')), 'Image generation failed'],
+    ['an answer without an image', () => ({ url: '', path: '' }), '图片生成成功但没有返回图片地址'],
+    ['an empty command error', () => Promise.reject(new Error('')), '生成图片失败'],
   ])('%s', async (_name, answer, want) => {
     installFakeShell((command) => (command === 'generate_image_asset' ? answer() : null));
     useWorkflowStore.setState({ outlineData: world() });

@@ -31,11 +31,9 @@ describe('step 2 header', () => {
 
   afterAll(useChinese);
 
-  it("speaks the UI's language", async () => {
+  it('stays Chinese when the UI is English', async () => {
     await useEnglish();
-    expect(outlineHeaderSubtitle('article', 1, { outline_status: 'failed' })).toBe(
-      'The article outline could not be generated: go back a step and try again',
-    );
-    expect(outlineHeaderTitle('content_video', 1)).toBe('Edit the video storyboard');
+    expect(outlineHeaderSubtitle('article', 1, { outline_status: 'failed' })).toBe('文章大纲生成失败：请返回上一步重试');
+    expect(outlineHeaderTitle('content_video', 1)).toBe('编辑视频分镜');
   });
 });

@@ -1,6 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { en } from '../../app/translation/en';
 import type { GeneratePosterRequest, PosterAnswer } from '../../shared/bridge/commands/generation';
 import { useWorkflowStore } from '../workspace/store';
 import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
@@ -219,7 +218,7 @@ describe('PosterChat conversation', () => {
     render(<PosterChat />);
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await settle();
-    const refusal = '3 creations are already being generated. Wait for one of them to finish before starting a new one.';
+    const refusal = '当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。';
     expect(bubbles()).toEqual([refusal]);
     expect(commands).not.toContain('generate_poster');
     // The refusal stays, and travels as an assistant turn without an image prompt.
@@ -234,7 +233,7 @@ describe('PosterChat conversation', () => {
     await sendText('第一张');
     pending[0].fail('tool_failed: upstream said no');
     await settle();
-    expect(bubbles()).toEqual(['第一张', `${en.generateFailed} (upstream said no)`]);
+    expect(bubbles()).toEqual(['第一张', 'upstream said no']);
     fireEvent.click(screen.getByRole('button', { name: 'Open debug log' }));
     await settle();
     expect(commands).toContain('open_debug_log');

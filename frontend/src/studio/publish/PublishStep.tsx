@@ -144,15 +144,13 @@ export default function PublishStep({ serviceOrigin }: PublishStepProps) {
           <textarea rows={8} wrap="off" spellCheck={false} value={template} placeholder={TEMPLATE_PLACEHOLDER} onChange={(event) => setTemplate(event.target.value)} />
         </label>
         <p className="publish-help">
-          {t('publishTemplateHelp')}
-        </p>
-        <p className="publish-help">
-          <strong>{t('publishVariables')}</strong> <code>{'{{publish_data}}'}</code> {t('publishVariablesWhole')}{' '}
+          <strong>{t('publishVariables')}</strong> <code>{'{{publish_data}}'}</code> {t('publishVariablesWhole')}
           <code>{'{{platform}}'}</code>
           {t('publishListSeparator')}
           <code>{'{{contentType}}'}</code>
           {t('publishListSeparator')}
-          <code>{'{{content}}'}</code> {t('publishVariablesFields')}
+          <code>{'{{content}}'}</code>
+          {t('publishVariablesFields')}
         </p>
       </section>
       {previewOpen && (

@@ -1,5 +1,4 @@
 import i18next from 'i18next';
-import { toUserMessage } from '../../shared/errors/user_message';
 import { truncateUtf16Safe } from '../../shared/text';
 
 // How the publishing service's answer is judged. Besides the service's error
@@ -34,13 +33,13 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
   if (status < 200 || status > 299) {
     const parsed = parsedOrEmpty(body);
     const detail = isPlainObject(parsed) ? detailText(parsed.detail) : '';
-    return { ok: false, message: detail || i18next.t('publishRequestFailed') };
+    return { ok: false, message: detail || 'Publish request failed' };
   }
   let result: unknown;
   try {
     result = JSON.parse(body);
-  } catch {
-    return { ok: false, message: i18next.t('publishAnswerUnreadable') };
+  } catch (error) {
+    return { ok: false, message: error instanceof Error ? error.message : String(error) };
   }
   if (!isPlainObject(result)) return { ok: true, result };
   if (typeof result.status === 'string' && FAILURE_WORDS.has(result.status.trim().toLowerCase())) {
@@ -56,11 +55,10 @@ export function judgePublishAnswer(status: number, body: string): PublishVerdict
 
 const MESSAGE_LIMIT = 100;
 
-// The error toast's text: the core's failures (an error kind and its
-// detail) worded by toUserMessage, the service's own words as they came.
+// The error toast's text: the failure's own message (an upload's command
+// error as it came), cut at 100 characters.
 export function publishFailureText(error: unknown): string {
-  const reason = i18next.t('publishFailedReason');
-  const text = error instanceof Error ? toUserMessage(error, reason) : reason;
+  const text = error instanceof Error ? error.message : i18next.t('publishFailedReason');
   const message = text.length > MESSAGE_LIMIT ? `${truncateUtf16Safe(text, MESSAGE_LIMIT)}...` : text;
   return i18next.t('publishFailed', { message });
 }

@@ -110,7 +110,7 @@ describe('runPublish', () => {
   it.each([
     { label: 'an upload without a public URL', upload: { publicUrl: '  ' }, reply: undefined, want: 'R2 上传成功但没有返回 publicUrl', sent: 0 },
     { label: 'a service that says it failed', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 200, body: '{"status":"error","detail":"bad webhook"}' }, want: 'bad webhook', sent: 1 },
-    { label: 'a service error status', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 500, body: 'oops' }, want: '发布请求失败', sent: 1 },
+    { label: 'a service error status', upload: { publicUrl: 'https://r2.example/a.png' }, reply: { status: 500, body: 'oops' }, want: 'Publish request failed', sent: 1 },
   ])('fails on $label', async ({ upload, reply, want, sent }) => {
     installFakeShell(() => upload);
     if (reply) replies.push(reply);

@@ -71,9 +71,9 @@ describe('item cards', () => {
     render(<GenerationResultsStep />);
     const failure = (id: number) => within(screen.getByTestId(`result-${id}`)).getByRole('alert').textContent;
     expect([failure(0), failure(1), failure(2)]).toEqual([
-      'Content generation failed视频加载失败，请重新生成',
-      'Content generation failed图片加载失败，请重新生成',
-      'Content generation failedClick the refresh button above to try again',
+      '内容生成失败视频加载失败，请重新生成',
+      '内容生成失败图片加载失败，请重新生成',
+      '内容生成失败请点击上方刷新按钮重试',
     ]);
   });
 
@@ -216,7 +216,7 @@ describe('the copy in the header', () => {
     expect(line()).toBe('AI 正在为您生成内容，请稍候...');
     expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     await act(async () => copies[0].fail());
-    expect(line()).toBe('The article text could not be written. Click “重试” to try again.');
+    expect(line()).toBe('文章正文生成失败，可点击「重试」重新生成');
     expect(header().queryByRole('button', { name: '重新撰写' })).toBeNull();
     await act(async () => {
       fireEvent.click(within(screen.getByRole('alert')).getByRole('button', { name: '重试' }));
@@ -243,11 +243,11 @@ describe('the copy in the header', () => {
     await screen.findByText('绘制中...');
     fireEvent.click(header().getByRole('button', { name: '停止生成' }));
     expect(header().getByRole('heading', { level: 1 }).textContent).toBe('创作完成');
-    header().getByText('Writing stopped before the article text was finished.');
+    header().getByText('已停止撰写，文章正文未写完');
     expect(header().queryByRole('button', { name: '停止生成' })).toBeNull();
     expect((screen.getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => copies[0]('<title>迟到</title><article>迟到的正文</article>'));
     expect(screen.queryByDisplayValue('迟到')).toBeNull();
-    header().getByText('Writing stopped before the article text was finished.');
+    header().getByText('已停止撰写，文章正文未写完');
   });
 });

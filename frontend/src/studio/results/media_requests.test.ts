@@ -84,23 +84,24 @@ describe('generation requests', () => {
   });
 
   const missing = [
-    { type: 'image', zh: '找不到对应图文页面', en: 'The image post page of this card could not be found' },
-    { type: 'article', zh: '找不到对应文章配图卡片', en: 'The article picture of this card could not be found' },
-    { type: 'short_drama', zh: '找不到对应短剧分镜', en: 'The short drama scene of this card could not be found' },
-    { type: 'content_video', zh: '找不到对应视频分镜', en: 'The video scene of this card could not be found' },
-    { type: 'poster', zh: '当前类型暂不支持本地生成', en: 'This content type cannot be generated on this computer yet' },
+    { type: 'image', zh: '找不到对应图文页面' },
+    { type: 'article', zh: '找不到对应文章配图卡片' },
+    { type: 'short_drama', zh: '找不到对应短剧分镜' },
+    { type: 'content_video', zh: '找不到对应视频分镜' },
+    { type: 'poster', zh: '当前类型暂不支持本地生成' },
   ];
+  // Chinese in both languages.
   describe.each([
-    { language: 'Chinese', use: useChinese, text: (row: (typeof missing)[number]) => row.zh },
-    { language: 'English', use: useEnglish, text: (row: (typeof missing)[number]) => row.en },
-  ])('in $language', ({ use, text }) => {
+    { language: 'Chinese', use: useChinese },
+    { language: 'English', use: useEnglish },
+  ])('in $language', ({ use }) => {
     beforeAll(use);
     afterAll(useChinese);
 
     it.each(missing)('a missing $type target fails with its text', async (row) => {
       installFakeShell(() => answer('x'));
       const outline = { type: row.type, pages: [], scenes: [], illustrations: [] };
-      await expect(generateItemMedia(5, outline, { mode: 'split', overrides: {} })).rejects.toThrow(text(row));
+      await expect(generateItemMedia(5, outline, { mode: 'split', overrides: {} })).rejects.toThrow(row.zh);
     });
   });
 });

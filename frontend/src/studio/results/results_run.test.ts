@@ -103,7 +103,7 @@ describe('the desktop batch of an image post', () => {
     for (const image of images.slice(3)) image.answer('later.png');
     await runEnded();
     expect(statuses(run)).toEqual(['completed', 'failed', 'completed', 'completed', 'completed', 'completed']);
-    expect(run.getState().items[1].error).toBe('内容生成失败（upstream busy）');
+    expect(run.getState().items[1].error).toBe('upstream busy');
     expect(run.getState().items[0]).toMatchObject({ url: 'asset://localhost/%2Fcache%2Fp1.png', path: '/cache/p1.png' });
     expect(savedItems().map((item) => item.status)).toEqual(statuses(run));
     expect(store().finalContent).toMatchObject({ articleTitle: '秋日穿搭', articleContent: '三件基础款' });

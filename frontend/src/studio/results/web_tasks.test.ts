@@ -60,7 +60,7 @@ describe('the browser batch', () => {
     expect(calls.find((call) => call.url.endsWith('/api/generate'))?.body).toMatchObject({ items: [0, 1], generation_mode: 'split' });
     expect(statuses(run)).toEqual([['completed', 'https://cdn.test/0.mp4'], ['generating', '']]);
     await poll(3);
-    expect(statuses(run)).toEqual([['completed', 'https://cdn.test/0.mp4'], ['failed', '内容生成失败（busy）']]);
+    expect(statuses(run)).toEqual([['completed', 'https://cdn.test/0.mp4'], ['failed', 'busy']]);
     expect(useWorkflowStore.getState().finalContent?.mediaItems).toHaveLength(2);
   });
 

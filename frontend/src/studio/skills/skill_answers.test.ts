@@ -34,23 +34,23 @@ describe('upstreamErrorText', () => {
   });
 });
 
-describe("the skill's failures in English", () => {
+describe("the skill's failures, in Chinese also when the UI is English", () => {
   beforeAll(useEnglish);
   afterAll(useChinese);
 
   it.each([
-    { name: 'a failing code without message', result: { base_resp: { status_code: 1004 } }, want: 'The upstream model reported a failure (code 1004)' },
+    { name: 'a failing code without message', result: { base_resp: { status_code: 1004 } }, want: '上游模型返回异常（code 1004）' },
     {
       name: 'usage limit exceeded',
       result: { base_response: { status_code: 429, message: 'Usage Limit Exceeded for model' } },
-      want: 'The model usage limit is exceeded (code 429). Switch the text model or check the NewAPI / upstream model quota.',
+      want: '模型用量超限（code 429），请切换文本模型或检查 NewAPI / 上游模型额度',
     },
   ])('$name', ({ result, want }) => {
     expect(upstreamErrorText(result)).toBe(want);
   });
 
   it('says an answer without content had nothing to read', () => {
-    expect(() => parseOutlineAnswer({ result: null })).toThrow('Flowyard returned nothing that could be read (empty result)');
+    expect(() => parseOutlineAnswer({ result: null })).toThrow('Flowyard 没有返回可解析内容（empty result）');
   });
 });
 

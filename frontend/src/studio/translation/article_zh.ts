@@ -1,4 +1,4 @@
-// The article preview, its themes and the styled copy: Chinese texts, the same keys in the same order as the English ones.
+// The article preview, its themes and the styled copy: Chinese in both languages.
 export const articleZh = {
   articlePreviewTitle: '预览',
   articleTheme: '主题：',

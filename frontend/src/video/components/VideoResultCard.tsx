@@ -3,7 +3,6 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ParsedVideo } from '../../shared/bridge/commands/video';
 import type { VideoTask } from '../../shared/bridge/video_tasks';
-import { toUserMessage } from '../../shared/errors/user_message';
 import { safeWebUrl } from '../../shared/ui/safe_url';
 import { subtitleText } from '../subtitle_text';
 import { BEST_FORMAT, formatOptionLabel, formatOptionValue, formatVideoDuration, pickFormatOptions } from '../video_formats';
@@ -29,17 +28,11 @@ function thumbnailSource(value: string | null): string | null {
   return safeWebUrl(value);
 }
 
-function statusWord(status: string, t: (key: string) => string): string {
-  if (status === 'completed') return t('videoTaskCompleted');
-  if (status === 'failed') return t('videoTaskFailed');
-  return t('videoTaskRunning');
-}
-
 function statusLine(task: VideoTask, t: (key: string) => string): string {
   return [
-    statusWord(task.status, t),
+    `${t('videoTaskStatus')}: ${task.status}`,
     task.downloadDir && `${t('videoDownloadDir')}: ${task.downloadDir}`,
-    task.error && toUserMessage(task.error, t('videoDownloadFailed')),
+    task.error,
   ]
     .filter(Boolean)
     .join(' · ');

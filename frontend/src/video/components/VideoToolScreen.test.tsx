@@ -152,7 +152,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fireEvent.click(downloadButton()!);
     await settle();
     expect(invoke).toHaveBeenCalledWith('download_video', { url: LINK, cookie: '', format: '137+bestaudio/best' });
-    screen.getByText('Downloaded · Saved to: /data/video-tools');
+    screen.getByText('Task: completed · Saved to: /data/video-tools');
     expect(downloadButton()).toBeNull();
 
     fireEvent.click(openButton()!);
@@ -161,7 +161,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     expect(invoke.mock.calls.filter(([command]) => command === 'download_video')).toHaveLength(1);
 
     await parse();
-    expect(screen.queryByText(/^(Downloaded|Downloading|Download failed)/)).toBeNull();
+    expect(screen.queryByText(/^Task: /)).toBeNull();
     expect(downloadButton()).toBeTruthy();
     expect((screen.getByRole('combobox') as HTMLSelectElement).value).toBe('bestvideo+bestaudio/best');
   });
@@ -180,7 +180,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await settle();
     fireEvent.click(openButton()!);
     await settle();
-    expect(screen.getByRole('alert').textContent).toBe('The local file could not be opened');
+    expect(screen.getByRole('alert').textContent).toBe('本地文件打开失败');
   });
 
   it('a failed parse clears the card and shows the message with the platform hint', async () => {
@@ -197,7 +197,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     fail = true;
     await parse();
     expect(screen.queryByRole('article')).toBeNull();
-    expect(screen.getByRole('alert').textContent).toMatch(/^Failed to parse video \(HTTP Error 412: Precondition Failed\)\n\nB站触发了风控校验。/);
+    expect(screen.getByRole('alert').textContent).toMatch(/^ERROR: HTTP Error 412: Precondition Failed\n\nB站触发了风控校验。/);
   });
 
   it('a failed download keeps the card and the last task', async () => {
@@ -211,7 +211,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await parse();
     fireEvent.click(downloadButton()!);
     await settle();
-    expect(screen.getByRole('alert').textContent).toBe('Failed to download video (Requested format is not available)');
+    expect(screen.getByRole('alert').textContent).toBe('ERROR: Requested format is not available');
     screen.getByRole('article');
     expect(downloadButton()).toBeTruthy();
   });
@@ -220,7 +220,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     const invoke = shell({});
     render(<VideoToolScreen />);
     await parse('只有文字，没有链接');
-    expect(screen.getByRole('alert').textContent).toBe('No video link that can be parsed was found');
+    expect(screen.getByRole('alert').textContent).toBe('没有识别到可解析的视频链接');
     expect(invoke).not.toHaveBeenCalled();
   });
 
@@ -233,7 +233,7 @@ describe('VideoToolScreen, parse and download in the shell', () => {
     await parse();
     slow.resolve({ ok: true, task: task() });
     await settle();
-    expect(screen.queryByText(/^(Downloaded|Downloading|Download failed)/)).toBeNull();
+    expect(screen.queryByText(/^Task: /)).toBeNull();
     expect(openButton()).toBeNull();
   });
 
@@ -299,13 +299,13 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     vi.useFakeTimers();
     fireEvent.click(downloadButton()!);
     await advance(0);
-    screen.getByText('Downloading');
+    screen.getByText('Task: running');
     expect(polls).toEqual([]);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toEqual(['/api/tools/video/tasks/web-1']);
     await advance(POLL_INTERVAL_MS);
     expect(polls).toHaveLength(2);
-    screen.getByText('Downloaded');
+    screen.getByText('Task: completed');
     const open = vi.fn();
     vi.stubGlobal('open', open);
     fireEvent.click(openButton()!);
@@ -322,7 +322,7 @@ describe('VideoToolScreen, downloads of the web backend', () => {
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS);
     expect(screen.getByRole('alert').textContent).toBe('disk full');
-    screen.getByText('Download failed · disk full');
+    screen.getByText('Task: failed · disk full');
 
     fireEvent.click(downloadButton()!);
     await advance(POLL_INTERVAL_MS * (POLL_ROUNDS - 1));

@@ -183,7 +183,7 @@ describe('submitting step 1 inside the desktop shell', () => {
     await skillAsked();
     skillCalls[0]({ result: { base_resp: { status_code: 1008, status_msg: 'insufficient balance' } } });
     await done;
-    const message = 'The Flowyard model answered with an error: insufficient balance (code 1008)';
+    const message = 'Flowyard 上游模型返回错误：insufficient balance（code 1008）';
     expect(store().outlineData).toMatchObject({ outline_status: 'failed', outline_error: message });
     expect(new Set(store().outlineData!.pages!.map((page) => page.outline_status))).toEqual(new Set(['failed']));
     expect(loadLocalHistory()[0].snapshot.outlineData?.outline_status).toBe('failed');
@@ -199,18 +199,16 @@ describe('submitting step 1 inside the desktop shell', () => {
     const view = fakeView();
     const before = store();
     await submitInput({ text: '主题', files: [image()], contentType: 'image' }, view);
-    expect(view.alerts).toEqual(['3 creations are already being generated. Wait for one of them to finish before starting a new one.']);
+    expect(view.alerts).toEqual(['当前已有 3 个任务正在生成，请等待任意一个完成后再开始新的创作。']);
     expect(store()).toBe(before);
     expect([skillCalls.length, taskRows.length]).toEqual([0, 0]);
   });
 
-  it('a short drama fails at once saying the desktop cannot make it, writes no row and leaves the outline empty', async () => {
+  it('a short drama fails at once saying the client has no outline, writes no row and leaves the outline empty', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const view = fakeView();
     await submitInput({ text: '霸总短剧', files: [], contentType: 'short_drama' }, view);
-    expect(view.alerts).toEqual([
-      'Short drama generation is not available in the desktop app yet; try an image, article or video creation.',
-    ]);
+    expect(view.alerts).toEqual(['客户端没有可用的大纲生成结果，请检查 RelayDock / Flowyard 配置后重试']);
     expect([store().outlineData, taskRows.length, skillCalls.length, store().inputContent]).toEqual([null, 0, 0, '霸总短剧']);
   });
 

@@ -98,9 +98,7 @@ async function outlineOfRun(run: StudioRun, request: SubmitRequest, input: Outli
     }
   }
   if (!outline) {
-    // The desktop has no outline service of its own: a type without a skill
-    // cannot be made here, which no setting of the user's changes.
-    if (desktop) throw new Error(i18next.t(outlineSkillIds[type] ? 'desktopOutlineEmpty' : 'shortDramaDesktopUnavailable'));
+    if (desktop) throw new Error(i18next.t('desktopOutlineEmpty'));
     outline = await run.settle(requestWebOutline(type, input, run.signal));
   }
   if (!outline) throw new Error(i18next.t('outlineEmpty'));

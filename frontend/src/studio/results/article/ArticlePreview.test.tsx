@@ -52,14 +52,14 @@ describe('custom theme editor', () => {
     vi.spyOn(Date, 'now').mockReturnValue(1700000000000);
     render(<ArticlePreview title="" text="x" />);
     fireEvent.click(themeButton());
-    fireEvent.click(screen.getByRole('button', { name: 'New custom theme' }));
-    const editor = screen.getByRole('region', { name: 'New custom theme' });
-    fireEvent.change(within(editor).getByRole('textbox', { name: 'Theme name' }), { target: { value: '   ' } });
+    fireEvent.click(screen.getByRole('button', { name: '新建自定义主题' }));
+    const editor = screen.getByRole('region', { name: '新建自定义主题' });
+    fireEvent.change(within(editor).getByRole('textbox', { name: '主题名称' }), { target: { value: '   ' } });
     fireEvent.change(within(editor).getByRole('textbox', { name: '--article-accent' }), { target: { value: 'red' } });
     expect(within(editor).getByLabelText('强调色 --article-accent')).toHaveProperty('value', '#000000');
-    fireEvent.click(within(editor).getByRole('button', { name: 'Save theme' }));
+    fireEvent.click(within(editor).getByRole('button', { name: '保存主题' }));
 
-    expect(screen.queryByRole('region', { name: 'New custom theme' })).toBeNull();
+    expect(screen.queryByRole('region', { name: '新建自定义主题' })).toBeNull();
     expect(stored(CUSTOM_THEMES_KEY)).toEqual([
       { id: 'custom-1700000000000', name: '未命名主题', fontFamily: DEFAULT_CUSTOM_THEME.fontFamily, variables: { ...DEFAULT_CUSTOM_THEME.variables, '--article-accent': 'red' } },
     ]);
@@ -76,22 +76,22 @@ describe('custom theme editor', () => {
     render(<ArticlePreview title="" text="x" />);
 
     fireEvent.click(themeButton());
-    fireEvent.click(screen.getByRole('button', { name: 'Edit theme' }));
-    const editor = screen.getByRole('region', { name: 'Edit custom theme' });
-    fireEvent.change(within(editor).getByRole('textbox', { name: 'Theme name' }), { target: { value: ' 新名字 ' } });
-    fireEvent.click(within(editor).getByRole('button', { name: 'Save theme' }));
+    fireEvent.click(screen.getByRole('button', { name: '编辑主题' }));
+    const editor = screen.getByRole('region', { name: '编辑自定义主题' });
+    fireEvent.change(within(editor).getByRole('textbox', { name: '主题名称' }), { target: { value: ' 新名字 ' } });
+    fireEvent.click(within(editor).getByRole('button', { name: '保存主题' }));
     expect(stored<{ id: string; name: string }[]>(CUSTOM_THEMES_KEY).map(({ id, name }) => [id, name])).toEqual([['custom-1', '新名字']]);
 
     fireEvent.click(themeButton());
-    fireEvent.click(screen.getByRole('button', { name: 'Edit theme' }));
-    fireEvent.click(within(screen.getByRole('region', { name: 'Edit custom theme' })).getByRole('button', { name: 'Delete' }));
+    fireEvent.click(screen.getByRole('button', { name: '编辑主题' }));
+    fireEvent.click(within(screen.getByRole('region', { name: '编辑自定义主题' })).getByRole('button', { name: '删除' }));
     // The dialog opens after the next paint, which a loaded machine delays.
-    await waitFor(() => expect(confirm).toHaveBeenCalledWith('Delete the custom theme “新名字”?'));
+    await waitFor(() => expect(confirm).toHaveBeenCalledWith('删除自定义主题「新名字」？'));
     // The fallback choice is stored by an effect after the re-render.
     await waitFor(() => expect(localStorage.getItem(CHOSEN_THEME_KEY)).toBe('default'));
     expect(stored(CUSTOM_THEMES_KEY)).toEqual([]);
     expect(article().className).toContain('ts-theme-default');
-    expect(screen.queryByRole('region', { name: 'Edit custom theme' })).toBeNull();
+    expect(screen.queryByRole('region', { name: '编辑自定义主题' })).toBeNull();
   });
 });
 
@@ -104,8 +104,8 @@ describe('article preview', () => {
   });
 
   it.each([
-    { busy: 'rewrite' as const, want: 'AI is rewriting the whole article; the preview will update shortly...' },
-    { busy: 'copywriting' as const, want: 'AI is writing the full text; the preview is locked for now...' },
+    { busy: 'rewrite' as const, want: 'AI正在改写整篇文章，预览稍后更新...' },
+    { busy: 'copywriting' as const, want: 'AI正在撰写完整内容，暂时锁定预览...' },
   ])('shows the $busy overlay', ({ busy, want }) => {
     render(<ArticlePreview title="" text="x" busy={busy} />);
     screen.getByText(want);
@@ -117,7 +117,7 @@ describe('styled copy', () => {
 
   async function clickCopy() {
     await act(async () => {
-      fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+      fireEvent.click(screen.getByRole('button', { name: '复制' }));
     });
   }
 
@@ -145,7 +145,7 @@ describe('styled copy', () => {
     expect(copied.querySelector('.ts-ai-component')).toBeNull();
     expect(copied.querySelector('section')?.getAttribute('style')).toContain('border-radius:10px');
     expect(await read('text/plain')).toContain('小标题');
-    screen.getByRole('button', { name: 'Copied' });
+    screen.getByRole('button', { name: '已复制' });
   });
 
   it('gives each picture an address the paste target can load, and leaves out one past the size limit', async () => {
@@ -189,7 +189,7 @@ describe('styled copy', () => {
     render(<ArticlePreview title="" text={text} />);
     await clickCopy();
     expect(writeText).toHaveBeenCalledWith(expect.stringContaining('小标题'));
-    screen.getByRole('button', { name: 'Copied' });
+    screen.getByRole('button', { name: '已复制' });
   });
 
   it('reports a failed copy on the control for a while and logs it', async () => {
@@ -200,12 +200,12 @@ describe('styled copy', () => {
       const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
       render(<ArticlePreview title="" text={text} />);
       await clickCopy();
-      screen.getByRole('button', { name: 'Copy failed' });
+      screen.getByRole('button', { name: '复制失败' });
       expect(log).toHaveBeenCalledWith('Copy styled article failed', expect.any(Error));
       await act(async () => vi.advanceTimersByTime(2100));
-      screen.getByRole('button', { name: 'Copy failed' });
+      screen.getByRole('button', { name: '复制失败' });
       await act(async () => vi.advanceTimersByTime(100));
-      screen.getByRole('button', { name: 'Copy' });
+      screen.getByRole('button', { name: '复制' });
     } finally {
       vi.useRealTimers();
     }
@@ -213,6 +213,6 @@ describe('styled copy', () => {
 
   it('cannot copy a blank article', () => {
     render(<ArticlePreview title="" text={'  \n'} />);
-    expect(screen.getByRole('button', { name: 'Copy' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: '复制' })).toHaveProperty('disabled', true);
   });
 });
