@@ -20,13 +20,25 @@ bool is_external(std::string_view uri)
     return is_web(uri) || has_scheme(uri, "mailto") || has_scheme(uri, "tel");
 }
 
+// The app's page in a frame would be a second app under someone else's page,
+// with the app's origin and storage: a frame never shows it.
+bool is_app_document(Shell const& shell, std::string_view uri)
+{
+    return shell.handlers.is_page(uri) || has_scheme(uri, shell.window.app_scheme);
+}
+
 // The window's page is replaced only by the page's own documents; a web page
-// the user asked for in its place opens in the system browser.
+// the user asked for in its place opens in the system browser. A frame shows
+// anything but the app's page.
 gboolean decide_response(Shell& shell, WebKitResponsePolicyDecision* response)
 {
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-        return FALSE;
     std::string const uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        if (!is_app_document(shell, uri))
+            return FALSE;
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+        return TRUE;
+    }
     if (is_own_page(shell, uri))
         return FALSE;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
