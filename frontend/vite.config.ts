@@ -17,6 +17,7 @@ function devContentSecurityPolicy(nonce: string): string {
     "object-src 'none'",
     "base-uri 'none'",
     'frame-src http: https:',
+    "frame-ancestors 'none'",
     "img-src 'self' asset: data: blob: https: http://127.0.0.1:*",
     "media-src 'self' asset: blob: http://127.0.0.1:*",
     `connect-src 'self' https: asset: http://127.0.0.1:8000 ws://${devHost}:${devPort}`,

@@ -134,7 +134,7 @@ std::expected<void, std::string> run_desktop(GeneratedContext const& generated, 
     TaskPool tasks;
     CommandContext context { paths, opener, clock, tasks, options.settings_text, options.trend_config_text };
     Dispatcher dispatcher(std::move(options.commands), context, platform::post_to_main_thread);
-    ShellServices services { opener, process, platform::download_folder() };
+    ShellServices services { opener, process };
     InvokeRoutes const routes { dispatcher, updater, services, tasks, send_to_channel, platform::post_to_main_thread };
     AssetScope const scope(paths.app_data_dir().value_or(std::filesystem::path()));
     std::string const origin(page_origin());

@@ -56,10 +56,6 @@ struct WebviewHandlers {
 // error's debug form.
 std::expected<void, std::string> run_webview(WebviewWindow const&, WebviewHandlers const&);
 
-// The user's download folder (XDG's DOWNLOAD directory, else ~/Downloads),
-// where everything the page saves goes.
-std::filesystem::path download_folder();
-
 // Runs `job` later on the thread of the window's event loop, from any thread
 // (the caller's own included).
 void post_to_main_thread(std::function<void()> job);

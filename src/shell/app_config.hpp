@@ -34,12 +34,14 @@ inline constexpr std::string_view asset_scheme = "asset";
 inline constexpr std::string_view web_storage_name = "tessellarium";
 
 // Sent with every page document: the page's own script only, frames of web
-// pages only (the trends preview; never the app's own scheme),
-// local files through the asset scheme or the loopback media route, and
-// the publish step's POST to the local publishing service. The
-// development server sends the same policy for its origin (frontend/vite.config.ts).
+// pages only (the trends preview; never the app's own scheme), the page itself
+// in no frame of any page, local files through the asset scheme or the
+// loopback media route, and the publish step's POST to the local publishing
+// service. The development server sends the same policy for its origin
+// (frontend/vite.config.ts).
 inline constexpr std::string_view content_security_policy
     = "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src http: https:; "
+      "frame-ancestors 'none'; "
       "img-src 'self' asset: data: blob: https: http://127.0.0.1:*; "
       "media-src 'self' asset: blob: http://127.0.0.1:*; connect-src 'self' https: asset: http://127.0.0.1:8000; "
       "style-src 'self' 'unsafe-inline'; font-src 'self' data:";

@@ -19,33 +19,6 @@ CommandAnswer open_url(nlohmann::json const& args, ShellServices const& services
     return nullptr;
 }
 
-// Whether the path names a file directly inside the download folder, where
-// the page's saves go; links are followed first.
-bool is_saved_file(std::filesystem::path const& path, std::filesystem::path const& downloads)
-{
-    std::error_code error;
-    auto const file = std::filesystem::canonical(path, error);
-    if (error || !std::filesystem::is_regular_file(file, error))
-        return false;
-    auto const folder = std::filesystem::canonical(downloads, error);
-    return !error && file.parent_path() == folder;
-}
-
-// A saved file is shown in its folder, opened in the file manager; nothing
-// outside the download folder is opened this way.
-CommandAnswer reveal_item(nlohmann::json const& args, ShellServices const& services)
-{
-    if (!args.is_object() || !args.contains("path") || !args["path"].is_string())
-        return std::unexpected(std::string("plugin:opener|reveal_item_in_dir needs a path"));
-    std::filesystem::path const path(args["path"].get<std::string>());
-    if (!is_saved_file(path, services.downloads))
-        return refused("plugin:opener|reveal_item_in_dir", "shows only files in the download folder");
-    auto opened = services.opener.open_path(std::filesystem::canonical(path).parent_path());
-    if (!opened)
-        return std::unexpected(opened.error().text());
-    return nullptr;
-}
-
 int exit_status(nlohmann::json const& args)
 {
     if (args.is_object() && args.contains("code") && args["code"].is_number_integer())
@@ -79,8 +52,6 @@ CommandAnswer run_shell_operation(Caller const& caller, std::string_view operati
         return std::string(app_config::product_name);
     if (operation == "plugin:opener|open_url")
         return open_url(args, services);
-    if (operation == "plugin:opener|reveal_item_in_dir")
-        return reveal_item(args, services);
     if (operation == "plugin:process|exit")
         services.process.exit(exit_status(args));
     if (operation == "plugin:process|restart")

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +15,6 @@ namespace tess {
 struct ShellServices {
     platform::Opener const& opener;
     platform::ProcessControl const& process;
-    // Where the page's saves go; the only folder a saved file is shown in.
-    std::filesystem::path downloads;
 };
 
 // Shell operations are addressed as "plugin:<group>|<name>"; every other

@@ -43,7 +43,7 @@ protected:
     Dispatcher m_dispatcher { { { "echo", RunOn::task, echo } }, m_test.context(), [](std::function<void()> job) { job(); } };
     Updater m_updater { { .endpoint = "http://127.0.0.1:1/latest.json", .current_version = "0.1.1", .install = {} } };
     NoProcess m_process;
-    ShellServices m_services { m_test.opener(), m_process, {} };
+    ShellServices m_services { m_test.opener(), m_process };
     // Last but the routes, so that its tasks end before what they use goes.
     TaskPool m_tasks;
     InvokeRoutes m_routes {

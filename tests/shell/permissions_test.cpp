@@ -1,9 +1,6 @@
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "shell/shell_operations.hpp"
-#include "support/test_context.hpp"
 
 namespace tess {
 
@@ -68,7 +65,7 @@ TEST(ShellOperations, RunsGrantedOperationsAndRefusesTheRest)
 {
     platform::RecordingOpener opener;
     RecordingProcess process;
-    ShellServices services { opener, process, {} };
+    ShellServices services { opener, process };
 
     EXPECT_EQ(run_shell_operation(main_window, "plugin:app|version", {}, services), nlohmann::json("0.1.1"));
     EXPECT_EQ(run_shell_operation(main_window, "plugin:opener|open_url", { { "url", "https://a.example/" } }, services),
@@ -92,32 +89,6 @@ TEST(ShellOperations, RunsGrantedOperationsAndRefusesTheRest)
     }
     EXPECT_FALSE(is_shell_operation("get_device_id"));
     EXPECT_TRUE(is_shell_operation("plugin:app|version"));
-}
-
-TEST(ShellOperations, ShowsOnlySavedFilesInTheirFolder)
-{
-    testing::TempDir root;
-    auto const downloads = root.path() / "下载";
-    std::filesystem::create_directories(downloads / "inner");
-    for (auto const& name : { "下载/poster.png", "下载/inner/deep.png", "outside.png" })
-        std::ofstream(root.path() / name) << "png";
-    std::filesystem::create_symlink(root.path() / "outside.png", downloads / "link.png");
-    platform::RecordingOpener opener;
-    RecordingProcess process;
-    ShellServices services { opener, process, downloads };
-    auto reveal = [&](std::filesystem::path const& path) {
-        return run_shell_operation(main_window, "plugin:opener|reveal_item_in_dir", { { "path", path.string() } }, services);
-    };
-
-    EXPECT_EQ(reveal(downloads / "poster.png"), nlohmann::json(nullptr));
-    auto const refused = std::unexpected(
-        std::string("plugin:opener|reveal_item_in_dir shows only files in the download folder"));
-    for (auto const& path : { root.path() / "outside.png", downloads / "link.png", downloads / "inner/deep.png",
-             downloads / "inner", downloads / "missing.png", downloads / "../outside.png" }) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(reveal(path), refused);
-    }
-    EXPECT_EQ(opener.opened(), std::vector<std::string> { downloads.string() });
 }
 
 }

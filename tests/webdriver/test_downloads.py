@@ -1,14 +1,14 @@
-"""Saving in the real window: a poster the gateway answered by URL, an image
-post's "一键下载", an outline's storyboard picture and a downloaded video
-land in the download folder under
-names no file there has, and the page says where, with a way to the folder."""
+"""Downloads in the real window: a local file opens with the system's
+program for it, a web address goes to the system browser, and what the page
+saves through a download link lands in the download folder under a name no
+file there has. The recording opener shows what the window handed over."""
 
 import base64
 import json
-import shutil
 import subprocess
 import unittest
 from pathlib import Path
+from urllib.parse import quote
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -70,7 +70,10 @@ class Downloads(unittest.TestCase):
     def saved(self):
         return sorted(path.name for path in self.home.downloads.iterdir())
 
-    def test_poster_answered_by_url_is_saved(self):
+    def data_folder(self):
+        return self.home.root / "data" / "app.tessellarium.desktop"
+
+    def test_poster_answered_by_url_goes_to_the_browser(self):
         self.gateway.routes.update({
             ("POST", "/chat"): lambda _: json_answer({"choices": [{"message": {"content": json.dumps(PLAN)}}]}),
             ("POST", f"{API}/images/generations"):
@@ -88,14 +91,13 @@ class Downloads(unittest.TestCase):
         save = window.find(By.CSS_SELECTOR, "button.poster-save")
         save.click()
 
-        names = eventually(self.saved)
-        self.assertRegex(names[0], r"^poster-\d+\.png$")
-        self.assertEqual((self.home.downloads / names[0]).read_bytes(), POSTER)
-        window.text_shown(f"已保存到 下载/{names[0]}")
-        window.shot("saved")
-        self.assertEqual(self.home.opened(), [])
-        window.button("在文件夹中显示").click()
-        eventually(lambda: self.home.opened() == [str(self.home.downloads)])
+        # open_file declines a web address; the page's new window is the
+        # system browser's, though the page asked for it after a bridge call.
+        poster = f"{self.gateway.origin}/poster-1.png"
+        eventually(lambda: self.home.opened() == [poster])
+        window.text_shown("已保存！")
+        window.shot("handed-over")
+        self.assertEqual(self.saved(), [])
 
     def test_image_post_download_all(self):
         self.gateway.routes.update({
@@ -109,29 +111,34 @@ class Downloads(unittest.TestCase):
         window.find(By.XPATH, "//*[contains(@class,'recent-entry')][contains(., '秋日穿搭')]").click()
         eventually(lambda: len(window.driver.find_elements(By.CSS_SELECTOR, ".result-card[data-status='completed']")) == 4, 120)
         window.button("一键下载").click()
-        # Each page is saved under its label, the copy as Markdown under its title.
-        expected = ["P1_封面.png", "P2_内容.png", "P3_内容.png", "P4_结尾.png"]
-        eventually(lambda: len(self.saved()) == 5, 60)
+        # Each page's cached file opens with the system (each opener runs on
+        # its own, so they record in any order); the copy is saved as
+        # Markdown under its title.
         markdown = "秋日就穿这三件.md"
-        self.assertEqual(self.saved(), sorted(expected + [markdown]))
-        for name in expected:
-            self.assertEqual((self.home.downloads / name).read_bytes(), PAGE_PNG)
+        eventually(lambda: self.saved() == [markdown] and len(self.home.opened()) == 4, 60)
+        pages = self.home.opened()
+        for page_file in pages:
+            self.assertTrue(page_file.startswith(str(self.data_folder())), page_file)
+            self.assertEqual(Path(page_file).read_bytes(), PAGE_PNG)
+        self.assertEqual(len(set(pages)), 4)
         self.assertIn("米色风衣", (self.home.downloads / markdown).read_text())
-        window.text_shown(f"已保存到 下载/{expected[0]}")
-        window.shot("saved")
+        window.shot("handed-over")
 
-        # A second save keeps the first files and names its own beside them.
+        # A second download opens the same files and keeps the first copy.
         window.button("一键下载").click()
-        eventually(lambda: len(self.saved()) == 10, 60)
-        self.assertIn("P1_封面 (1).png", self.saved())
-        window.text_shown("已保存到 下载/P1_封面 (1).png")
-        self.assertEqual(self.home.opened(), [])
+        eventually(lambda: len(self.saved()) == 2 and len(self.home.opened()) == 8, 60)
+        self.assertEqual(sorted(self.home.opened()[4:]), sorted(pages))
+        self.assertEqual(self.saved(), ["秋日就穿这三件 (1).md", markdown])
 
     def test_storyboard_picture_is_saved(self):
-        self.gateway.routes[("GET", "/frame.png")] = lambda _: (200, "image/png", PAGE_PNG)
+        # A picture drawn earlier, in the program's cache.
+        uploads = self.data_folder() / "uploads"
+        uploads.mkdir(parents=True)
+        (uploads / "frame.png").write_bytes(PAGE_PNG)
+        cached = f"asset://localhost/{quote(str(uploads / 'frame.png'), safe='')}"
         outline = {"type": "content_video", "style": "温暖", "aspect_ratio": "9:16", "outline_status": "completed",
                    "scenes": [{"index": 1, "type": "scene", "content": "先磨豆子", "duration": 7,
-                               "image_url": f"{self.gateway.origin}/frame.png"}]}
+                               "image_url": cached, "image_path": str(uploads / "frame.png")}]}
         snapshot = {**image_post_record()["snapshot"], "currentStep": 2, "contentType": "content_video",
                     "inputContent": "手冲咖啡", "outlineData": outline}
         record = {**image_post_record(), "id": "video-1", "recordType": "content_video", "title": "手冲咖啡",
@@ -144,14 +151,14 @@ class Downloads(unittest.TestCase):
         eventually(lambda: picture.find_element(By.TAG_NAME, "img").get_property("naturalWidth") == 3)
         picture.find_element(By.XPATH, ".//button[@title='下载']").click()
 
-        names = eventually(self.saved)
-        self.assertEqual(names, ["视频分镜_1.png"])
-        self.assertEqual((self.home.downloads / names[0]).read_bytes(), PAGE_PNG)
-        window.text_shown("已保存到 下载/视频分镜_1.png")
+        # The page fetches the picture and saves it through a link, under its
+        # own name for a storyboard's picture.
+        eventually(lambda: self.saved() == ["视频分镜_1.jpg"])
+        eventually(lambda: (self.home.downloads / "视频分镜_1.jpg").read_bytes() == PAGE_PNG)
         window.shot("saved")
         self.assertEqual(self.home.opened(), [])
 
-    def test_downloaded_video_is_saved(self):
+    def test_downloaded_video_opens_with_the_system(self):
         clip = self.home.root / "clip.mp4"
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10", "-t", "1",
                         "-c:v", "libx264", "-pix_fmt", "yuv420p", str(clip)], check=True)
@@ -169,23 +176,14 @@ class Downloads(unittest.TestCase):
         window.find(By.XPATH, "//button[normalize-space(.)='解析']").click()
         window.text_shown("环回测试视频", 120)
         window.button("下载到本地").click()
-        window.button("保存到下载", 240).click()
+        window.button("打开本地文件", 240).click()
 
-        # The page tells once the file is whole; it may show in the folder earlier.
-        window.text_shown("已保存到 下载/", 120)
-        names = self.saved()
-        self.assertEqual(len(names), 1)
-        self.assertTrue(names[0].endswith(".mp4"), names)
-        self.assertEqual((self.home.downloads / names[0]).read_bytes()[4:8], b"ftyp")
-        window.text_shown(f"已保存到 下载/{names[0]}")
-        window.shot("saved")
-        # The notice leaves the screen's round button at the bottom right in reach.
-        self.assertTrue(window.driver.execute_script(
-            "const button = document.querySelector('.video-cookie-button');"
-            "const box = button.getBoundingClientRect();"
-            "return button.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));"))
-        # Opening the file in its player stays its own action.
-        self.assertEqual(self.home.opened(), [])
+        opened = eventually(self.home.opened, 120)
+        self.assertEqual(len(opened), 1)
+        self.assertTrue(opened[0].startswith(str(self.data_folder())) and opened[0].endswith(".mp4"), opened)
+        self.assertEqual(Path(opened[0]).read_bytes()[4:8], b"ftyp")
+        window.shot("opened")
+        self.assertEqual(self.saved(), [])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ import { useAutoSave } from './frame/auto_save';
 import { runMenuAction } from './frame/frame_actions';
 import { createFrameStore, FrameStoreContext, useFrame, useFrameStore } from './frame_store';
 import { RecordContextMenu } from './frame/RecordContextMenu';
-import { SavedNotice } from './frame/SavedNotice';
 import { Sidebar } from './frame/Sidebar';
 import { useHistoryRequests, useStartUp } from './start_up';
 import { StudioArea } from './frame/StudioArea';
@@ -66,7 +65,6 @@ function Frame({ startUp }: FrameProps) {
           onAction={(action, record) => runMenuAction(frame, action, record)}
         />
       )}
-      <SavedNotice />
       {updateOffered && (
         <Suspense fallback={null}>
           <UpdateDialog />

@@ -24,14 +24,6 @@ export async function requestClose(): Promise<void> {
   await Promise.allSettled([...closeHandlers].map((closeHandler) => closeHandler()));
 }
 
-// Gives the fake shell a save into the download folder: each save answers
-// the saver's path, and a thrown value becomes the save's rejection.
-export function installFakeSaves(saver: (url: string, name: string) => string) {
-  const save = vi.fn(async (url: string, name: string) => saver(url, name));
-  if (window.__TESS__) window.__TESS__ = { ...window.__TESS__, saveToDownloads: save };
-  return save;
-}
-
 export function removeFakeShell() {
   delete window.__TESS__;
 }

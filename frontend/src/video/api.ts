@@ -48,8 +48,3 @@ export async function getVideoDownloadTask(taskId: string): Promise<VideoTask | 
 
 // The downloaded file, with the system's program for it.
 export const openDownloadedFile = (pathOrUrl: string): Promise<boolean> => desktopBridge.openLocalFile(pathOrUrl);
-
-// A copy of the downloaded file in the user's download folder; answers its path.
-export function saveDownloadedFile(address: string, name: string): Promise<string | null> {
-  return desktopBridge.downloadFile(address, name);
-}

@@ -1,12 +1,11 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ParsedVideo } from '../shared/bridge/commands/video';
-import { assetUrlToPath, isWebUrl } from '../shared/bridge/file_sources';
+import { isWebUrl } from '../shared/bridge/file_sources';
 import type { VideoTask } from '../shared/bridge/video_tasks';
 import type { TrendCookies } from '../shared/cookies/platform_cookies';
 import { toUserMessage } from '../shared/errors/user_message';
-import { announceSaved } from '../shared/ui/saved_notice';
-import { openDownloadedFile, parseVideo, saveDownloadedFile, startVideoDownload } from './api';
+import { openDownloadedFile, parseVideo, startVideoDownload } from './api';
 import { BEST_FORMAT } from './video_formats';
 import { videoErrorMessage } from './video_errors';
 import { cookieForVideoUrl, extractVideoLink } from './video_links';
@@ -27,12 +26,6 @@ interface ParsedSource {
   video: ParsedVideo;
   link: string;
   cookie: string;
-}
-
-// The downloaded file's own name, for its copy in the download folder.
-function fileName(address: string): string {
-  const path = assetUrlToPath(address) ?? address.split('?')[0];
-  return path.slice(path.lastIndexOf('/') + 1) || 'video.mp4';
 }
 
 function failureText(answer: { error?: unknown }, fallback: string): string {
@@ -112,18 +105,6 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     }
   };
 
-  // The downloaded file stays in the program's data; its copy goes where the user finds it.
-  const saveFile = async () => {
-    const target = task?.downloadUrl ?? '';
-    setError('');
-    try {
-      const saved = await saveDownloadedFile(target, fileName(target));
-      if (saved) announceSaved([saved]);
-    } catch (failure) {
-      setError(toUserMessage(failure, t('videoSaveFailed')));
-    }
-  };
-
   const send = (targetType: VideoTarget) => {
     if (!parsed || !onUseVideo) return;
     onUseVideo({
@@ -134,5 +115,5 @@ export function useVideoTool(cookies: TrendCookies, onUseVideo?: (handOff: Parse
     });
   };
 
-  return { input, setInput, link, cookie, video: parsed?.video ?? null, task, parsing, downloading, error, setError, format, setFormat, parse, download, openFile, saveFile, send };
+  return { input, setInput, link, cookie, video: parsed?.video ?? null, task, parsing, downloading, error, setError, format, setFormat, parse, download, openFile, send };
 }

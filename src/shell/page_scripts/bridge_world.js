@@ -3,8 +3,6 @@
 (() => {
   'use strict';
   const handler = window.webkit.messageHandlers.tessellarium;
-  // A save answers the saved file's path once the download has finished.
-  const save = window.webkit.messageHandlers.save;
   // The calls the shell has yet to answer, by the id it answers with.
   const waiting = new Map();
   let lastId = 0;
@@ -19,14 +17,10 @@
   });
   window.addEventListener('message', (event) => {
     const data = event.data;
-    if (event.source !== window || !data) return;
-    const send = (channel, message) => {
-      const id = ++lastId;
-      waiting.set(id, (answer) => window.postMessage({ tessellarium: 'reply', id: data.id, answer }, '*'));
-      channel.postMessage({ ...message, id });
-    };
-    if (data.tessellarium === 'invoke') send(handler, { payload: String(data.payload) });
-    if (data.tessellarium === 'save') send(save, { url: String(data.url), name: String(data.name) });
+    if (event.source !== window || !data || data.tessellarium !== 'invoke') return;
+    const id = ++lastId;
+    waiting.set(id, (answer) => window.postMessage({ tessellarium: 'reply', id: data.id, answer }, '*'));
+    handler.postMessage({ payload: String(data.payload), id });
   });
 
   // The page has done what it must before the window closes.

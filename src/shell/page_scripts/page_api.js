@@ -63,12 +63,6 @@
     return call({ tessellarium: 'invoke', payload: JSON.stringify({ cmd, args }) });
   }
 
-  // Downloads a web, data or local-file address into the download folder
-  // under the name (or one beside it); resolves with the saved file's path.
-  function saveToDownloads(url, name) {
-    return call({ tessellarium: 'save', url: String(url), name: String(name) });
-  }
-
   function convertFileSrc(path) {
     return assetPrefix + encodeURIComponent(path);
   }
@@ -117,7 +111,7 @@
 
   // The page reads this name (frontend/src/shared/bridge/shell_api.ts).
   Object.defineProperty(window, '__TESS__', {
-    value: Object.freeze({ invoke, saveToDownloads, convertFileSrc, mediaSrc, createChannel, onCloseRequest, updateFeedUrl }),
+    value: Object.freeze({ invoke, convertFileSrc, mediaSrc, createChannel, onCloseRequest, updateFeedUrl }),
     enumerable: false,
   });
 })();

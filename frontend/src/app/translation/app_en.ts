@@ -54,7 +54,4 @@ export const appEn: Record<keyof typeof appZh, string> = {
   updatePackageNotReady: 'The update package for this platform is not ready yet.',
   switchCreationConfirmWithCancel:
     'A generation is still running. Switching will stop it and discard current content. Continue?',
-  savedTo: 'Saved to {{place}}',
-  showInFolder: 'Show in folder',
-  closeSavedNotice: 'Close',
 };

@@ -51,7 +51,4 @@ export const appZh = {
   updateInstallFailed: '安装更新失败。',
   updatePackageNotReady: '当前平台的更新安装包还没有准备好。',
   switchCreationConfirmWithCancel: '当前仍有生成任务进行中，切换后会停止任务并丢失当前内容，确定继续吗？',
-  savedTo: '已保存到 {{place}}',
-  showInFolder: '在文件夹中显示',
-  closeSavedNotice: '关闭提示',
 } as const;

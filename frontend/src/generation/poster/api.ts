@@ -8,8 +8,7 @@ import { readStored } from '../../shared/storage';
 import type { ModelOverrides } from '../../shared/workflow_snapshot';
 import type { PosterHistoryEntry } from './poster_messages';
 
-// The poster's calls: the planning conversation and the save into the
-// download folder.
+// The poster's calls: the planning conversation and the bridge's download.
 
 export interface PosterCall {
   sessionId: string;
@@ -58,8 +57,7 @@ export async function requestPoster(call: PosterCall, signal: AbortSignal): Prom
   return (await response.json()) as Partial<PosterAnswer>;
 }
 
-// The shell saves the poster (a data URL too, without a request) into the
-// download folder; the saved file's path.
-export function saveInDownloadFolder(url: string, fileName: string): Promise<string | null> {
+// A poster's address handed to the bridge's download.
+export function downloadPoster(url: string, fileName: string): Promise<void> {
   return desktopBridge.downloadFile(url, fileName);
 }

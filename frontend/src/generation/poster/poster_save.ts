@@ -1,5 +1,6 @@
 import { isDesktopShell } from '../../shared/bridge/shell_api';
-import { saveInDownloadFolder } from './api';
+import { clickDownloadLink, saveBlob } from '../../shared/download_link';
+import { downloadPoster } from './api';
 
 export function posterFileName(now: number = Date.now()): string {
   return `poster-${now}.png`;
@@ -18,34 +19,21 @@ export function dataUrlBlob(url: string): Blob {
   return new Blob([bytes], { type });
 }
 
-function clickDownloadLink(href: string, fileName: string): void {
-  const link = document.createElement('a');
-  link.href = href;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-}
-
 // Saves a poster; resolves only once it was handed over, throws otherwise.
-// Inside the shell every poster goes into the download folder and the answer
-// is its path (the shell downloads a data URL itself, no request leaves the
-// machine for it); in a browser a data URL never leaves the page, and the
-// answer is null.
-export async function savePosterImage(url: string, fileName: string = posterFileName()): Promise<string | null> {
-  if (isDesktopShell()) return saveInDownloadFolder(url, fileName);
+// A data URL never leaves the page. Inside the shell nothing answers the web
+// backend's download path, so a remote poster goes through the bridge's
+// download instead (the system browser gets its address).
+export async function savePosterImage(url: string, fileName: string = posterFileName()): Promise<void> {
   if (url.startsWith('data:')) {
-    const objectUrl = URL.createObjectURL(dataUrlBlob(url));
-    try {
-      clickDownloadLink(objectUrl, fileName);
-    } finally {
-      URL.revokeObjectURL(objectUrl);
-    }
-    return null;
+    saveBlob(dataUrlBlob(url), fileName);
+    return;
+  }
+  if (isDesktopShell()) {
+    await downloadPoster(url, fileName);
+    return;
   }
   clickDownloadLink(
     `/api/generate/download?url=${encodeURIComponent(url)}&filename=${encodeURIComponent(fileName)}`,
     fileName,
   );
-  return null;
 }

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { invokeIfDesktop, invokeLocalOnly, invokeLocalRequired, NOT_IN_DESKTOP_TEXT } from './command_calls';
 import { desktopBridge } from './desktop_bridge';
 import { toWebviewSrc, withWebviewUrl } from './file_sources';
@@ -109,33 +109,29 @@ describe('request helpers', () => {
 });
 
 describe('file operations', () => {
-  it('downloadFile inside the shell saves every kind of address into the download folder and answers the path', async () => {
+  it('downloadFile inside the shell opens a local path and an asset URL with the system, by their path', async () => {
     const invoke = installFakeShell(() => true);
-    const save = installFakeSaves((_url, name) => `/home/u/下载/${name}`);
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click');
     const open = vi.spyOn(window, 'open');
-    await expect(desktopBridge.downloadFile('/data/a b.png', 'a.png')).resolves.toBe('/home/u/下载/a.png');
+    await desktopBridge.downloadFile('/data/a b.png', 'a.png');
     await desktopBridge.downloadFile('asset://localhost/%2Fdata%2Fa%20b.png');
-    await desktopBridge.downloadFile(' https://x.example/p.png ', 'p.png');
-    await desktopBridge.downloadFile('data:text/plain,x', 'x.txt');
-    expect(save.mock.calls).toEqual([
-      ['asset://localhost/%2Fdata%2Fa%20b.png', 'a.png'],
-      ['asset://localhost/%2Fdata%2Fa%20b.png', 'download'],
-      ['https://x.example/p.png', 'p.png'],
-      ['data:text/plain,x', 'x.txt'],
+    expect(invoke.mock.calls).toEqual([
+      ['open_file', { path: '/data/a b.png' }],
+      ['open_file', { path: '/data/a b.png' }],
     ]);
-    // Opening a file in its viewer is openLocalFile's part.
-    expect(invoke).not.toHaveBeenCalled();
     expect(click).not.toHaveBeenCalled();
     expect(open).not.toHaveBeenCalled();
   });
 
-  it('downloadFile inside the shell rejects with the reason a save failed', async () => {
-    installFakeShell(() => true);
-    installFakeSaves(() => {
-      throw 'the server refused the file';
-    });
-    await expect(desktopBridge.downloadFile('https://x.example/gone.png', 'gone.png')).rejects.toThrow('the server refused the file');
+  it('downloadFile inside the shell hands a web address that open_file declines to a new window', async () => {
+    const invoke = installFakeShell(() => false);
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    const fetched = vi.fn();
+    vi.stubGlobal('fetch', fetched);
+    await desktopBridge.downloadFile('https://x.example/p.png', 'p.png');
+    expect(invoke).toHaveBeenCalledWith('open_file', { path: 'https://x.example/p.png' });
+    expect(open).toHaveBeenCalledWith('https://x.example/p.png', '_blank', 'noopener,noreferrer');
+    expect(fetched).not.toHaveBeenCalled();
   });
 
   it('downloadFile in a browser opens web URLs and saves relative paths under the given name', async () => {
@@ -153,8 +149,8 @@ describe('file operations', () => {
     expect(names).toEqual(['download']);
   });
 
-  // Regression: the fallback fetch got the page's document with status 200,
-  // and that HTML was saved under the user's file name.
+  // Regression: inside the shell the fallback fetch got the page's document
+  // with status 200, and that HTML was saved under the user's file name.
   it.each([
     { label: "the shell's empty not-found answer", answer: () => new Response(null, { status: 404 }) },
     {
@@ -162,6 +158,7 @@ describe('file operations', () => {
       answer: () => new Response('<!doctype html><div id="root"></div>', { headers: { 'Content-Type': 'text/html; charset=utf-8' } }),
     },
   ])('downloadFile whose fallback gets $label rejects and saves nothing', async ({ answer }) => {
+    installFakeShell(() => false);
     vi.stubGlobal('fetch', vi.fn(async () => answer()));
     URL.createObjectURL = vi.fn(() => 'blob:x');
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);

@@ -1,9 +1,8 @@
 import { ApiError, ensureOk } from '../errors/user_message';
 import { invokeLocalOnly, invokeLocalRequired, isDesktopRuntime } from './command_calls';
 import { assetUrlToPath, convertLocalPath, isWebUrl } from './file_sources';
+import { saveBlob } from '../download_link';
 import { apiFetch, requestHeaders } from './request_helpers';
-import { saveToDownloads } from './saved_files';
-import { isDesktopShell } from './shell_api';
 
 type Loose = Record<string, unknown>;
 
@@ -25,27 +24,19 @@ function isPageDocument(response: Response): boolean {
   return (response.headers.get('content-type') ?? '').toLowerCase().startsWith('text/html');
 }
 
-// Inside the shell the file is saved into the download folder and its path
-// answered (opening it is openLocalFile's part); in a browser the browser
-// saves it, and the answer is null.
-async function downloadFile(pathOrUrl: string, fileName?: string): Promise<string | null> {
-  if (isDesktopShell()) return saveToDownloads(pathOrUrl, fileName || 'download');
+// Inside the shell a local file opens with the system's program for it; a web
+// address goes to a new window, which the shell hands to the system browser;
+// anything else is fetched and saved through a download link.
+async function downloadFile(pathOrUrl: string, fileName?: string): Promise<void> {
+  if (await openWithSystem(pathOrUrl)) return;
   if (isWebUrl(pathOrUrl)) {
     window.open(pathOrUrl, '_blank', 'noopener,noreferrer');
-    return null;
+    return;
   }
   const response = await apiFetch(pathOrUrl, { headers: requestHeaders() });
   await ensureOk(response, DOWNLOAD_FAILED_TEXT);
   if (isPageDocument(response)) throw new ApiError(DOWNLOAD_FAILED_TEXT, response.status, null);
-  const objectUrl = URL.createObjectURL(await response.blob());
-  const link = document.createElement('a');
-  link.href = objectUrl;
-  link.download = fileName || 'download';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  URL.revokeObjectURL(objectUrl);
-  return null;
+  saveBlob(await response.blob(), fileName || 'download');
 }
 
 async function openLocalFile(pathOrUrl: string): Promise<boolean> {

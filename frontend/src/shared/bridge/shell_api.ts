@@ -2,8 +2,6 @@
 // rejected invoke carries the command's error text.
 export interface ShellApi {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  // Downloads an address into the download folder; answers the saved path.
-  saveToDownloads?(url: string, name: string): Promise<string>;
   convertFileSrc(path: string): string;
   mediaSrc?(url: string): string;
   // A channel for messages the shell sends while an operation runs (an

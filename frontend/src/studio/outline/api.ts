@@ -1,6 +1,5 @@
 import { invokeLocalRequired } from '../../shared/bridge/command_calls';
 import type { GenerateImageAssetRequest } from '../../shared/bridge/commands/generation';
-import { desktopBridge } from '../../shared/bridge/desktop_bridge';
 import { withWebviewUrl } from '../../shared/bridge/file_sources';
 import { DEVICE_ID_KEY, apiFetch, jsonRequestHeaders, requestHeaders } from '../../shared/bridge/request_helpers';
 import { compressImageForUpload, uploadInputFile, type UploadedFile } from '../../shared/bridge/upload';
@@ -118,7 +117,3 @@ export async function fetchImage(url: string): Promise<Blob> {
   return response.blob();
 }
 
-// Saves into the download folder; the saved file's path, or null.
-export function saveToDownloadFolder(address: string, name: string): Promise<string | null> {
-  return desktopBridge.downloadFile(address, name);
-}

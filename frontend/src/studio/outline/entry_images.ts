@@ -1,14 +1,13 @@
 import i18next from 'i18next';
 import { isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { saveBlob } from '../../shared/download_link';
 import { toUserMessage } from '../../shared/errors/user_message';
-import { alertDialog } from '../../shared/ui/dialogs';
 import { safeWebUrl } from '../../shared/ui/safe_url';
-import { announceSaved } from '../../shared/ui/saved_notice';
 import type { OutlineData, OutlineItem } from '../../shared/workflow_snapshot';
 import { entryIdentity, findEntry } from '../workspace/outline_items';
 import { claimWorkspace } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
-import { drawImageAsset, drawWebAssetImage, fetchImage, saveToDownloadFolder, uploadImage } from './api';
+import { drawImageAsset, drawWebAssetImage, fetchImage, uploadImage } from './api';
 import { ENTRY_LISTS, entryBrief, entryImageShape, referenceImagePrompt, type EntryKind } from './entry_prompts';
 import { hasOverrides, stepOverrides } from './step_overrides';
 
@@ -154,29 +153,11 @@ export function linkEntryImage(kind: EntryKind, index: number, value: string): b
   return target.write({ image_url: url, image_path: undefined });
 }
 
-// Saves the image under the name. Inside the shell it lands in the download
-// folder, and the page says where; in a browser the browser saves it, and
-// when it cannot be fetched a web image opens in the browser instead.
+// Saves the image under the name; when it cannot be fetched, a web image
+// opens in a new window (the system browser, inside the shell) instead.
 export async function downloadImage(url: string, name: string): Promise<void> {
-  if (await isDesktopRuntime()) {
-    try {
-      const saved = await saveToDownloadFolder(url, name);
-      if (saved) announceSaved([saved]);
-    } catch (error) {
-      console.error('Download failed', error);
-      alertDialog(i18next.t('downloadFailed'));
-    }
-    return;
-  }
   try {
-    const objectUrl = URL.createObjectURL(await fetchImage(url));
-    const link = document.createElement('a');
-    link.href = objectUrl;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    URL.revokeObjectURL(objectUrl);
+    saveBlob(await fetchImage(url), name);
   } catch (error) {
     console.error('Download failed', error);
     const web = safeWebUrl(url);

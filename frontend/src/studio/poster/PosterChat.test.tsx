@@ -2,8 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GeneratePosterRequest, PosterAnswer } from '../../shared/bridge/commands/generation';
 import { useWorkflowStore } from '../workspace/store';
-import { installFakeSaves, installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
-import { useSavedNotice } from '../../shared/ui/saved_notice';
+import { installFakeShell, removeFakeShell } from '../../test_support/fake_shell';
 import { useEnglish } from '../../test_support/translation';
 import PosterChat from './PosterChat';
 import { settle } from '../../test_support/settle';
@@ -378,25 +377,29 @@ describe('PosterChat saving', () => {
     return links;
   }
 
-  // Fault: inside the shell a remote poster went to window.open, which
-  // opened nothing, while the button said "Saved!"; a data URL went to a
-  // link that saved nowhere the user looks.
-  it.each([
-    { kind: 'a remote poster', url: 'https://img.example/a.png' },
-    { kind: 'a data-URL poster', url: 'data:image/png;base64,iVBORw0KGgo=' },
-  ])('inside the shell $kind is saved into the download folder as "poster-<ms>.png", and the page says where', async ({ url }) => {
+  it('inside the shell a data-URL poster is saved as "poster-<ms>.png" without a request, then shows Saved', async () => {
     shell();
-    const save = installFakeSaves((_url, name) => `/home/u/下载/${name}`);
     const links = clickedLinks();
-    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
-    await posterWith(url);
+    await posterWith('data:image/png;base64,iVBORw0KGgo=');
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
-    expect(save.mock.calls).toEqual([[url, 'poster-1700000000123.png']]);
+    expect(links).toEqual([{ href: 'blob:poster', download: 'poster-1700000000123.png' }]);
+    expect(fetchedUrls().filter((url) => !url.startsWith('/api/model-options'))).toEqual([]);
+    screen.getByRole('button', { name: 'Saved!' });
+  });
+
+  // Fault: inside the shell a remote poster went to the web backend's
+  // download path, which nothing answers, while the button said "Saved!".
+  it('inside the shell a remote poster goes to the bridge: open_file declines it and a new window gets it', async () => {
+    shell();
+    const links = clickedLinks();
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    await posterWith('https://img.example/a.png');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await settle();
+    expect(commands).toContain('open_file');
     expect(links).toEqual([]);
-    expect(opened).not.toHaveBeenCalled();
-    expect(fetchedUrls().filter((fetched) => !fetched.startsWith('/api/model-options'))).toEqual([]);
-    expect(useSavedNotice.getState().notice).toEqual({ paths: ['/home/u/下载/poster-1700000000123.png'] });
+    expect(opened).toHaveBeenCalledWith('https://img.example/a.png', '_blank', 'noopener,noreferrer');
     screen.getByRole('button', { name: 'Saved!' });
   });
 
@@ -406,8 +409,8 @@ describe('PosterChat saving', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
       shell();
-      installFakeSaves((_url, name) => `/home/u/下载/${name}`);
-      await posterWith('data:image/png;base64,iVBORw0KGgo=');
+      vi.spyOn(window, 'open').mockImplementation(() => null);
+      await posterWith('https://img.example/a.png');
       fireEvent.click(screen.getByRole('button', { name: 'Save' }));
       await settle();
       screen.getByRole('button', { name: 'Saved!' });
@@ -420,10 +423,7 @@ describe('PosterChat saving', () => {
 
   it('a save that fails shows its message and never the saved mark', async () => {
     shell();
-    installFakeSaves(() => {
-      throw 'the server refused the file';
-    });
-    await posterWith('https://img.example/gone.png');
+    await posterWith('data:image/png;base64,%%%not base64');
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
     expect(alerts).toHaveLength(1);

@@ -4,7 +4,6 @@ import { capacityFallbackText, ensureTaskCapacity } from '../../library/task_gua
 import { isDesktopShell } from '../../shared/bridge/shell_api';
 import { toUserMessage } from '../../shared/errors/user_message';
 import { alertDialog } from '../../shared/ui/dialogs';
-import { announceSaved } from '../../shared/ui/saved_notice';
 import { claimWorkspace, isAbortError } from '../workspace/run_guard';
 import { useWorkflowStore } from '../workspace/store';
 import { normalizeModelOverrides } from '../../generation/model_overrides';
@@ -305,8 +304,7 @@ export function usePosterChat(composerElement: RefObject<HTMLTextAreaElement | n
   // The saved mark shows only after the save went through, for a moment.
   const save = async (url: string) => {
     try {
-      const saved = await savePosterImage(url);
-      if (saved) announceSaved([saved]);
+      await savePosterImage(url);
     } catch (error) {
       alertDialog(toUserMessage(error, t('posterSaveFailed')));
       return;

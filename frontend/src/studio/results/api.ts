@@ -45,8 +45,9 @@ export function mergeVideos(inputs: string[], replaces?: string) {
   return desktopBridge.mergeVideos(inputs, replaces);
 }
 
-// Saves into the download folder; the saved file's path, or null.
-export function saveToDownloadFolder(address: string, name: string): Promise<string | null> {
+// The bridge's download: the system opens a local file, the system browser
+// a web address.
+export function downloadFile(address: string, name: string): Promise<void> {
   return desktopBridge.downloadFile(address, name);
 }
 

@@ -1,8 +1,7 @@
 import i18next from 'i18next';
-import { textDataUrl } from '../../shared/bridge/saved_files';
+import { saveBlob } from '../../shared/download_link';
 import { alertDialog } from '../../shared/ui/dialogs';
-import { announceSaved } from '../../shared/ui/saved_notice';
-import { isDesktop, saveToDownloadFolder, webDownload, webZipDownload } from './api';
+import { downloadFile, isDesktop, webDownload, webZipDownload } from './api';
 import type { ResultItem } from './run_items';
 
 export interface DownloadAsset {
@@ -63,25 +62,14 @@ export function downloadPlan(type: string, items: ResultItem[], labelOf: (item: 
   return { assets, textFiles: [{ filename: `${safeFileName(copy.title || '小红书文案')}.md`, content: lines.join('\n') }] };
 }
 
-function saveBlob(blob: Blob, name: string) {
-  const objectUrl = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = objectUrl;
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(objectUrl), 1000);
-}
-
 const MARKDOWN_TYPE = 'text/markdown;charset=utf-8';
 
-// Inside the shell each file lands in the download folder, and the page says where.
+// Inside the shell each file goes to the bridge's download, which opens it
+// with the system's program for it.
 export async function downloadItem(address: string, name: string): Promise<void> {
   try {
     if ((await isDesktop()) || /^(asset:|file:|\/)/i.test(address.trim())) {
-      const saved = await saveToDownloadFolder(address, name);
-      if (saved) announceSaved([saved]);
+      await downloadFile(address, name);
       return;
     }
     saveBlob(await webDownload(address, name), name);
@@ -95,15 +83,8 @@ export async function downloadAll(type: string, plan: DownloadPlan): Promise<voi
   if (plan.assets.length === 0 && plan.textFiles.length === 0) return;
   try {
     if (await isDesktop()) {
-      const saved: string[] = [];
-      try {
-        for (const asset of plan.assets) saved.push((await saveToDownloadFolder(asset.url, asset.filename)) ?? '');
-        for (const file of plan.textFiles)
-          saved.push((await saveToDownloadFolder(textDataUrl(file.content, MARKDOWN_TYPE), file.filename)) ?? '');
-      } finally {
-        // What was saved before a failure is where the page says.
-        announceSaved(saved.filter(Boolean));
-      }
+      for (const asset of plan.assets) await downloadFile(asset.url, asset.filename);
+      for (const file of plan.textFiles) saveBlob(new Blob([file.content], { type: MARKDOWN_TYPE }), file.filename);
       return;
     }
     const filename = `${type}_创作包.zip`;

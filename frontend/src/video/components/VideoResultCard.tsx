@@ -1,4 +1,4 @@
-import { Clapperboard, Download, ExternalLink, Film, FolderDown, Loader2 } from 'lucide-react';
+import { Clapperboard, Download, ExternalLink, Film, Loader2 } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ParsedVideo } from '../../shared/bridge/commands/video';
@@ -16,7 +16,6 @@ interface VideoResultCardProps {
   onFormat(format: string): void;
   onDownload(): void;
   onOpen(): void;
-  onSave(): void;
   onSend?: (target: VideoTarget) => void;
 }
 
@@ -40,7 +39,7 @@ function statusLine(task: VideoTask, t: (key: string) => string): string {
 
 // The parsed video: what the page shows of it, its formats, and what can
 // be done with it. Every text from the video page is shown as text.
-export function VideoResultCard({ video, task, format, downloading, onFormat, onDownload, onOpen, onSave, onSend }: VideoResultCardProps) {
+export function VideoResultCard({ video, task, format, downloading, onFormat, onDownload, onOpen, onSend }: VideoResultCardProps) {
   const { t } = useTranslation();
   const [thumbnailFailed, setThumbnailFailed] = useState(false);
   const thumbnail = thumbnailSource(video.thumbnail);
@@ -89,16 +88,10 @@ export function VideoResultCard({ video, task, format, downloading, onFormat, on
         )}
         <div className="video-actions">
           {fileKnown ? (
-            <>
-              <button type="button" className="primary" onClick={onSave}>
-                <FolderDown size={16} aria-hidden />
-                {t('saveVideoToDownloads')}
-              </button>
-              <button type="button" onClick={onOpen}>
-                <ExternalLink size={16} aria-hidden />
-                {t('downloadParsedFile')}
-              </button>
-            </>
+            <button type="button" className="primary" onClick={onOpen}>
+              <ExternalLink size={16} aria-hidden />
+              {t('downloadParsedFile')}
+            </button>
           ) : (
             <button type="button" className="primary" disabled={downloading} onClick={onDownload}>
               {downloading ? <Loader2 size={16} className="spin" aria-hidden /> : <Download size={16} aria-hidden />}

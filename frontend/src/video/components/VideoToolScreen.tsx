@@ -80,7 +80,6 @@ export function VideoToolScreen({ onUseVideo }: VideoToolScreenProps) {
           onFormat={tool.setFormat}
           onDownload={() => void tool.download()}
           onOpen={() => void tool.openFile()}
-          onSave={() => void tool.saveFile()}
           onSend={onUseVideo && tool.send}
         />
       )}

@@ -16,8 +16,6 @@ export const videoEn: Record<keyof typeof videoZh, string> = {
   videoUntitled: 'Untitled video',
   prepareVideoDownload: 'Download locally',
   downloadParsedFile: 'Open local file',
-  saveVideoToDownloads: 'Save to Downloads',
-  videoSaveFailed: 'Saving failed, please try again later',
   videoTaskStatus: 'Task',
   videoDownloadDir: 'Saved to',
   videoCopywriting: 'Copy',

@@ -13,8 +13,6 @@ export const videoZh = {
   videoUntitled: '未命名视频',
   prepareVideoDownload: '下载到本地',
   downloadParsedFile: '打开本地文件',
-  saveVideoToDownloads: '保存到下载',
-  videoSaveFailed: '保存失败，请稍后重试',
   videoTaskStatus: '任务状态',
   videoDownloadDir: '保存位置',
   videoCopywriting: '文案',
