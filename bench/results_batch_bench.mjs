@@ -1,13 +1,24 @@
 // The results step's own cost per item: an image post's batch in Chromium
 // through page-harness, with a loopback gateway that answers at once, set
 // against the same commands sent straight to the harness three at a time.
+// Each round has a store and data folder of its own, so that every round
+// draws the whole batch; the two sides run in the same round, and their
+// ratio is taken round by round.
 //   node bench/results_batch_bench.mjs --harness build/tests/browser/page-harness --frontend frontend [--pages N] [--rounds N]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { injectedShell, launchChromium, startHarness } from '../tests/browser/browser_support.mjs';
+import {
+  BROWSER_GATEWAY_KEY,
+  bridgeSettled,
+  injectedShell,
+  killHarness,
+  launchChromium,
+  savedGatewayKey,
+  startHarness,
+} from '../tests/browser/browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -41,24 +52,21 @@ const gateway = createServer((request, response) => {
   });
 });
 await new Promise((resolve) => gateway.listen(0, '127.0.0.1', resolve));
-const dataDir = mkdtempSync(join(tmpdir(), 'tess-results-bench-'));
-const settingsFile = join(dataDir, 'settings.env');
-writeFileSync(settingsFile, `RELAYDOCK_API_BASE=http://127.0.0.1:${gateway.address().port}/v1/tessellarium\n`);
-const { child, port } = await startHarness(options.harness, dataDir, ['--settings', settingsFile]);
+const gatewayBase = `http://127.0.0.1:${gateway.address().port}`;
 
 const pages = Array.from({ length: PAGES }, (_, index) => ({ index, type: index === 0 ? 'cover' : 'content', title: `第${index + 1}页` }));
 const outline = { type: 'image', pages };
 
 // The same work without the page: the same prompt skill request (the whole
 // outline goes with every page) then the image, three at a time.
-async function commandsOnly() {
+async function commandsOnly(port) {
   const call = async (cmd, args) => {
     const answer = await (await fetch(`http://127.0.0.1:${port}/__bridge/invoke`, { method: 'POST', body: JSON.stringify({ cmd, args }) })).json();
     if (!answer.ok) throw new Error(JSON.stringify(answer.error));
   };
   const item = async (page) => {
-    await call('execute_skill', { request: { appId: 'tessellarium', accessKey: '', machineId: '', skillId: 'tessellarium.xhs_image_prompt', params: { outline, page, content: page } } });
-    await call('generate_image_asset', { request: { accessKey: '', deviceId: '', prompt: page.title, aspectRatio: '3:4', size: '768x1024' } });
+    await call('execute_skill', { request: { appId: 'tessellarium', accessKey: BROWSER_GATEWAY_KEY, machineId: 'bench', skillId: 'tessellarium.xhs_image_prompt', params: { outline, page, content: page } } });
+    await call('generate_image_asset', { request: { accessKey: BROWSER_GATEWAY_KEY, deviceId: 'bench', prompt: page.title, aspectRatio: '3:4', size: '768x1024' } });
   };
   const start = performance.now();
   await item(pages[0]);
@@ -69,42 +77,60 @@ async function commandsOnly() {
   return performance.now() - start;
 }
 
+// The batch in the page: opening the record shows step 3, which starts it at once.
+async function pageBatch(browser, port) {
+  const context = await browser.newContext();
+  await context.addInitScript(injectedShell, `${gatewayBase}/files/`);
+  await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
+  await context.addInitScript((seeded) => {
+    localStorage.setItem('tessellarium_creation_history', JSON.stringify([seeded]));
+    localStorage.setItem('tessellarium_active_history_id', seeded.id);
+  }, {
+    id: 'bench', recordKind: 'creation', type: 'image', title: 'bench', status: 'idle', unread: false,
+    createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z',
+    snapshot: { currentStep: 3, contentType: 'image', inputContent: 'bench', inputFiles: [], outlineData: outline, finalContent: null },
+  });
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
+  await page.locator('.recent-entry').first().waitFor();
+  await bridgeSettled(page);
+  const started = performance.now();
+  await page.locator('.recent-entry').first().click();
+  await page.waitForFunction((count) => document.querySelectorAll('.result-card[data-status="completed"]').length === count, PAGES, { polling: 10, timeout: 300_000 });
+  const elapsed = performance.now() - started;
+  await context.close();
+  return elapsed;
+}
+
+// "min/median/max" of a list of numbers.
+function spread(list, digits = 0) {
+  const sorted = [...list].sort((a, b) => a - b);
+  return [sorted[0], sorted[Math.floor(sorted.length / 2)], sorted.at(-1)].map((value) => value.toFixed(digits)).join('/');
+}
+
 const browser = await launchChromium(resolve(options.frontend));
 try {
   const native = [];
   const batch = [];
   for (let round = 0; round < ROUNDS; round += 1) {
-    native.push(await commandsOnly());
-    const context = await browser.newContext();
-    await context.addInitScript(injectedShell, `http://127.0.0.1:${gateway.address().port}/files/`);
-    await context.addInitScript((seeded) => {
-      localStorage.setItem('tessellarium_creation_history', JSON.stringify([seeded]));
-      localStorage.setItem('tessellarium_active_history_id', seeded.id);
-    }, {
-      id: `bench-${round}`, recordKind: 'creation', type: 'image', title: 'bench', status: 'idle', unread: false,
-      createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z',
-      snapshot: { currentStep: 3, contentType: 'image', inputContent: 'bench', inputFiles: [], outlineData: outline, finalContent: null },
-    });
-    const page = await context.newPage();
-    await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
-    await page.locator('.recent-entry').first().waitFor();
-    await page.waitForTimeout(500);
-    // Opening the record shows step 3, which starts the batch at once.
-    const started = performance.now();
-    await page.locator('.recent-entry').first().click();
-    await page.waitForFunction((count) => document.querySelectorAll('.result-card[data-status="completed"]').length === count, PAGES, { polling: 10, timeout: 120_000 });
-    batch.push(performance.now() - started);
-    await context.close();
+    const dataDir = mkdtempSync(join(tmpdir(), 'tess-results-bench-'));
+    const settingsFile = join(dataDir, 'settings.env');
+    writeFileSync(settingsFile, `RELAYDOCK_API_BASE=${gatewayBase}/v1/tessellarium\n`);
+    const { child, port } = await startHarness(options.harness, dataDir, ['--settings', settingsFile]);
+    try {
+      native.push(await commandsOnly(port));
+      batch.push(await pageBatch(browser, port));
+    } finally {
+      await killHarness(child);
+      rmSync(dataDir, { recursive: true, force: true });
+    }
   }
-  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  const perItem = (ms) => (ms / PAGES).toFixed(1);
-  console.log(`pages ${PAGES}, rounds ${ROUNDS} (medians)`);
-  console.log(`commands only, 3 at a time: ${median(native).toFixed(0)} ms, ${perItem(median(native))} ms per item`);
-  console.log(`results step batch:         ${median(batch).toFixed(0)} ms, ${perItem(median(batch))} ms per item`);
-  console.log(`the step's own overhead:    ${perItem(median(batch) - median(native))} ms per item`);
+  const perItem = (list) => list.map((ms) => ms / PAGES);
+  console.log(`pages ${PAGES}, rounds ${ROUNDS}, min/median/max`);
+  console.log(`commands only, 3 at a time: ${spread(native)} ms, ${spread(perItem(native), 1)} ms per item`);
+  console.log(`results step batch:         ${spread(batch)} ms, ${spread(perItem(batch), 1)} ms per item`);
+  console.log(`batch / commands, by round: ${spread(batch.map((ms, round) => ms / native[round]), 2)} (goal: median <= 1.3)`);
 } finally {
   await browser.close();
-  child.stdin.end();
   gateway.close();
-  rmSync(dataDir, { recursive: true, force: true });
 }

@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { acceptDialogs, bridgeSettled, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -329,12 +329,12 @@ try {
   await step('after a reload the article reopens with its illustrations in place and generates nothing', async () => {
     const before = { images: gateway.log.images.length, skills: gateway.log.skills.length };
     await page.reload();
-    await page.waitForTimeout(500);
+    await bridgeSettled(page);
     await open();
     await page.getByTestId('illustration-2').waitFor();
     assert.equal(await page.getByTestId('illustration-2').getAttribute('data-status'), 'completed');
     await editor.locator('.article-component-block[data-kind="quote"]').waitFor();
-    await page.waitForTimeout(500);
+    await bridgeSettled(page);
     assert.deepEqual({ images: gateway.log.images.length, skills: gateway.log.skills.length }, before);
   });
 

@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { acceptDialogs, bridgeSettled, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -168,8 +168,11 @@ try {
     await open('第二篇文章');
     await eventually(async () => assert.deepEqual(await blockTexts(), ['第二篇的第一段。', '第二篇的第二段。']));
     assert.equal(await page.getByRole('group', { name: '改写选中文字' }).count(), 0);
+    // Once the answer has reached the page and the page has settled.
+    const answered = page.waitForEvent('requestfinished', (request) => request.url().endsWith('/api/outline/modify'));
     await answerRewrite('A rewritten body');
-    await page.waitForTimeout(800);
+    await answered;
+    await bridgeSettled(page);
     assert.deepEqual(await blockTexts(), ['第二篇的第一段。', '第二篇的第二段。']);
     await eventually(() => assert.match(stored('article-b').snapshot.finalContent?.articleEditorContent ?? '', /第二篇的第二段/));
     for (const id of ['article-a', 'article-b']) assert.doesNotMatch(JSON.stringify(stored(id)), /A rewritten body/);

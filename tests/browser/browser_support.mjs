@@ -52,10 +52,23 @@ export function injectedShell(fileBase) {
   // page sent them; separate HTTP requests could overtake one another, so
   // they go one after another.
   let storeCommands = Promise.resolve();
-  const invoke = (cmd, args) => {
+  const send = (cmd, args) => {
     if (!cmd.startsWith('db_')) return post(cmd, args);
     const answer = storeCommands.then(() => post(cmd, args));
     storeCommands = answer.catch(() => {});
+    return answer;
+  };
+  // The calls the page has made and those not yet answered, for bridgeSettled.
+  const calls = { started: 0, inFlight: 0 };
+  Object.defineProperty(window, '__bridgeCalls', { value: calls });
+  const invoke = (cmd, args) => {
+    calls.started += 1;
+    calls.inFlight += 1;
+    const answer = send(cmd, args);
+    const settled = () => {
+      calls.inFlight -= 1;
+    };
+    answer.then(settled, settled);
     return answer;
   };
   Object.defineProperty(window, '__TESS__', {
@@ -139,6 +152,28 @@ export async function eventually(check, attempts = 600) {
     }
   }
   throw last;
+}
+
+// Waits until the page has `inFlight` bridge calls unanswered (none by
+// default) and starts no other over two frames and a task: what the page
+// does by itself has settled, and a call it were to make (a generation, a
+// save) would have been made by then. A check that nothing was sent follows
+// this, never a fixed wait.
+export async function bridgeSettled(page, inFlight = 0) {
+  await eventually(async () => {
+    const quiet = await page.evaluate(
+      (expected) =>
+        new Promise((resolve) => {
+          const calls = window.__bridgeCalls;
+          const started = calls.started;
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => setTimeout(() => resolve(calls.inFlight === expected && calls.started === started))),
+          );
+        }),
+      inFlight,
+    );
+    if (!quiet) throw new Error(`the page's bridge calls did not settle at ${inFlight} in flight`);
+  });
 }
 
 // Script errors and console errors of the page, for a last "no script

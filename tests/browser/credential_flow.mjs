@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { collectPageErrors, injectedShell, launchChromium, serveLoopback, startHarness, stepRunner } from './browser_support.mjs';
+import { bridgeSettled, collectPageErrors, injectedShell, launchChromium, serveLoopback, startHarness, stepRunner } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -71,7 +71,7 @@ try {
   await step('with no key saved the page says where to set it, and no request leaves', async () => {
     await askForPoster();
     await page.getByText('请先在设置中填写 AI 网关密钥').waitFor();
-    await page.waitForTimeout(500);
+    await bridgeSettled(page);
     assert.deepEqual(requests, []);
     await shot('no-key');
   });

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import zlib from 'node:zlib';
-import { eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { bridgeSettled, eventually, injectedShell, launchChromium, startHarness, stepRunner, collectPageErrors, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -164,7 +164,7 @@ try {
   await step('restarting with the creation active shows its last poster and sends nothing', async () => {
     await page.reload();
     await showsSavedPoster();
-    await page.waitForTimeout(1000);
+    await bridgeSettled(page);
     assert.deepEqual([gateway.chats.length, gateway.images.length], [2, 2]);
     assert.equal(await page.getByRole('textbox', { name: /描述你想要的海报/ }).inputValue(), '');
   });

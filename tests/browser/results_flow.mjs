@@ -1,6 +1,6 @@
 // Step 3 in Chromium against the real core: page-harness runs the bridge's
 // commands against a loopback gateway that writes prompts and copy, draws
-// images slowly enough to see how many run at once, and answers video tasks
+// images (holding the answers while a test counts what runs at once), and answers video tasks
 // with clips made by ffmpeg here; the real merge_videos joins them.
 //   node results_flow.mjs --harness PATH --invoke PATH --frontend DIR --out DIR
 import assert from 'node:assert/strict';
@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { acceptDialogs, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { acceptDialogs, bridgeSettled, collectPageErrors, eventually, injectedShell, launchChromium, startHarness, stepRunner, serveLoopback, serveLocalFile, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -20,7 +20,6 @@ const { values: options } = parseArgs({
   },
 });
 
-const IMAGE_DELAY_MS = 400;
 // A 3:4 picture, small enough to inline.
 const PAGE_PNG =
   'iVBORw0KGgoAAAANSUhEUgAAAAMAAAAECAIAAADETxJQAAAAF0lEQVR42mP4z8DwHwkzMDIwMqDzGBgAgW4H/WYwxHwAAAAASUVORK5CYII=';
@@ -59,7 +58,7 @@ async function startGateway() {
         json({ data: [{ b64_json: PAGE_PNG }] });
       };
       if (log.holding) log.held.push(Object.assign(answer, { prompt: entry.prompt }));
-      else setTimeout(answer, IMAGE_DELAY_MS);
+      else answer();
     } else if (request.method === 'POST' && url.pathname === `${base}/videos`) {
       log.videos += 1;
       json({ task_id: `v${log.videos}` });
@@ -119,7 +118,8 @@ const CREATIONS = [
         { index: 0, type: 'cover', title: '秋日穿搭封面', content: '标题：秋日穿搭封面' },
         { index: 1, type: 'content', title: '三件基础款', content: '标题：三件基础款' },
         { index: 2, type: 'content', title: '配色公式', content: '标题：配色公式' },
-        { index: 3, type: 'ending', title: '关注我', content: '标题：关注我' },
+        { index: 3, type: 'content', title: '通勤示范', content: '标题：通勤示范' },
+        { index: 4, type: 'ending', title: '关注我', content: '标题：关注我' },
       ],
     }),
   },
@@ -185,15 +185,29 @@ try {
   await eventually(() => assert.equal(invoke('db_list_history', { request: {} }).length, CREATIONS.length));
   await page.waitForTimeout(500);
 
-  await step('a four-page image post draws its cover first, then never more than three pages at once', async () => {
+  await step('a five-page image post draws its cover first, then never more than three pages at once', async () => {
+    // The pictures' answers are held, so what runs at once is counted while
+    // it runs and the page has settled around it.
+    const release = (count) => {
+      for (const answer of gateway.log.held.splice(0, count)) answer();
+    };
+    gateway.log.holding = true;
     await open('秋日穿搭');
-    await allCompleted(4);
-    const [cover, ...pages] = gateway.log.images;
-    assert.equal(gateway.log.images.length, 4);
-    assert.match(cover.prompt, /^画面：秋日穿搭封面/);
-    assert.ok(pages.every((entry) => entry.start >= cover.end), 'a page started before the cover was drawn');
+    await eventually(() => assert.equal(gateway.log.held.length, 1));
+    await bridgeSettled(page, 1);
+    assert.equal(gateway.log.images.length, 1, 'a page started before the cover was drawn');
+    assert.match(gateway.log.images[0].prompt, /^画面：秋日穿搭封面/);
+    release(1);
+    await eventually(() => assert.equal(gateway.log.held.length, 3));
+    await bridgeSettled(page, 3);
+    assert.equal(gateway.log.images.length, 4, 'a fourth page started while three were drawn');
+    release(1);
+    await eventually(() => assert.equal(gateway.log.images.length, 5));
+    gateway.log.holding = false;
+    release(3);
+    await allCompleted(5);
     assert.equal(gateway.log.maxInFlight, 3);
-    await page.getByRole('img', { name: 'P4 结尾' }).waitFor();
+    await page.getByRole('img', { name: 'P5 结尾' }).waitFor();
   });
 
   await step('the copy panel holds the normalised copy, hashtag kept', async () => {
@@ -206,7 +220,7 @@ try {
     await eventually(() => {
       const record = storedRecord('image-1');
       const { finalContent } = record.snapshot;
-      assert.deepEqual(finalContent.mediaItems.map((item) => item.status), Array(4).fill('completed'));
+      assert.deepEqual(finalContent.mediaItems.map((item) => item.status), Array(5).fill('completed'));
       assert.ok(finalContent.mediaItems.every((item) => item.path.includes('generated-images')));
       assert.equal(finalContent.articleTitle, '秋日就穿这三件');
       assert.match(finalContent.outlineSignature, /::generation_mode=split$/);
@@ -218,11 +232,11 @@ try {
   await step('after a reload the finished image post shows its results and generates nothing', async () => {
     const before = { images: gateway.log.images.length, skills: gateway.log.skills.length };
     await page.reload();
-    await page.waitForTimeout(500);
+    await bridgeSettled(page);
     await open('秋日穿搭');
-    await allCompleted(4);
+    await allCompleted(5);
     await page.getByRole('img', { name: 'P1 封面' }).waitFor();
-    await page.waitForTimeout(500);
+    await bridgeSettled(page);
     assert.deepEqual({ images: gateway.log.images.length, skills: gateway.log.skills.length }, before);
   });
 

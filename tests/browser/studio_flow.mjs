@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { eventually, injectedShell, killHarness, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
+import { bridgeSettled, eventually, injectedShell, killHarness, launchChromium, startHarness, stepRunner, collectPageErrors, acceptDialogs, BROWSER_GATEWAY_KEY, savedGatewayKey } from './browser_support.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -228,8 +228,9 @@ try {
     assert.deepEqual(dialogs, ['当前仍有生成任务进行中，切换后会停止任务并丢失当前内容，确定继续吗？']);
     await eventually(() => assert.deepEqual(taskStatuses(), ['completed', 'cancelled']));
 
+    // Once the late answer has reached the page, the page has settled.
     gateway.answer(outlineAnswer(['不该出现的封面']));
-    await page.waitForTimeout(1000);
+    await bridgeSettled(page);
     assert.equal(await cardTextCount(page, '不该出现的封面'), 0);
     await cardText(page, '标题：三件基础款');
     const records = storeRecords();

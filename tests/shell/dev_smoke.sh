@@ -9,9 +9,7 @@ source_dir=$1
 dev_dir=$2
 origin=http://127.0.0.1:5173
 work=$(mktemp -d)
-# The web view's helper processes may still write their caches for a moment
-# after the window has gone.
-trap 'for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 1; done' EXIT
+trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 data="$work/data/app.tessellarium.desktop"
 

@@ -12,9 +12,7 @@ build=$2
 smoke_shell=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-# The web view's helper processes may still write their caches for a moment
-# after the window has gone.
-trap 'for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 1; done' EXIT
+trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 app_id=app.tessellarium.desktop
 

@@ -29,7 +29,7 @@ echo "<p>framed</p>" >"$work/web/framed.html"
 echo "<p>window</p>" >"$work/web/window.html"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/web" >"$work/web.out" 2>"$work/web.log" &
 web_pid=$!
-trap 'kill "$web_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$web_pid" 2>/dev/null; wait "$web_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 1 40); do
   grep -q "port" "$work/web.out" 2>/dev/null && break
   sleep 0.25

@@ -56,7 +56,8 @@ for server in servers:
 threading.Event().wait()
 PY
 service_pid=""
-trap '[[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null; [[ -n "${KEEP_PROBE:-}" ]] || rm -rf "$work"' EXIT
+end_service() { [[ -z "$service_pid" ]] || { kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null || true; }; }
+trap 'end_service; [[ -n "${KEEP_PROBE:-}" ]] || rm -rf "$work"' EXIT
 for _ in $(seq 1 120); do
   python3 -u "$work/service.py" "$work/published.jsonl" >"$data/uploads/other-port.txt" 2>"$work/service.err" &
   service_pid=$!

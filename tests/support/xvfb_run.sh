@@ -4,7 +4,9 @@
 # The server picks a free display itself (-displayfd) and owns it until the
 # command ends. xvfb-run -a instead guesses a free number before starting the
 # server, so two tests starting together can share one server and lose it
-# when the other test ends.
+# when the other test ends. The command's processes, the web view's helpers
+# that outlive the program included, have all ended when this script ends,
+# before the server goes: a test may then remove their folders.
 set -euo pipefail
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -br -nolisten tcp 3>"$display_file" 2>/dev/null &
@@ -16,4 +18,4 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -s "$display_file" ]] || { echo "Xvfb named no display" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$display_file")" "$@"
+DISPLAY=":$(head -n1 "$display_file")" python3 "$(dirname "$0")/run_to_the_end.py" "$@"

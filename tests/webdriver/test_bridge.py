@@ -44,6 +44,10 @@ class Bridge(unittest.TestCase):
             "  (value) => { window.__late[name] = { value }; },"
             "  (error) => { window.__late[name] = { failed: String(error) }; });", name, args)
 
+    def call_id(self, name):
+        """The number the page gave the call start_call named `name`."""
+        return next(call["id"] for call in self.window.calls_sent() if f'"{name}"' in (call["payload"] or ""))
+
     def outcome(self, name):
         return eventually(lambda: self.window.driver.execute_script("return (window.__late || {})[arguments[0]]", name))
 
@@ -72,13 +76,17 @@ class Bridge(unittest.TestCase):
         self.quick_calls(20)
         self.start_call("before", skill_request("before"))
         eventually(lambda: self.held.count() == 1)
+        old_number = self.call_id("before")
         self.window.driver.refresh()
+        self.window.watch_calls()
         eventually(lambda: self.window.driver.execute_script("return document.querySelector('#root > *') !== null"))
         self.quick_calls(14)
         after = [f"after-{index}" for index in range(12)]
         for name in after:
             self.start_call(name, skill_request(name))
         eventually(lambda: self.held.count() == 1 + len(after))
+        self.assertIn(old_number, [self.call_id(name) for name in after],
+                      "the old page's call shares its number with none of the new page's waiting calls")
         self.held.answer(0, json_answer({"result": {"answer": "旧页面的答案"}}))
         # Quick calls after it: the old answer has come back through the shell.
         eventually(lambda: self.held.sent(0))

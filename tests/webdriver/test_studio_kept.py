@@ -114,6 +114,7 @@ class StudioKept(unittest.TestCase):
         for record in (article("article-a", "第一篇文章", "第一篇"), article("article-b", "第二篇文章", "第二篇")):
             self.assertNotIn("failed", window.invoke("db_upsert_history", {"record": record}))
         window.driver.refresh()
+        window.watch_calls()
 
         window.find(By.XPATH, ENTRY.format("第一篇文章")).click()
         eventually(lambda: self.held.count() == 1)
@@ -128,8 +129,10 @@ class StudioKept(unittest.TestCase):
 
         eventually(lambda: "第二篇的第二段" in json.dumps(self.stored("article-b"), ensure_ascii=False), 30)
         self.held.answer(0, article_copy("迟到的标题", "迟到的正文"))
-        # Time for the late answer to land, were it to.
-        window.driver.execute_async_script("setTimeout(arguments[0], 2000)")
+        # The late answer has left the gateway and reached the page, which has
+        # settled since.
+        eventually(lambda: self.held.sent(0))
+        window.calls_settled()
         window.shot("second-after-late-answer")
         self.assertEqual(self.block_texts(), ["第二篇的第一段。", "第二篇的第二段。"])
         self.assertEqual(window.find(By.CSS_SELECTOR, "input[aria-label='文章标题']").get_property("value"), "第二篇的标题")
@@ -226,7 +229,7 @@ class StudioKept(unittest.TestCase):
                 " && new URL(images[0].src).pathname === '/poster-2.png'"))
             texts = [bubble.text for bubble in window.driver.find_elements(By.CSS_SELECTOR, ".poster-bubble .poster-text")]
             self.assertEqual(texts, ["背景换成海蓝色", plans[1]["message"]])
-            window.driver.execute_async_script("setTimeout(arguments[0], 1500)")
+            window.calls_settled()
             self.assertEqual((chats(), drawings()), (2, 2))
 
         window = self.restart("poster-restarted")

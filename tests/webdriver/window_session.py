@@ -25,6 +25,38 @@ printf '%s\\n' "$1" >>"$(dirname "$0")/opened.txt"
 """
 
 
+# Counts the page's calls to the shell from here on: they travel as window
+# messages ("invoke" and "save" out, "reply" back, each with its id).
+WATCH_CALLS = """
+if (!window.__bridgeCalls) {
+  const calls = { started: 0, inFlight: new Set(), sent: [] };
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (event.source !== window || !data) return;
+    if (data.tessellarium === 'invoke' || data.tessellarium === 'save') {
+      calls.started += 1;
+      calls.inFlight.add(data.id);
+      calls.sent.push({ id: data.id, payload: data.payload ?? null });
+    } else if (data.tessellarium === 'reply') {
+      calls.inFlight.delete(data.id);
+    }
+  });
+  Object.defineProperty(window, '__bridgeCalls', { value: calls });
+}
+"""
+
+# Whether `in_flight` counted calls are unanswered and the page starts no
+# other over two frames and a task.
+CALLS_SETTLED = """
+const [expected, done] = arguments;
+const calls = window.__bridgeCalls;
+if (!calls) return done(null);
+const started = calls.started;
+requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() =>
+  done(calls.inFlight.size === expected && calls.started === started))));
+"""
+
+
 # Waits are upper limits for a hung window, not a verdict on speed: a machine
 # busy with other work may take many times a quiet one's.
 WAIT_LIMIT = 90.0
@@ -129,6 +161,7 @@ class Window:
         self.service.start()
         self.driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
         self.driver.implicitly_wait(0)
+        self.watch_calls()
         eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
 
     def find(self, by, value, timeout=WAIT_LIMIT):
@@ -150,7 +183,28 @@ class Window:
             "for (const [key, value] of Object.entries(arguments[0]))"
             " value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value);", items)
         self.driver.refresh()
+        self.watch_calls()
         eventually(lambda: self.driver.execute_script("return document.querySelector('#root > *') !== null"))
+
+    def watch_calls(self):
+        """Counts the page's calls to the shell from now until the page is
+        reloaded (call it again after a reload)."""
+        self.driver.execute_script(WATCH_CALLS)
+
+    def calls_sent(self):
+        """The calls counted so far, in order: their ids and payloads."""
+        return self.driver.execute_script("return window.__bridgeCalls.sent")
+
+    def calls_settled(self, in_flight=0):
+        """Waits until `in_flight` of the counted calls are unanswered and the
+        page starts no other over two frames: what the page does by itself has
+        settled, and a call it were to make would have been made. A check that
+        nothing was sent follows this, never a fixed wait."""
+        def settled():
+            quiet = self.driver.execute_async_script(CALLS_SETTLED, in_flight)
+            assert quiet is not None, "the page's calls are not counted: watch_calls after a reload"
+            return quiet
+        eventually(settled)
 
     def invoke(self, command, args):
         """One call of the program's bridge, as the page makes it."""
