@@ -296,6 +296,14 @@ std::string dump_json(nlohmann::json const& value)
     return out;
 }
 
+void append_json(nlohmann::json const& value, std::string& out)
+{
+    if (holds_json_text(value))
+        write_json(value, out);
+    else
+        out += dump_plain(value);
+}
+
 nlohmann::json json_text_value(std::string_view text)
 {
     // Copied as bytes in one block: from char iterators they are copied one

@@ -18,18 +18,33 @@ namespace {
 // (decisions.md: deep-snapshot-cleanup).
 constexpr std::string_view any_name = "*";
 
-constexpr std::string_view index_schema = R"sql(
+constexpr std::string_view index_tables = R"sql(
 CREATE TABLE IF NOT EXISTS record_file_names (record_id TEXT PRIMARY KEY, names TEXT NOT NULL);
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_insert AFTER INSERT ON records BEGIN
+CREATE TABLE record_file_names_waiting (record_id TEXT PRIMARY KEY);
+DROP TRIGGER IF EXISTS record_file_names_on_insert;
+DROP TRIGGER IF EXISTS record_file_names_on_update;
+DROP TRIGGER IF EXISTS record_file_names_on_delete;
+CREATE TRIGGER record_file_names_on_insert AFTER INSERT ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = new.id;
+  INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_update AFTER UPDATE OF id, payload_json ON records BEGIN
+CREATE TRIGGER record_file_names_on_update AFTER UPDATE OF id, payload_json ON records BEGIN
   DELETE FROM record_file_names WHERE record_id IN (old.id, new.id);
+  DELETE FROM record_file_names_waiting WHERE record_id = old.id;
+  INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_delete AFTER DELETE ON records BEGIN
+CREATE TRIGGER record_file_names_on_delete AFTER DELETE ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = old.id;
+  DELETE FROM record_file_names_waiting WHERE record_id = old.id;
 END;
+INSERT INTO record_file_names_waiting (record_id)
+  SELECT id FROM records WHERE id NOT IN (SELECT record_id FROM record_file_names);
 )sql";
+
+// One step's work: at 20 KB a snapshot, about 20 ms, which leaves a delete
+// within its 50 ms with a library of any size.
+constexpr std::size_t step_bytes = 4 << 20;
+constexpr std::size_t step_records = 512;
 
 void add_name(std::filesystem::path const& path, std::set<std::string>& names)
 {
@@ -65,12 +80,17 @@ std::string names_text(std::string_view snapshot)
     return text;
 }
 
-Result<std::vector<std::string>> unindexed_ids(Database const& database)
+Result<bool> has_index_tables(Database const& database)
 {
-    // Read from the index of ids alone: scanning the table would read a
-    // page of every record.
     auto statement = TRY(database.prepare(
-        "SELECT id FROM records WHERE id NOT IN (SELECT record_id FROM record_file_names)"));
+        "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'record_file_names_waiting'"));
+    return statement.step();
+}
+
+Result<std::vector<std::string>> waiting_ids(Database const& database, std::int64_t limit)
+{
+    auto statement = TRY(database.prepare("SELECT record_id FROM record_file_names_waiting LIMIT ?1"));
+    TRY(statement.bind_integer(1, limit));
     std::vector<std::string> ids;
     while (true) {
         auto has_row = TRY(statement.step());
@@ -81,45 +101,64 @@ Result<std::vector<std::string>> unindexed_ids(Database const& database)
     }
 }
 
-Result<void> index_records(Database const& database)
-{
-    auto ids = TRY(unindexed_ids(database));
-    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
-    auto insert = TRY(database.prepare("INSERT INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
-    for (auto const& id : ids) {
-        TRY(read.bind_text(1, id));
-        auto has_row = TRY(read.step());
-        if (!has_row)
-            continue;
-        auto payload = TRY(read.text_view(0));
-        auto names = names_text(payload);
-        TRY(read.reset());
-        TRY(insert.bind_text(1, id));
-        TRY(insert.bind_text(2, names));
-        TRY(insert.run());
-        TRY(insert.reset());
+// The statements that write one record's entry.
+struct EntryWriter {
+    Statement insert;
+    Statement unlist;
+
+    static Result<EntryWriter> prepare(Database const& database)
+    {
+        auto insert = TRY(database.prepare(
+            "INSERT OR REPLACE INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
+        auto unlist = TRY(database.prepare("DELETE FROM record_file_names_waiting WHERE record_id = ?1"));
+        return EntryWriter { std::move(insert), std::move(unlist) };
     }
-    return {};
+
+    // `names` is empty for a record whose row is gone.
+    Result<void> write(std::string_view id, std::optional<std::string> const& names)
+    {
+        if (names) {
+            TRY(insert.bind_text(1, id));
+            TRY(insert.bind_text(2, *names));
+            TRY(insert.run());
+            TRY(insert.reset());
+        }
+        TRY(unlist.bind_text(1, id));
+        TRY(unlist.run());
+        return unlist.reset();
+    }
+};
+
+// Each statement reads every entry once, whatever the number of names it asks for.
+constexpr std::size_t names_per_statement = 256;
+
+Result<void> add_ids_naming(Database const& database, std::span<std::string const> names, std::set<std::string>& ids)
+{
+    std::string sql = "SELECT record_id FROM record_file_names WHERE names = ?1";
+    for (std::size_t index = 0; index < names.size(); ++index)
+        sql += " OR instr(names, ?" + std::to_string(index + 2) + ") > 0";
+    auto find = TRY(database.prepare(sql));
+    TRY(find.bind_text(1, any_name));
+    for (std::size_t index = 0; index < names.size(); ++index)
+        TRY(find.bind_text(static_cast<int>(index) + 2, "/" + names[index] + "/"));
+    while (true) {
+        auto has_row = TRY(find.step());
+        if (!has_row)
+            return {};
+        auto id = TRY(find.text(0));
+        ids.insert(std::move(id));
+    }
 }
 
 Result<std::vector<std::string>> snapshots_naming(Database const& database, std::span<std::string const> names)
 {
-    TRY(database.execute(index_schema));
-    TRY(index_records(database));
+    // A file and its link target often share a name.
+    std::set<std::string> const distinct(names.begin(), names.end());
+    std::vector<std::string> const wanted(distinct.begin(), distinct.end());
     std::set<std::string> ids;
-    auto find = TRY(database.prepare("SELECT record_id FROM record_file_names WHERE names = ?2 OR instr(names, ?1) > 0"));
-    for (auto const& name : names) {
-        TRY(find.bind_text(1, "/" + name + "/"));
-        TRY(find.bind_text(2, any_name));
-        while (true) {
-            auto has_row = TRY(find.step());
-            if (!has_row)
-                break;
-            auto id = TRY(find.text(0));
-            ids.insert(std::move(id));
-        }
-        TRY(find.reset());
-    }
+    for (std::size_t start = 0; start < wanted.size(); start += names_per_statement)
+        TRY(add_ids_naming(database,
+            std::span(wanted).subspan(start, std::min(names_per_statement, wanted.size() - start)), ids));
     auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
     std::vector<std::string> texts;
     for (auto const& id : ids) {
@@ -136,16 +175,62 @@ Result<std::vector<std::string>> snapshots_naming(Database const& database, std:
 
 }
 
-Result<std::vector<std::string>> stored_snapshots_naming(Database const& database, std::span<std::string const> names)
+Result<void> prepare_file_name_index(Database const& database)
 {
-    TRY(database.execute("BEGIN IMMEDIATE"));
-    auto texts = snapshots_naming(database, names);
-    if (!texts) {
-        (void)database.execute("ROLLBACK");
-        return texts;
+    auto ready = TRY(has_index_tables(database));
+    if (ready)
+        return {};
+    return in_write_transaction(database, [&]() -> Result<void> {
+        // Another connection may have made them meanwhile.
+        auto made = TRY(has_index_tables(database));
+        if (made)
+            return {};
+        return database.execute(index_tables);
+    });
+}
+
+Result<void> index_saved_record(Database const& database, std::string_view id, std::string_view payload)
+{
+    auto writer = TRY(EntryWriter::prepare(database));
+    return writer.write(id, names_text(payload));
+}
+
+Result<bool> index_waiting_records(Database const& database)
+{
+    auto ids = TRY(waiting_ids(database, static_cast<std::int64_t>(step_records) + 1));
+    auto writer = TRY(EntryWriter::prepare(database));
+    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
+    std::size_t bytes = 0;
+    std::size_t indexed = 0;
+    for (auto const& id : ids) {
+        if (indexed == step_records || bytes >= step_bytes)
+            return false;
+        TRY(read.bind_text(1, id));
+        auto has_row = TRY(read.step());
+        std::optional<std::string> names;
+        if (has_row) {
+            auto payload = TRY(read.text_view(0));
+            bytes += payload.size();
+            names = names_text(payload);
+        }
+        TRY(read.reset());
+        TRY(writer.write(id, names));
+        ++indexed;
     }
-    TRY(database.execute("COMMIT"));
-    return texts;
+    return true;
+}
+
+Result<std::optional<std::vector<std::string>>> stored_snapshots_naming(Database const& database,
+    std::span<std::string const> names)
+{
+    using Answer = std::optional<std::vector<std::string>>;
+    return in_write_transaction(database, [&]() -> Result<Answer> {
+        auto complete = TRY(index_waiting_records(database));
+        if (!complete)
+            return Answer {};
+        auto texts = TRY(snapshots_naming(database, names));
+        return Answer(std::move(texts));
+    });
 }
 
 }
