@@ -12,33 +12,42 @@ namespace tess {
 
 namespace {
 
-// `names` holds each name between slashes ("/a.png/b.mp4/"), which no name
-// contains, so one instr() finds a name whole; or any_name for a snapshot
-// whose strings could not all be read, which every delete must then see
-// (decisions.md: deep-snapshot-cleanup).
+// Each record with an entry has one row in record_file_names, and one row
+// per name in record_file_name_keys, which a delete looks names up in.
+// record_file_names.names holds each name between slashes ("/a.png/b.mp4/"),
+// the form earlier versions of this program read. A snapshot whose strings
+// could not all be read has any_name for its names and its one key, which
+// every delete must then see (decisions.md: deep-snapshot-cleanup).
 constexpr std::string_view any_name = "*";
 
+// The entries earlier versions made are made again: they have no keys.
 constexpr std::string_view index_tables = R"sql(
 CREATE TABLE IF NOT EXISTS record_file_names (record_id TEXT PRIMARY KEY, names TEXT NOT NULL);
+DELETE FROM record_file_names;
+CREATE TABLE record_file_name_keys (name TEXT NOT NULL, record_id TEXT NOT NULL, PRIMARY KEY (name, record_id))
+  WITHOUT ROWID;
+CREATE INDEX record_file_name_keys_by_record ON record_file_name_keys(record_id);
 CREATE TABLE record_file_names_waiting (record_id TEXT PRIMARY KEY);
 DROP TRIGGER IF EXISTS record_file_names_on_insert;
 DROP TRIGGER IF EXISTS record_file_names_on_update;
 DROP TRIGGER IF EXISTS record_file_names_on_delete;
 CREATE TRIGGER record_file_names_on_insert AFTER INSERT ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = new.id;
+  DELETE FROM record_file_name_keys WHERE record_id = new.id;
   INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
 CREATE TRIGGER record_file_names_on_update AFTER UPDATE OF id, payload_json ON records BEGIN
   DELETE FROM record_file_names WHERE record_id IN (old.id, new.id);
+  DELETE FROM record_file_name_keys WHERE record_id IN (old.id, new.id);
   DELETE FROM record_file_names_waiting WHERE record_id = old.id;
   INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
 CREATE TRIGGER record_file_names_on_delete AFTER DELETE ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = old.id;
+  DELETE FROM record_file_name_keys WHERE record_id = old.id;
   DELETE FROM record_file_names_waiting WHERE record_id = old.id;
 END;
-INSERT INTO record_file_names_waiting (record_id)
-  SELECT id FROM records WHERE id NOT IN (SELECT record_id FROM record_file_names);
+INSERT INTO record_file_names_waiting (record_id) SELECT id FROM records;
 )sql";
 
 // One step's work: at 20 KB a snapshot, about 20 ms, which leaves a delete
@@ -68,11 +77,19 @@ void add_names_of(std::string_view text, std::set<std::string>& names)
         add_name(resolved, names);
 }
 
-std::string names_text(std::string_view snapshot)
+// The names a snapshot's strings name; any_name alone when they could not all be read.
+std::set<std::string> file_names(std::string_view snapshot)
 {
     std::set<std::string> names;
     if (for_each_stored_string(snapshot, [&](std::string_view text) { add_names_of(text, names); })
         == StoredStrings::too_deep)
+        return { std::string(any_name) };
+    return names;
+}
+
+std::string names_text(std::set<std::string> const& names)
+{
+    if (names.contains(std::string(any_name)) && names.size() == 1)
         return std::string(any_name);
     std::string text = "/";
     for (auto const& name : names)
@@ -104,24 +121,38 @@ Result<std::vector<std::string>> waiting_ids(Database const& database, std::int6
 // The statements that write one record's entry.
 struct EntryWriter {
     Statement insert;
+    Statement clear_keys;
+    Statement insert_key;
     Statement unlist;
 
     static Result<EntryWriter> prepare(Database const& database)
     {
-        auto insert = TRY(database.prepare(
-            "INSERT OR REPLACE INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
+        auto insert
+            = TRY(database.prepare("INSERT OR REPLACE INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
+        auto clear_keys = TRY(database.prepare("DELETE FROM record_file_name_keys WHERE record_id = ?1"));
+        auto insert_key
+            = TRY(database.prepare("INSERT OR IGNORE INTO record_file_name_keys (name, record_id) VALUES (?1, ?2)"));
         auto unlist = TRY(database.prepare("DELETE FROM record_file_names_waiting WHERE record_id = ?1"));
-        return EntryWriter { std::move(insert), std::move(unlist) };
+        return EntryWriter { std::move(insert), std::move(clear_keys), std::move(insert_key), std::move(unlist) };
     }
 
-    // `names` is empty for a record whose row is gone.
-    Result<void> write(std::string_view id, std::optional<std::string> const& names)
+    // No names for a record whose row is gone.
+    Result<void> write(std::string_view id, std::optional<std::set<std::string>> const& names)
     {
+        TRY(clear_keys.bind_text(1, id));
+        TRY(clear_keys.run());
+        TRY(clear_keys.reset());
         if (names) {
             TRY(insert.bind_text(1, id));
-            TRY(insert.bind_text(2, *names));
+            TRY(insert.bind_text(2, names_text(*names)));
             TRY(insert.run());
             TRY(insert.reset());
+            for (auto const& name : *names) {
+                TRY(insert_key.bind_text(1, name));
+                TRY(insert_key.bind_text(2, id));
+                TRY(insert_key.run());
+                TRY(insert_key.reset());
+            }
         }
         TRY(unlist.bind_text(1, id));
         TRY(unlist.run());
@@ -129,36 +160,23 @@ struct EntryWriter {
     }
 };
 
-// Each statement reads every entry once, whatever the number of names it asks for.
-constexpr std::size_t names_per_statement = 256;
-
-Result<void> add_ids_naming(Database const& database, std::span<std::string const> names, std::set<std::string>& ids)
-{
-    std::string sql = "SELECT record_id FROM record_file_names WHERE names = ?1";
-    for (std::size_t index = 0; index < names.size(); ++index)
-        sql += " OR instr(names, ?" + std::to_string(index + 2) + ") > 0";
-    auto find = TRY(database.prepare(sql));
-    TRY(find.bind_text(1, any_name));
-    for (std::size_t index = 0; index < names.size(); ++index)
-        TRY(find.bind_text(static_cast<int>(index) + 2, "/" + names[index] + "/"));
-    while (true) {
-        auto has_row = TRY(find.step());
-        if (!has_row)
-            return {};
-        auto id = TRY(find.text(0));
-        ids.insert(std::move(id));
-    }
-}
-
 Result<std::vector<std::string>> snapshots_naming(Database const& database, std::span<std::string const> names)
 {
-    // A file and its link target often share a name.
-    std::set<std::string> const distinct(names.begin(), names.end());
-    std::vector<std::string> const wanted(distinct.begin(), distinct.end());
+    std::set<std::string> wanted(names.begin(), names.end());
+    wanted.insert(std::string(any_name));
+    auto find = TRY(database.prepare("SELECT record_id FROM record_file_name_keys WHERE name = ?1"));
     std::set<std::string> ids;
-    for (std::size_t start = 0; start < wanted.size(); start += names_per_statement)
-        TRY(add_ids_naming(database,
-            std::span(wanted).subspan(start, std::min(names_per_statement, wanted.size() - start)), ids));
+    for (auto const& name : wanted) {
+        TRY(find.bind_text(1, name));
+        while (true) {
+            auto has_row = TRY(find.step());
+            if (!has_row)
+                break;
+            auto id = TRY(find.text(0));
+            ids.insert(std::move(id));
+        }
+        TRY(find.reset());
+    }
     auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
     std::vector<std::string> texts;
     for (auto const& id : ids) {
@@ -192,7 +210,7 @@ Result<void> prepare_file_name_index(Database const& database)
 Result<void> index_saved_record(Database const& database, std::string_view id, std::string_view payload)
 {
     auto writer = TRY(EntryWriter::prepare(database));
-    return writer.write(id, names_text(payload));
+    return writer.write(id, file_names(payload));
 }
 
 Result<bool> index_waiting_records(Database const& database)
@@ -207,11 +225,11 @@ Result<bool> index_waiting_records(Database const& database)
             return false;
         TRY(read.bind_text(1, id));
         auto has_row = TRY(read.step());
-        std::optional<std::string> names;
+        std::optional<std::set<std::string>> names;
         if (has_row) {
             auto payload = TRY(read.text_view(0));
             bytes += payload.size();
-            names = names_text(payload);
+            names = file_names(payload);
         }
         TRY(read.reset());
         TRY(writer.write(id, names));
