@@ -50,9 +50,9 @@ END;
 INSERT INTO record_file_names_waiting (record_id) SELECT id FROM records;
 )sql";
 
-// One step's work: at 20 KB a snapshot, about 20 ms, which leaves a delete
+// One step's work: at 20 KB a snapshot, about 10 ms, which leaves a delete
 // within its 50 ms with a library of any size.
-constexpr std::size_t step_bytes = 4 << 20;
+constexpr std::size_t step_bytes = 2 << 20;
 constexpr std::size_t step_records = 512;
 
 void add_name(std::filesystem::path const& path, std::set<std::string>& names)

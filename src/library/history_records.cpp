@@ -83,6 +83,13 @@ constexpr ListShape light_rows { history_row_columns, append_history_row_text };
 Result<nlohmann::json> list_records(Database const& database, ListQuery const& query, ListShape shape)
 {
     auto const columns = std::string(shape.columns);
+    // The newest records' pages are read from a map of the file rather than
+    // copied out of the system's cache into SQLite's own: their snapshots
+    // are megabytes. A search reads every record, which through a map took
+    // half as long again (a fault per page). The size is the most this
+    // SQLite maps by default.
+    if (query.search.empty())
+        TRY(database.execute("PRAGMA mmap_size = 2147418112"));
     Statement statement = TRY(query.search.empty()
             ? database.prepare("SELECT " + columns
                 + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")

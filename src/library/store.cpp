@@ -77,10 +77,6 @@ Result<Database> open_database(CommandContext const& context)
     TRY(database.execute("PRAGMA journal_mode = WAL"));
     TRY(database.execute("PRAGMA journal_size_limit = 0"));
     TRY(database.execute("PRAGMA foreign_keys = ON"));
-    // Pages are read from a map of the file rather than copied out of the
-    // system's cache into SQLite's own: a list's snapshots are megabytes. The
-    // size is the most this SQLite maps by default.
-    TRY(database.execute("PRAGMA mmap_size = 2147418112"));
     TRY(database.execute(schema));
     TRY(prepare_file_name_index(database));
     return database;
