@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -191,7 +192,8 @@ TEST(RecordMaintenance, TheFirstDeleteInALargeLibraryReadsABoundedPart)
     auto first = cached_file(test, "first.png");
     ASSERT_TRUE(test.invoke("db_upsert_history", save_args("first", "F", { { "imageUrl", first.string() } })));
     auto const records_read = [&] {
-        return std::stoi(RawStore(data).query_text("SELECT count(*) FROM record_file_names WHERE record_id LIKE 'old-%'"));
+        // No table yet reads as none.
+        return std::atoi(RawStore(data).query_text("SELECT count(*) FROM record_file_names WHERE record_id LIKE 'old-%'").c_str());
     };
     auto const read_by_save = records_read();
 
