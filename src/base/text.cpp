@@ -153,11 +153,19 @@ bool is_valid_utf8(std::string_view text)
                 continue;
             }
         }
-        if (static_cast<unsigned char>(text[0]) < 0x80) {
+        auto const lead = static_cast<unsigned char>(text[0]);
+        if (lead < 0x80) {
             text.remove_prefix(1);
             continue;
         }
-        // Stored snapshots are megabytes of Chinese: ranges only, no decoding.
+        // Stored snapshots are megabytes of Chinese: three bytes whose lead
+        // (not E0 or ED) takes any two continuation bytes, checked at once.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && text.size() >= 3
+            && (static_cast<unsigned char>(text[1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(text[2]) & 0xC0) == 0x80) {
+            text.remove_prefix(3);
+            continue;
+        }
+        // Other sequences by ranges only, no decoding.
         auto const match = match_sequence(text);
         if (match.matched != match.expected)
             return false;
@@ -294,6 +302,14 @@ std::string dump_json(nlohmann::json const& value)
     std::string out;
     write_json(value, out);
     return out;
+}
+
+void append_json(nlohmann::json const& value, std::string& out)
+{
+    if (holds_json_text(value))
+        write_json(value, out);
+    else
+        out += dump_plain(value);
 }
 
 nlohmann::json json_text_value(std::string_view text)

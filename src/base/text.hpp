@@ -37,6 +37,8 @@ std::string_view take_code_points(std::string_view, std::size_t count);
 // replaced, never thrown on. Values made by json_text_value are written as
 // their text.
 std::string dump_json(nlohmann::json const&);
+// Appends what dump_json gives.
+void append_json(nlohmann::json const&, std::string& out);
 
 // A value already written as valid JSON text, which dump_json writes as it
 // stands. It lets an answer keep a declared key order (nlohmann's objects

@@ -173,7 +173,9 @@ Result<CleanupOutcome> cleanup_unreferenced_assets(CommandContext const& context
         return too_deep_kept;
     PathSet referenced;
     auto texts = TRY(kept.texts_naming(candidate_names(candidates)));
-    for (auto const& text : texts) {
+    if (!texts)
+        return CleanupOutcome { .skipped_because = "the file-name index is still being built" };
+    for (auto const& text : *texts) {
         if (!collect_kept_text(text, referenced))
             return too_deep_kept;
     }

@@ -47,17 +47,18 @@ void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span
 // sent. The texts are asked for only when the deleted snapshot names a
 // cached file, by the names of those files; the answer must hold every
 // stored snapshot with a string whose path, as written or resolved, has
-// one of those names, and may hold more.
+// one of those names, and may hold more. No answer means they cannot be
+// known yet.
 struct KeptSnapshots {
-    std::function<Result<std::vector<std::string>>(std::span<std::string const> names)> texts_naming;
+    std::function<Result<std::optional<std::vector<std::string>>>(std::span<std::string const> names)> texts_naming;
     std::vector<nlohmann::json> values;
 };
 
 // What a clean-up did: the files it removed, or why it removed none although
 // the deleted snapshot may name some. A snapshot nested too deep to read
-// (too_deep_value(), or a stored text of that depth) may name any file, so
-// none is removed on a guess; the files stay for a later clean-up
-// (decisions.md: deep-snapshot-cleanup).
+// (too_deep_value(), or a stored text of that depth) may name any file, and
+// so may a stored snapshot not yet read; none is removed on a guess, the
+// files stay for a later clean-up (decisions.md: deep-snapshot-cleanup).
 struct CleanupOutcome {
     std::size_t removed { 0 };
     std::string_view skipped_because; // empty unless skipped

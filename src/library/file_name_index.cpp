@@ -12,24 +12,48 @@ namespace tess {
 
 namespace {
 
-// `names` holds each name between slashes ("/a.png/b.mp4/"), which no name
-// contains, so one instr() finds a name whole; or any_name for a snapshot
-// whose strings could not all be read, which every delete must then see
-// (decisions.md: deep-snapshot-cleanup).
+// Each record with an entry has one row in record_file_names, and one row
+// per name in record_file_name_keys, which a delete looks names up in.
+// record_file_names.names holds each name between slashes ("/a.png/b.mp4/"),
+// the form earlier versions of this program read. A snapshot whose strings
+// could not all be read has any_name for its names and its one key, which
+// every delete must then see (decisions.md: deep-snapshot-cleanup).
 constexpr std::string_view any_name = "*";
 
-constexpr std::string_view index_schema = R"sql(
+// The entries earlier versions made are made again: they have no keys.
+constexpr std::string_view index_tables = R"sql(
 CREATE TABLE IF NOT EXISTS record_file_names (record_id TEXT PRIMARY KEY, names TEXT NOT NULL);
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_insert AFTER INSERT ON records BEGIN
+DELETE FROM record_file_names;
+CREATE TABLE record_file_name_keys (name TEXT NOT NULL, record_id TEXT NOT NULL, PRIMARY KEY (name, record_id))
+  WITHOUT ROWID;
+CREATE INDEX record_file_name_keys_by_record ON record_file_name_keys(record_id);
+CREATE TABLE record_file_names_waiting (record_id TEXT PRIMARY KEY);
+DROP TRIGGER IF EXISTS record_file_names_on_insert;
+DROP TRIGGER IF EXISTS record_file_names_on_update;
+DROP TRIGGER IF EXISTS record_file_names_on_delete;
+CREATE TRIGGER record_file_names_on_insert AFTER INSERT ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = new.id;
+  DELETE FROM record_file_name_keys WHERE record_id = new.id;
+  INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_update AFTER UPDATE OF id, payload_json ON records BEGIN
+CREATE TRIGGER record_file_names_on_update AFTER UPDATE OF id, payload_json ON records BEGIN
   DELETE FROM record_file_names WHERE record_id IN (old.id, new.id);
+  DELETE FROM record_file_name_keys WHERE record_id IN (old.id, new.id);
+  DELETE FROM record_file_names_waiting WHERE record_id = old.id;
+  INSERT OR IGNORE INTO record_file_names_waiting (record_id) VALUES (new.id);
 END;
-CREATE TRIGGER IF NOT EXISTS record_file_names_on_delete AFTER DELETE ON records BEGIN
+CREATE TRIGGER record_file_names_on_delete AFTER DELETE ON records BEGIN
   DELETE FROM record_file_names WHERE record_id = old.id;
+  DELETE FROM record_file_name_keys WHERE record_id = old.id;
+  DELETE FROM record_file_names_waiting WHERE record_id = old.id;
 END;
+INSERT INTO record_file_names_waiting (record_id) SELECT id FROM records;
 )sql";
+
+// One step's work: at 20 KB a snapshot, about 10 ms, which leaves a delete
+// within its 50 ms with a library of any size.
+constexpr std::size_t step_bytes = 2 << 20;
+constexpr std::size_t step_records = 512;
 
 void add_name(std::filesystem::path const& path, std::set<std::string>& names)
 {
@@ -53,11 +77,19 @@ void add_names_of(std::string_view text, std::set<std::string>& names)
         add_name(resolved, names);
 }
 
-std::string names_text(std::string_view snapshot)
+// The names a snapshot's strings name; any_name alone when they could not all be read.
+std::set<std::string> file_names(std::string_view snapshot)
 {
     std::set<std::string> names;
     if (for_each_stored_string(snapshot, [&](std::string_view text) { add_names_of(text, names); })
         == StoredStrings::too_deep)
+        return { std::string(any_name) };
+    return names;
+}
+
+std::string names_text(std::set<std::string> const& names)
+{
+    if (names.contains(std::string(any_name)) && names.size() == 1)
         return std::string(any_name);
     std::string text = "/";
     for (auto const& name : names)
@@ -65,12 +97,17 @@ std::string names_text(std::string_view snapshot)
     return text;
 }
 
-Result<std::vector<std::string>> unindexed_ids(Database const& database)
+Result<bool> has_index_tables(Database const& database)
 {
-    // Read from the index of ids alone: scanning the table would read a
-    // page of every record.
     auto statement = TRY(database.prepare(
-        "SELECT id FROM records WHERE id NOT IN (SELECT record_id FROM record_file_names)"));
+        "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'record_file_names_waiting'"));
+    return statement.step();
+}
+
+Result<std::vector<std::string>> waiting_ids(Database const& database, std::int64_t limit)
+{
+    auto statement = TRY(database.prepare("SELECT record_id FROM record_file_names_waiting LIMIT ?1"));
+    TRY(statement.bind_integer(1, limit));
     std::vector<std::string> ids;
     while (true) {
         auto has_row = TRY(statement.step());
@@ -81,36 +118,56 @@ Result<std::vector<std::string>> unindexed_ids(Database const& database)
     }
 }
 
-Result<void> index_records(Database const& database)
-{
-    auto ids = TRY(unindexed_ids(database));
-    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
-    auto insert = TRY(database.prepare("INSERT INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
-    for (auto const& id : ids) {
-        TRY(read.bind_text(1, id));
-        auto has_row = TRY(read.step());
-        if (!has_row)
-            continue;
-        auto payload = TRY(read.text_view(0));
-        auto names = names_text(payload);
-        TRY(read.reset());
-        TRY(insert.bind_text(1, id));
-        TRY(insert.bind_text(2, names));
-        TRY(insert.run());
-        TRY(insert.reset());
+// The statements that write one record's entry.
+struct EntryWriter {
+    Statement insert;
+    Statement clear_keys;
+    Statement insert_key;
+    Statement unlist;
+
+    static Result<EntryWriter> prepare(Database const& database)
+    {
+        auto insert
+            = TRY(database.prepare("INSERT OR REPLACE INTO record_file_names (record_id, names) VALUES (?1, ?2)"));
+        auto clear_keys = TRY(database.prepare("DELETE FROM record_file_name_keys WHERE record_id = ?1"));
+        auto insert_key
+            = TRY(database.prepare("INSERT OR IGNORE INTO record_file_name_keys (name, record_id) VALUES (?1, ?2)"));
+        auto unlist = TRY(database.prepare("DELETE FROM record_file_names_waiting WHERE record_id = ?1"));
+        return EntryWriter { std::move(insert), std::move(clear_keys), std::move(insert_key), std::move(unlist) };
     }
-    return {};
-}
+
+    // No names for a record whose row is gone.
+    Result<void> write(std::string_view id, std::optional<std::set<std::string>> const& names)
+    {
+        TRY(clear_keys.bind_text(1, id));
+        TRY(clear_keys.run());
+        TRY(clear_keys.reset());
+        if (names) {
+            TRY(insert.bind_text(1, id));
+            TRY(insert.bind_text(2, names_text(*names)));
+            TRY(insert.run());
+            TRY(insert.reset());
+            for (auto const& name : *names) {
+                TRY(insert_key.bind_text(1, name));
+                TRY(insert_key.bind_text(2, id));
+                TRY(insert_key.run());
+                TRY(insert_key.reset());
+            }
+        }
+        TRY(unlist.bind_text(1, id));
+        TRY(unlist.run());
+        return unlist.reset();
+    }
+};
 
 Result<std::vector<std::string>> snapshots_naming(Database const& database, std::span<std::string const> names)
 {
-    TRY(database.execute(index_schema));
-    TRY(index_records(database));
+    std::set<std::string> wanted(names.begin(), names.end());
+    wanted.insert(std::string(any_name));
+    auto find = TRY(database.prepare("SELECT record_id FROM record_file_name_keys WHERE name = ?1"));
     std::set<std::string> ids;
-    auto find = TRY(database.prepare("SELECT record_id FROM record_file_names WHERE names = ?2 OR instr(names, ?1) > 0"));
-    for (auto const& name : names) {
-        TRY(find.bind_text(1, "/" + name + "/"));
-        TRY(find.bind_text(2, any_name));
+    for (auto const& name : wanted) {
+        TRY(find.bind_text(1, name));
         while (true) {
             auto has_row = TRY(find.step());
             if (!has_row)
@@ -136,16 +193,62 @@ Result<std::vector<std::string>> snapshots_naming(Database const& database, std:
 
 }
 
-Result<std::vector<std::string>> stored_snapshots_naming(Database const& database, std::span<std::string const> names)
+Result<void> prepare_file_name_index(Database const& database)
 {
-    TRY(database.execute("BEGIN IMMEDIATE"));
-    auto texts = snapshots_naming(database, names);
-    if (!texts) {
-        (void)database.execute("ROLLBACK");
-        return texts;
+    auto ready = TRY(has_index_tables(database));
+    if (ready)
+        return {};
+    return in_write_transaction(database, [&]() -> Result<void> {
+        // Another connection may have made them meanwhile.
+        auto made = TRY(has_index_tables(database));
+        if (made)
+            return {};
+        return database.execute(index_tables);
+    });
+}
+
+Result<void> index_saved_record(Database const& database, std::string_view id, std::string_view payload)
+{
+    auto writer = TRY(EntryWriter::prepare(database));
+    return writer.write(id, file_names(payload));
+}
+
+Result<bool> index_waiting_records(Database const& database)
+{
+    auto ids = TRY(waiting_ids(database, static_cast<std::int64_t>(step_records) + 1));
+    auto writer = TRY(EntryWriter::prepare(database));
+    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
+    std::size_t bytes = 0;
+    std::size_t indexed = 0;
+    for (auto const& id : ids) {
+        if (indexed == step_records || bytes >= step_bytes)
+            return false;
+        TRY(read.bind_text(1, id));
+        auto has_row = TRY(read.step());
+        std::optional<std::set<std::string>> names;
+        if (has_row) {
+            auto payload = TRY(read.text_view(0));
+            bytes += payload.size();
+            names = file_names(payload);
+        }
+        TRY(read.reset());
+        TRY(writer.write(id, names));
+        ++indexed;
     }
-    TRY(database.execute("COMMIT"));
-    return texts;
+    return true;
+}
+
+Result<std::optional<std::vector<std::string>>> stored_snapshots_naming(Database const& database,
+    std::span<std::string const> names)
+{
+    using Answer = std::optional<std::vector<std::string>>;
+    return in_write_transaction(database, [&]() -> Result<Answer> {
+        auto complete = TRY(index_waiting_records(database));
+        if (!complete)
+            return Answer {};
+        auto texts = TRY(snapshots_naming(database, names));
+        return Answer(std::move(texts));
+    });
 }
 
 }

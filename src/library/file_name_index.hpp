@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/desktop_tool_error.hpp"
@@ -14,13 +16,30 @@ namespace tess {
 // file names (last path components) that the strings of its snapshot name,
 // and a delete reads only the snapshots that name one of its candidates.
 //
-// The first delete makes the table and its triggers. The triggers drop a
-// record's entry whenever its row is inserted, changed or deleted, by this
-// program or any other, and each delete first indexes the records that
-// have no entry.
+// A save writes its record's entry in its own transaction. Triggers drop a
+// record's entry and put its id on a waiting list whenever its row is
+// written by any other statement, by this program or any other; the
+// records of a store made before the index wait there too. Saves and
+// deletes index waiting records a bounded step at a time, so no call pays
+// for the whole library.
 
-// The stored snapshots that name a file called one of `names`. Runs in one
-// write transaction, so no row changes between indexing and reading.
-Result<std::vector<std::string>> stored_snapshots_naming(Database const&, std::span<std::string const> names);
+// Makes the index's tables and triggers once per store, listing every
+// record that has no entry as waiting. Part of opening the store.
+Result<void> prepare_file_name_index(Database const&);
+
+// Writes the entry of a record whose row holds `payload`. Runs inside the
+// transaction that wrote the row.
+Result<void> index_saved_record(Database const&, std::string_view id, std::string_view payload);
+
+// Indexes waiting records, a bounded amount of work at most. True when none
+// wait any more. Runs inside a write transaction.
+Result<bool> index_waiting_records(Database const&);
+
+// The stored snapshots that name a file called one of `names`, after a step
+// of indexing; none while records still wait to be indexed, as their
+// snapshots may name any file. Runs in one write transaction, so no row
+// changes between indexing and reading.
+Result<std::optional<std::vector<std::string>>> stored_snapshots_naming(Database const&,
+    std::span<std::string const> names);
 
 }

@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
 #include "library/store.hpp"
@@ -82,6 +83,13 @@ constexpr ListShape light_rows { history_row_columns, append_history_row_text };
 Result<nlohmann::json> list_records(Database const& database, ListQuery const& query, ListShape shape)
 {
     auto const columns = std::string(shape.columns);
+    // The newest records' pages are read from a map of the file rather than
+    // copied out of the system's cache into SQLite's own: their snapshots
+    // are megabytes. A search reads every record, which through a map took
+    // half as long again (a fault per page). The size is the most this
+    // SQLite maps by default.
+    if (query.search.empty())
+        TRY(database.execute("PRAGMA mmap_size = 2147418112"));
     Statement statement = TRY(query.search.empty()
             ? database.prepare("SELECT " + columns
                 + " FROM records WHERE record_kind = 'creation' ORDER BY updated_at DESC LIMIT ?1")
@@ -131,19 +139,27 @@ Result<void> upsert_record(Database const& database, Record const& input, std::s
     TRY(statement.bind_text(4, input.text("title")));
     TRY(statement.bind_integer(5, input.boolean("titleLocked") ? 1 : 0));
     TRY(statement.bind_optional_text(6, input.optional_text("summary")));
-    TRY(statement.bind_text(7, value_to_db_json(input.json("snapshot"))));
+    auto const payload = value_to_db_json(input.json("snapshot"));
+    TRY(statement.bind_text(7, payload));
     TRY(statement.bind_text(8, input.optional_text("status").value_or("idle")));
     TRY(statement.bind_integer(9, input.boolean("unread") ? 1 : 0));
     TRY(statement.bind_text(10, input.optional_text("createdAt").value_or(now)));
     TRY(statement.bind_text(11, input.optional_text("updatedAt").value_or(now)));
-    return statement.run();
+    TRY(statement.run());
+    return index_saved_record(database, input.text("id"), payload);
 }
 
 Result<nlohmann::json> save_record(CommandContext const& context, Record const& input)
 {
     auto database = TRY(open_database(context));
-    TRY(upsert_record(database, input, store_stamp(context)));
-    auto stored = TRY(get_history_record(database, input.text("id")));
+    auto saved = in_write_transaction(database, [&]() -> Result<HistoryRecordRow> {
+        TRY(upsert_record(database, input, store_stamp(context)));
+        // Saves also carry the indexing of a store made before the file-name
+        // index, a bounded step each, so that it is done before most deletes.
+        TRY(index_waiting_records(database));
+        return get_history_record(database, input.text("id"));
+    });
+    auto stored = TRY(std::move(saved));
     return history_record_json(stored);
 }
 

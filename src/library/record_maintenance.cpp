@@ -128,10 +128,15 @@ Result<nlohmann::json> duplicate_record(CommandContext const& context, std::stri
     TRY(statement.bind_text(3, source->record_type));
     TRY(statement.bind_text(4, take_code_points(source->title + " 副本", max_title_code_points)));
     TRY(statement.bind_optional_text(5, source->summary));
-    TRY(statement.bind_text(6, value_to_db_json(db_json_to_value(source->snapshot))));
+    auto const payload = value_to_db_json(db_json_to_value(source->snapshot));
+    TRY(statement.bind_text(6, payload));
     TRY(statement.bind_text(7, stamp));
-    TRY(statement.run());
-    auto copy = TRY(get_history_record(database, new_id));
+    auto written = in_write_transaction(database, [&]() -> Result<HistoryRecordRow> {
+        TRY(statement.run());
+        TRY(index_saved_record(database, new_id, payload));
+        return get_history_record(database, new_id);
+    });
+    auto copy = TRY(std::move(written));
     return history_record_json(copy);
 }
 

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "base/desktop_tool_error.hpp"
+#include "base/try.hpp"
 
 namespace tess {
 
@@ -77,5 +78,20 @@ private:
     }
     std::unique_ptr<sqlite3, Closer> m_database;
 };
+
+// Runs `work` (which answers a Result) inside BEGIN IMMEDIATE … COMMIT; a
+// failure rolls back.
+template<typename Work>
+auto in_write_transaction(Database const& database, Work&& work) -> decltype(work())
+{
+    TRY(database.execute("BEGIN IMMEDIATE"));
+    auto result = work();
+    if (!result) {
+        (void)database.execute("ROLLBACK");
+        return result;
+    }
+    TRY(database.execute("COMMIT"));
+    return result;
+}
 
 }

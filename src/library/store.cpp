@@ -4,6 +4,7 @@
 #include "base/text.hpp"
 #include "base/time_text.hpp"
 #include "base/try.hpp"
+#include "library/file_name_index.hpp"
 #include "shell/app_paths.hpp"
 
 namespace tess {
@@ -77,6 +78,7 @@ Result<Database> open_database(CommandContext const& context)
     TRY(database.execute("PRAGMA journal_size_limit = 0"));
     TRY(database.execute("PRAGMA foreign_keys = ON"));
     TRY(database.execute(schema));
+    TRY(prepare_file_name_index(database));
     return database;
 }
 

@@ -57,14 +57,19 @@ std::optional<PendingCall> pending_call(JSCValue* message)
 // seconds, so none is kept for an answer that may come minutes later
 // (decisions.md: webkit-on-its-thread). The answer to a document since
 // replaced has no call left to reach.
-void answer_call(PendingCall const& call, std::string const& answer)
+void answer_call(PendingCall const& call, std::string answer)
 {
     if (!g_view || call.document != g_document)
         return;
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "id", "d", call.id);
-    g_variant_dict_insert(&arguments, "answer", "s", answer.c_str());
+    // Megabytes of a list: handed over as they stand, not copied or checked
+    // again (the shell's JSON texts are valid UTF-8 without NUL).
+    auto* text = new std::string(std::move(answer));
+    g_variant_dict_insert_value(&arguments, "answer",
+        g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+            [](gpointer held) { delete static_cast<std::string*>(held); }, text));
     GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
     webkit_web_view_call_async_javascript_function(g_view, "window.__tessAnswer(id, answer);", -1, values, bridge_world,
         nullptr, nullptr, nullptr, nullptr);
@@ -82,7 +87,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* messag
     char const* uri = webkit_web_view_get_uri(shell.view);
     bool from_app_page = uri && shell.handlers.is_page(uri);
     shell.handlers.invoke(object_text(value, "payload"), from_app_page,
-        [call = *call](std::string answer) { answer_call(call, answer); });
+        [call = *call](std::string answer) { answer_call(call, std::move(answer)); });
 }
 
 }

@@ -9,9 +9,17 @@ namespace tess {
 
 std::string answer_text(CommandAnswer const& answer)
 {
-    if (answer)
-        return dump_json({ { "ok", true }, { "value", *answer } });
-    return dump_json({ { "ok", false }, { "error", answer.error() } });
+    if (!answer)
+        return dump_json({ { "ok", false }, { "error", answer.error() } });
+    // A list's answer runs to megabytes: its text is copied once, into room
+    // sized ahead, not into a value and then out of it.
+    constexpr std::string_view head = R"({"ok":true,"value":)";
+    std::string text;
+    text.reserve(head.size() + (is_json_text_value(*answer) ? answer->get_binary().size() : 0) + 1);
+    text += head;
+    append_json(*answer, text);
+    text += '}';
+    return text;
 }
 
 void route_invoke(

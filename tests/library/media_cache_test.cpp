@@ -205,7 +205,9 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
         dump_json({ { "inputImages", { asset_url(uploads / "array.png") } } }),
     };
     KeptSnapshots kept;
-    kept.texts_naming = [&](std::span<std::string const>) { return Result<std::vector<std::string>>(texts); };
+    kept.texts_naming = [&](std::span<std::string const>) {
+        return Result<std::optional<std::vector<std::string>>>(texts);
+    };
     kept.values = {
         { { "x", { { "path", "file://" + (uploads / "file.png").string() } } } },
         { { "coverUrl", asset_url(uploads / "plain.png") } },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -164,6 +165,54 @@ TEST(RecordMaintenance, DeleteKeepsEveryFileAnotherRecordNamesInAnySpelling)
         ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "doomed" } } } }));
         EXPECT_EQ(std::filesystem::exists(file), c.kept);
     }
+}
+
+// The first delete of a record with a cached file read the snapshot of every
+// record in the library (seconds at 10,000 records, the window frozen).
+TEST(RecordMaintenance, TheFirstDeleteInALargeLibraryReadsABoundedPart)
+{
+    constexpr int records = 10'000;
+    ClockedContext test;
+    auto const data = test.data_dir();
+    std::filesystem::create_directories(data);
+    {
+        // A store written before the file-name index existed.
+        RawStore raw(data);
+        ASSERT_EQ(raw.execute("CREATE TABLE records (id TEXT PRIMARY KEY, record_kind TEXT NOT NULL DEFAULT 'creation',"
+                              " record_type TEXT NOT NULL, title TEXT NOT NULL, title_locked INTEGER NOT NULL DEFAULT 0,"
+                              " summary TEXT, payload_json TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'idle',"
+                              " unread INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      + std::to_string(records)
+                      + ") INSERT INTO records (id, record_type, title, payload_json, created_at, updated_at)"
+                        " SELECT 'old-' || i, 'image', 'Old', '{\"imageUrl\":\"/elsewhere/old-' || i || '.png\"}',"
+                        " '2026-01-01', '2026-01-01' FROM n"),
+            SQLITE_OK);
+    }
+    auto first = cached_file(test, "first.png");
+    ASSERT_TRUE(test.invoke("db_upsert_history", save_args("first", "F", { { "imageUrl", first.string() } })));
+    auto const records_read = [&] {
+        // No table yet reads as none.
+        return std::atoi(RawStore(data).query_text("SELECT count(*) FROM record_file_names WHERE record_id LIKE 'old-%'").c_str());
+    };
+    auto const read_by_save = records_read();
+
+    ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "first" } } } }));
+    auto const read_by_delete = records_read() - read_by_save;
+    EXPECT_GT(read_by_delete, 0);
+    EXPECT_LT(read_by_delete, records / 10);
+    // The records not yet read may name the file: it stays.
+    EXPECT_TRUE(std::filesystem::exists(first));
+    nlohmann::json const logged { { "id", "first" }, { "reason", "the file-name index is still being built" } };
+    EXPECT_EQ(skipped_cleanups(test), std::vector { logged });
+
+    // Saves read the rest a step at a time; then a delete reads only the index.
+    auto second = cached_file(test, "second.png");
+    for (int save = 0; save < records && records_read() < records; ++save)
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("second", "S", { { "imageUrl", second.string() } })));
+    ASSERT_EQ(records_read(), records);
+    ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "second" } } } }));
+    EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 TEST(RecordMaintenance, AFileTwoRecordsNameGoesWithTheLastOfThem)

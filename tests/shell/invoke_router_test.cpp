@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "base/text.hpp"
 #include "shell/app_config.hpp"
 #include "shell/invoke_router.hpp"
 #include "support/test_context.hpp"
@@ -84,6 +85,26 @@ TEST_F(InvokeRouter, SendsEachCallWhereItBelongsAndAnswersOnce)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(nlohmann::json::parse(route(c.message, c.from_app_page)), nlohmann::json::parse(c.answer));
+    }
+}
+
+TEST(InvokeAnswer, WritesTheEnvelopeAroundAnAnswerAsItsTextStands)
+{
+    struct Case {
+        std::string_view name;
+        CommandAnswer answer;
+        std::string_view text;
+    };
+    Case const cases[] = {
+        { "text of a list", json_text_value(R"([{"z":1,"a":"中文"}])"), R"({"ok":true,"value":[{"z":1,"a":"中文"}]})" },
+        { "a value holding text", nlohmann::json { { "rows", json_text_value(R"({"z":1,"a":2})") } },
+            R"({"ok":true,"value":{"rows":{"z":1,"a":2}}})" },
+        { "a plain value", nlohmann::json { { "b", 1 }, { "a", "x" } }, R"({"ok":true,"value":{"a":"x","b":1}})" },
+        { "a refusal", std::unexpected("bad \"x\""), R"({"error":"bad \"x\"","ok":false})" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answer_text(c.answer), c.text);
     }
 }
 
