@@ -1,6 +1,8 @@
 #include "generation/poster_command.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "base/credential_masking.hpp"
 #include "base/desktop_tool_error.hpp"
@@ -167,6 +169,17 @@ bool is_image_address(std::string_view url)
     return is_web_url(url) || url.starts_with("data:image/");
 }
 
+// The reference the image body may carry: the first the gateway can fetch
+// or read inline. An attachment's local path or asset URL never leaves the
+// machine (see decisions.md: attachment-path).
+std::optional<std::string> sendable_reference(std::vector<std::string> const& references)
+{
+    auto found = std::ranges::find_if(references, is_image_address);
+    if (found == references.end())
+        return std::nullopt;
+    return *found;
+}
+
 // Draws the plan's image; answers its address.
 Result<std::string> draw_poster(PosterCall const& call, PosterPlan const& plan)
 {
@@ -182,8 +195,9 @@ Result<std::string> draw_poster(PosterCall const& call, PosterPlan const& plan)
         image_body["size"] = *size;
     if (!call.references.empty()) {
         prompt += "\n\n" + std::string(poster_reference_instruction);
-        if (env_bool(call.env, "IMAGE_SEND_REFERENCE_PARAM", false))
-            image_body["image_url"] = call.references.front();
+        auto reference = sendable_reference(call.references);
+        if (reference && env_bool(call.env, "IMAGE_SEND_REFERENCE_PARAM", false))
+            image_body["image_url"] = *reference;
     }
     image_body["prompt"] = prompt;
 

@@ -155,15 +155,25 @@ TEST(PosterCommand, ReferencesAndSizes)
     struct Case {
         std::string name, settings;
         nlohmann::json fields;
-        bool want_image_url;
+        nlohmann::json want_image_url;
         nlohmann::json want_size;
     };
+    std::string const switch_on = "IMAGE_SEND_REFERENCE_PARAM=on\n";
     Case const cases[] = {
-        { "reference, switch off", "", { { "images", { "asset://localhost/a.png" } } }, false, nullptr },
-        { "reference, switch on", "IMAGE_SEND_REFERENCE_PARAM=on\n", { { "images", { "https://r/a.png", "https://r/b.png" } } },
-            true, nullptr },
+        { "reference, switch off", "", { { "images", { "asset://localhost/a.png" } } }, nullptr, nullptr },
+        { "reference, switch on", switch_on, { { "images", { "https://r/a.png", "https://r/b.png" } } },
+            "https://r/a.png", nullptr },
+        // The fault: an attachment's asset URL or path went out as the
+        // reference, naming the user's home folder.
+        { "local references are never sent; the first the gateway can read is", switch_on,
+            { { "images",
+                { "asset://localhost/%2Fhome%2Fana%2Fuploads%2Fupload-1.png", "/home/ana/uploads/upload-2.png",
+                    "file:///home/ana/uploads/upload-3.png", "data:image/png;base64,QQ==", "https://r/a.png" } } },
+            "data:image/png;base64,QQ==", nullptr },
+        { "only local references: none is sent", switch_on,
+            { { "images", { "asset://localhost/%2Fhome%2Fana%2Fa.png", "/home/ana/b.png" } } }, nullptr, nullptr },
         { "seedream infers the size from the message", "",
-            { { "modelOverrides", { { "image", "doubao-seedream-5-0-260128" } } }, { "message", "手机壁纸" } }, false,
+            { { "modelOverrides", { { "image", "doubao-seedream-5-0-260128" } } }, { "message", "手机壁纸" } }, nullptr,
             "1440x2560" },
     };
     for (auto const& c : cases) {
@@ -181,9 +191,10 @@ TEST(PosterCommand, ReferencesAndSizes)
         EXPECT_EQ(prompt.ends_with("\n\n" + std::string(poster_reference_instruction)), has_reference);
         EXPECT_EQ(prompt.starts_with(has_reference ? "p\n\n\n\n[Canvas Requirement]" : "p\n\n[Canvas Requirement]"), true)
             << prompt;
-        EXPECT_EQ(body.contains("image_url"), c.want_image_url);
-        if (c.want_image_url) {
-            EXPECT_EQ(body["image_url"], "https://r/a.png");
+        EXPECT_EQ(body.contains("image_url") ? body["image_url"] : nlohmann::json(), c.want_image_url);
+        for (auto const& request : gateway.requests()) {
+            for (std::string_view local : { "/home/ana", "%2Fhome%2Fana" })
+                EXPECT_EQ(request.body.find(local), std::string::npos) << request.body;
         }
         EXPECT_EQ(body.contains("size") ? body["size"] : nlohmann::json(), c.want_size);
     }

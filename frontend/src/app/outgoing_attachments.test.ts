@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { InputFile } from '../shared/workflow_snapshot';
+import type { InputFile, OutlineData } from '../shared/workflow_snapshot';
+import { generateCopywriting } from '../studio/results/copy_text';
+import { generateMediaPrompt, generateXhsImagePrompt } from '../studio/skills/media_prompts';
 import { submitInput } from '../studio/input/submit/outline_submit';
 import { useWorkflowStore } from '../studio/workspace/store';
 import { installFakeShell, removeFakeShell } from '../test_support/fake_shell';
@@ -73,5 +75,40 @@ describe('what the gateway is sent of local attachments', () => {
     for (const local of ['/home/ana', encodeURIComponent('/home/ana'), 'asset:']) expect(body).not.toContain(local);
     const { files } = (skillRequests[0] as { request: { params: { files: unknown[] } } }).request.params;
     expect(files).toContainEqual(expect.objectContaining(told));
+  });
+});
+
+// An outline as the studio keeps it inside the shell: the uploaded pictures
+// and audio, the cover drawn in step 2 and a character's sheet lie in local
+// files, shown by their asset URLs; one picture has a web address.
+const localAddress = (name: string) => `asset://localhost/${encodeURIComponent(`${HOME}/${name}`)}`;
+const keptOutline: OutlineData = {
+  type: 'short_drama',
+  style: '清新',
+  sourceImages: [localAddress('uploads/upload-1.png'), 'https://cdn.example/look.png'],
+  sourceAudios: [localAddress('uploads/upload-2.mp3')],
+  pages: [
+    { index: 0, type: 'cover', title: '封面', image_url: localAddress('generated/cover.png'), image_path: `${HOME}/generated/cover.png` },
+    { index: 1, type: 'content', title: '第二页' },
+  ],
+  characters: [{ name: '阿青', image_url: `file://${HOME}/generated/qing.png`, image_path: `${HOME}/generated/qing.png` }],
+  scenes: [{ index: 0, content: '**[角色]** 阿青 走进雨里', image_url: localAddress('generated/scene-0.png') }],
+};
+
+describe('what the prompt and copy skills are sent of a kept outline', () => {
+  // The fault: the outline went to the gateway as it was kept, with the
+  // asset URLs and paths of its local pictures and audio.
+  it.each([
+    { skill: 'a page image prompt', call: () => generateXhsImagePrompt(keptOutline, keptOutline.pages![1], {}) },
+    { skill: 'a scene prompt', call: () => generateMediaPrompt('video_scene', keptOutline, keptOutline.scenes![0], {}) },
+    { skill: 'the copywriting', call: () => generateCopywriting(keptOutline, {}) },
+  ])('$skill: the outline without its local files, its web addresses kept', async ({ call }) => {
+    await call();
+    expect(skillRequests).toHaveLength(1);
+    const body = JSON.stringify(skillRequests[0]);
+    for (const local of ['/home/ana', encodeURIComponent('/home/ana'), 'asset:']) expect(body).not.toContain(local);
+    const { outline } = (skillRequests[0] as { request: { params: { outline: OutlineData } } }).request.params;
+    expect(outline.sourceImages).toEqual(['https://cdn.example/look.png']);
+    expect(outline.pages?.[0]).toEqual({ index: 0, type: 'cover', title: '封面' });
   });
 });
