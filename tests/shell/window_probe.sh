@@ -145,7 +145,9 @@ received=$(jq -c '{port, path, origin, type}' "$work/published.jsonl")
 [[ $received == '{"port":8000,"path":"/api/publish","origin":"tessellarium://localhost","type":"application/json"}' ]] \
   || fail "the service saw: $received"
 command=$(jq -r '.body.curl_command' "$work/published.jsonl")
-data_raw=$(sed -n "s/^curl -X POST 'https:\/\/hooks.example\/run' --data-raw '\(.*\)'$/\1/p" <<<"$command")
+# Read as the service's shell reads it, with curl standing in as a function
+# that prints its address and its data.
+data_raw=$(bash -c 'curl() { [[ "$*" == "-X POST https://hooks.example/run --data-raw "* ]] && printf %s "$5"; }; '"$command")
 [[ -n "$data_raw" ]] || fail "the filled command: $command"
 [[ $(jq -c '.publishData' <<<"$data_raw") == '{"platform":"wechat","contentType":"article","content":"{\"articleContent\":\"it'"'"'s live\"}"}' ]] \
   || fail "the filled command: $command"
