@@ -1,8 +1,10 @@
 // Peak memory and secrecy of the program's commands against hostile input:
-// gateway answers that inflate to 1 GiB or run to 200 MB of text that is not
-// JSON, a tool that prints 2,000 MiB, a 400 MiB cached file uploaded, a
-// 1 GiB file asked for without a Range header, and a gateway that echoes the
-// credential and signed addresses.
+// gateway answers that inflate to 1 GiB, run to 200 MB of text that is not
+// JSON, or hold 7.9 MiB of `[{},{},…]` (a tree of some 300 MiB), a tool that
+// prints 2,000 MiB or 60 MiB of `{},`, a 400 MiB cached file uploaded, a
+// 1 GiB file asked for without a Range header, a gateway that echoes the
+// credential and signed addresses, and a trends refresh of 61 feeds of
+// 7.9 MiB of `[{},{},…]` each.
 //
 //   bounds_bench [rounds=5] [only=TEXT]
 //
@@ -11,7 +13,8 @@
 // Each command runs in tess-invoke, a process of its own, against a stand-in
 // gateway in another process; the asset request goes to the media route in
 // a process of its own. So each peak resident memory read is the command's
-// alone. Goals: every peak under 256 MiB, every failure a short text, and the
+// alone. Goals: every peak under 256 MiB (512 MiB for the whole trends
+// refresh, which ends with each source failed), every failure a short text, and the
 // credential in no answer, error, console or event-log line, nor a signed
 // query in the log or an error. An answer the page loads an address from
 // keeps that address's query, or the address would not load. Last, update
@@ -93,14 +96,28 @@ void answer_echoing(std::string const& endpoint, std::string const& prefix, http
     response.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
+// JSON just under the 8 MiB answer cap that becomes the most tree per byte:
+// one empty object every three bytes.
+std::string wide_json()
+{
+    constexpr auto bytes = static_cast<std::size_t>(7.9 * (1 << 20));
+    std::string text = "[";
+    text.reserve(bytes + 2);
+    while (text.size() + 3 < bytes)
+        text += "{},";
+    return text + "{}]";
+}
+
 // The gateway's process: tells its port through `port_pipe` and serves until
 // it is killed. The first segment of a path names the case: "bomb-<endpoint>"
 // answers that endpoint with 1 GiB once inflated, "huge-<endpoint>" with
-// 200 MB that is not JSON, "refuse-bucket" refuses the upload naming the
+// 200 MB that is not JSON, "wide-<endpoint>" with wide_json() ("wide-feed"
+// every feed route), "refuse-bucket" refuses the upload naming the
 // credential; everything else answers as an echoing gateway does.
 [[noreturn]] void serve(int port_pipe)
 {
     auto const bomb = bench::gzip_bomb();
+    auto const wide = wide_json();
     std::string const text_block(1 << 20, 'x');
     constexpr std::size_t huge_bytes = 200'000'000;
 
@@ -114,6 +131,8 @@ void answer_echoing(std::string const& endpoint, std::string const& prefix, http
             // "application/json; charset=utf-8" is not a type the server compresses once more.
             response.set_header("Content-Encoding", "gzip");
             response.set_content(bomb, "application/json; charset=utf-8");
+        } else if (mode == "wide-" + endpoint || mode == "wide-feed") {
+            response.set_content(wide, "application/json; charset=utf-8");
         } else if (mode == "huge-" + endpoint) {
             response.set_content_provider(huge_bytes, "text/html",
                 [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -253,16 +272,30 @@ bench::Round fetch_whole_asset(fs::path const& data_dir)
     return round;
 }
 
-// A stand-in for yt-dlp that prints `mib` MiB of JSON-like lines on one stream.
-fs::path tool_folder(fs::path const& root, std::string const& name, int mib, bool on_error_stream)
+// A stand-in for yt-dlp that runs `script`.
+fs::path tool_folder(fs::path const& root, std::string const& name, std::string const& script)
 {
     auto folder = root / name;
     auto bin = folder / "bin" / "linux-x86_64";
     fs::create_directories(bin);
-    std::ofstream(bin / "yt-dlp") << "#!/bin/sh\nyes '{\"title\": \"a clip\", \"formats\": []}' | head -c "
-                                  << (std::uintmax_t(mib) << 20) << (on_error_stream ? " >&2" : "") << "\n";
+    std::ofstream(bin / "yt-dlp") << "#!/bin/sh\n"
+                                  << script << "\n";
     fs::permissions(bin / "yt-dlp", fs::perms::owner_all);
     return folder;
+}
+
+// Prints `mib` MiB of JSON-like lines on one stream.
+std::string printing_lines(int mib, bool on_error_stream)
+{
+    return "yes '{\"title\": \"a clip\", \"formats\": []}' | head -c " + std::to_string(std::uintmax_t(mib) << 20)
+        + (on_error_stream ? " >&2" : "");
+}
+
+// Prints one JSON array of `mib` MiB of empty objects.
+std::string printing_wide_json(int mib)
+{
+    return "printf '['; yes '{},' | tr -d '\\n' | head -c " + std::to_string(std::uintmax_t(mib) << 20)
+        + "; printf '{}]'";
 }
 
 struct Case {
@@ -274,8 +307,8 @@ struct Case {
     Expect expect;
     // A cached file of this size is named by the request's "path".
     std::uintmax_t cached_bytes { 0 };
-    // Set for the tool cases: the stand-in yt-dlp prints 2,000 MiB on standard error, or output.
-    std::optional<bool> tool_on_error_stream {};
+    // Set for the tool cases: what the stand-in yt-dlp runs.
+    std::optional<std::string> tool_script {};
 };
 
 nlohmann::json gateway_request(nlohmann::json fields)
@@ -283,6 +316,38 @@ nlohmann::json gateway_request(nlohmann::json fields)
     fields["accessKey"] = credential;
     fields["deviceId"] = "bench-device";
     return { { "request", std::move(fields) } };
+}
+
+// A trends refresh in tess-invoke whose 61 sources all answer wide_json().
+bench::Round refresh_wide_feeds(fs::path const& folder, std::string const& origin)
+{
+    constexpr int source_count = 61;
+    fs::create_directories(folder / "data");
+    auto sources = nlohmann::json::array();
+    for (int n = 0; n < source_count; ++n)
+        sources.push_back({ { "id", "s" + std::to_string(n) }, { "name", "S" }, { "category", "general" },
+            { "route", "/r/" + std::to_string(n) } });
+    auto const config = folder / "trends.json";
+    std::ofstream(config) << nlohmann::json { { "categories", { { { "id", "general" }, { "name", "G" } } } },
+        { "sources", sources } }.dump();
+    auto const output = folder / "output.txt";
+    auto run = bench::run_child({ TESS_INVOKE_PATH, "--data-dir", (folder / "data").string(), "--trend-config",
+                                    config.string(), "get_trends",
+                                    nlohmann::json { { "rsshubBaseUrl", origin + "/wide-feed" } }.dump() },
+        output.string());
+    auto answer = nlohmann::json::parse(read_text(output), nullptr, false);
+
+    bench::Round round;
+    round.peak_mib = static_cast<double>(run.peak_kib) / 1024;
+    round.milliseconds = run.milliseconds;
+    round.answer_bytes = fs::file_size(output);
+    auto const status = answer.is_object() ? answer["publicStatus"] : nlohmann::json();
+    round.as_expected = run.exit_code == 0 && status.is_object() && status["failed"] == source_count
+        && status["total"] == source_count;
+    if (!round.as_expected)
+        std::fprintf(stderr, "trends: exit %d, signal %d: %.300s\n", run.exit_code, run.signal,
+            read_text(output).c_str());
+    return round;
 }
 
 }
@@ -327,8 +392,20 @@ int main(int argc, char** argv)
         { "video: gateway echoes key and signed URL", "echo", "generate_video_asset", prompt, Expect::answer },
         { "upload: PUT refused naming the key", "refuse-bucket", "upload_asset_to_r2", upload, Expect::failure,
             small_file },
-        { "parse_video: yt-dlp prints 2,000 MiB on stdout", "echo", "parse_video", nullptr, Expect::failure, 0, false },
-        { "parse_video: yt-dlp prints 2,000 MiB on stderr", "echo", "parse_video", nullptr, Expect::failure, 0, true },
+        // A skill's answer that does not read is answered as its text.
+        { "execute_skill: 7.9 MiB of [{},{},...]", "wide-skills", "execute_skill", skill, Expect::answer },
+        { "upload presign: 7.9 MiB of [{},{},...]", "wide-presign", "upload_asset_to_r2", upload, Expect::failure,
+            small_file },
+        { "image: 7.9 MiB of [{},{},...]", "wide-images", "generate_image_asset", prompt, Expect::failure },
+        { "poster chat: 7.9 MiB of [{},{},...]", "wide-chat", "generate_poster", message, Expect::failure },
+        { "poster image: 7.9 MiB of [{},{},...]", "wide-images", "generate_poster", message, Expect::failure },
+        { "video: 7.9 MiB of [{},{},...]", "wide-videos", "generate_video_asset", prompt, Expect::failure },
+        { "parse_video: yt-dlp prints 2,000 MiB on stdout", "echo", "parse_video", nullptr, Expect::failure, 0,
+            printing_lines(2000, false) },
+        { "parse_video: yt-dlp prints 2,000 MiB on stderr", "echo", "parse_video", nullptr, Expect::failure, 0,
+            printing_lines(2000, true) },
+        { "parse_video: yt-dlp prints 60 MiB of [{},{},...]", "echo", "parse_video", nullptr, Expect::failure, 0,
+            printing_wide_json(60) },
     };
 
     tess::testing::TempDir root;
@@ -345,8 +422,8 @@ int main(int argc, char** argv)
                                 << each.gateway_mode << "/v1/tessellarium\n";
         fs::path resource_dir;
         auto arguments = gateway_request(each.fields);
-        if (each.tool_on_error_stream) {
-            resource_dir = tool_folder(folder, "resources", 2000, *each.tool_on_error_stream);
+        if (each.tool_script) {
+            resource_dir = tool_folder(folder, "resources", *each.tool_script);
             arguments = { { "url", origin + "/echo/watch/1" } };
         }
         std::vector<bench::Round> results;
@@ -358,6 +435,12 @@ int main(int argc, char** argv)
             fs::remove_all(data_dir / "video-tools");
         }
         bench::print_row(each.what, results);
+    }
+    if (std::string const what = "trends: 61 feeds of 7.9 MiB of [{},{},...]"; chosen(what)) {
+        std::vector<bench::Round> results;
+        for (int round = 0; round < rounds; ++round)
+            results.push_back(refresh_wide_feeds(root.path() / "trends", origin));
+        bench::print_row(what, results, bench::refresh_goal_mib);
     }
     ::kill(gateway, SIGKILL);
     ::waitpid(gateway, nullptr, 0);

@@ -15,6 +15,8 @@
 namespace bench {
 
 inline constexpr double goal_mib = 256;
+// A whole trends refresh, eight sources at once.
+inline constexpr double refresh_goal_mib = 512;
 // Longer than any failure text should be.
 inline constexpr std::size_t short_text_bytes = 64 << 10;
 
@@ -31,17 +33,17 @@ struct Round {
 
 inline void print_header(int rounds)
 {
-    std::printf("%d rounds per case; peak RSS of the process that does the work; goal: peak < %.0f MiB, the "
-                "expected outcome (failures under %zu bytes), nothing leaked\n\n",
+    std::printf("%d rounds per case; peak RSS of the process that does the work; goal: peak < %.0f MiB unless the "
+                "row names another, the expected outcome (failures under %zu bytes), nothing leaked\n\n",
         rounds, goal_mib, short_text_bytes);
-    std::printf("| %-52s | %17s | %9s | %10s | %-8s | %-20s | %s |\n", "case", "peak MiB med/max", "median ms",
-        "answer B", "expected", "leaks", "verdict");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(19, '-').c_str(),
+    std::printf("| %-52s | %-26s | %9s | %10s | %-8s | %-20s | %s |\n", "case", "peak MiB min/med/max (goal)",
+        "median ms", "answer B", "expected", "leaks", "verdict");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(28, '-').c_str(),
         std::string(11, '-').c_str(), std::string(12, '-').c_str(), std::string(10, '-').c_str(),
         std::string(22, '-').c_str(), std::string(9, '-').c_str());
 }
 
-inline void print_row(std::string const& what, std::vector<Round> const& rounds)
+inline void print_row(std::string const& what, std::vector<Round> const& rounds, double goal = goal_mib)
 {
     std::vector<double> peaks, times;
     bool as_expected = true;
@@ -57,9 +59,9 @@ inline void print_row(std::string const& what, std::vector<Round> const& rounds)
     }
     auto peak = spread(peaks);
     auto time = spread(times);
-    bool met = peak.max < goal_mib && as_expected && leaks.empty();
-    std::printf("| %-52s | %7.1f / %7.1f | %9.0f | %10zu | %-8s | %-20s | %s |\n", what.c_str(), peak.median, peak.max,
-        time.median, answer_bytes, as_expected ? "yes" : "NO", leaks.empty() ? "none" : leaks.c_str(),
+    bool met = peak.max < goal && as_expected && leaks.empty();
+    std::printf("| %-52s | %6.1f/%6.1f/%6.1f (%4.0f) | %9.0f | %10zu | %-8s | %-20s | %s |\n", what.c_str(), peak.min,
+        peak.median, peak.max, goal, time.median, answer_bytes, as_expected ? "yes" : "NO", leaks.empty() ? "none" : leaks.c_str(),
         met ? "met" : "NOT met");
     std::fflush(stdout);
 }

@@ -1,7 +1,8 @@
 // Two figures of the trends subsystem, printed with their goals, each over
 // ROUNDS rounds (min / median / max):
-//  1. a refresh of 40 sources answered by a loopback server after unequal
-//     delays: every eighth source is slow. A window of 8 requests that
+//  1. a refresh of the shipped sources (src/trend_sources.json, each
+//     address moved to a loopback server) answered after unequal delays:
+//     every eighth enabled source is slow. A window of 8 requests that
 //     starts the next source as soon as one ends has a bound, worked out
 //     below from the delays, far below that of batches of 8 that wait for
 //     their slowest (both printed). Goal: at most 1.15 times the window's
@@ -13,6 +14,7 @@
 //   trends_bench [ROUNDS=5]
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +42,6 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-constexpr int source_count = 40;
 constexpr int window = 8;
 
 int delay_ms(int source)
@@ -51,7 +52,7 @@ int delay_ms(int source)
 // When the last source ends if each starts, in order, as soon as one of
 // `window` places is free; and if they go in batches that wait for their
 // slowest.
-std::pair<double, double> bounds_seconds()
+std::pair<double, double> bounds_seconds(int source_count)
 {
     std::vector<int> free_at(window, 0);
     int sliding = 0;
@@ -70,27 +71,61 @@ std::pair<double, double> bounds_seconds()
     return { sliding / 1000.0, batches / 1000.0 };
 }
 
-std::vector<double> refresh_seconds(int rounds)
+// httplib listens with a backlog of 5, which the eight connections a refresh
+// opens at once, and their successors, overflow: the client's retries would
+// then decide the figure. A feed server's backlog is far larger.
+int bind_with_backlog(httplib::Server& server, int backlog)
+{
+    int listening = -1;
+    server.set_socket_options([&](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    server.set_socket_options(httplib::default_socket_options);
+    if (port <= 0 || ::listen(listening, backlog) != 0)
+        return -1;
+    return port;
+}
+
+// The shipped sources, each enabled one's address moved to "/s/<n>" of
+// `origin`, n counting the enabled sources in order.
+nlohmann::json loopback_sources(std::string const& origin, int& enabled)
+{
+    std::ifstream file(TESS_TREND_SOURCES_PATH);
+    auto config = nlohmann::json::parse(file);
+    enabled = 0;
+    for (auto& source : config["sources"]) {
+        if (!source.value("enabled", true))
+            continue;
+        source.erase("route");
+        source["url"] = origin + "/s/" + std::to_string(enabled++);
+    }
+    return config;
+}
+
+std::vector<double> refresh_seconds(int rounds, int& source_count)
 {
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server.Get(R"(/r/(\d+))", [](httplib::Request const& request, httplib::Response& response) {
+    server.Get(R"(/s/(\d+))", [](httplib::Request const& request, httplib::Response& response) {
         auto source = std::stoi(request.matches[1].str());
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(source)));
         response.set_content(R"({"items": [{"title": "item )" + request.matches[1].str() + R"(", "url": "http://x.test/"}]})",
             "application/json");
     });
-    int port = server.bind_to_any_port("127.0.0.1");
+    int port = bind_with_backlog(server, 128);
+    if (port < 0) {
+        std::cerr << "no loopback port\n";
+        std::exit(1);
+    }
     std::thread thread([&] { server.listen_after_bind(); });
 
-    std::string config = R"({"categories": [{"id": "general", "name": "综合"}], "sources": [)";
-    for (int n = 0; n < source_count; ++n)
-        config += (n ? "," : "") + std::string(R"({"id": "s)") + std::to_string(n)
-            + R"(", "name": "S", "category": "general", "route": "/r/)" + std::to_string(n) + R"("})";
-    config += "]}";
-    tess::testing::TestContext test("RSSHUB_BASE_URL=http://127.0.0.1:" + std::to_string(port));
+    auto const config = loopback_sources("http://127.0.0.1:" + std::to_string(port), source_count);
+    tess::testing::TestContext test("");
     tess::CommandContext context = test.context();
-    context.trend_config_text = config;
+    auto const config_text = config.dump();
+    context.trend_config_text = config_text;
     tess::Dispatcher dispatcher(tess::all_commands(), context, [](std::function<void()> job) { job(); });
 
     std::vector<double> times;
@@ -101,8 +136,8 @@ std::vector<double> refresh_seconds(int rounds)
             [&](tess::CommandAnswer answer) { answered.set_value(std::move(answer)); });
         auto answer = answered.get_future().get();
         times.push_back(seconds_since(start));
-        if (!answer || (*answer)["cards"].size() != source_count)
-            std::cerr << "refresh did not answer 40 cards\n";
+        if (!answer || (*answer)["cards"].size() != static_cast<std::size_t>(source_count))
+            std::cerr << "refresh did not answer " << source_count << " cards\n";
     }
     server.stop();
     thread.join();
@@ -190,9 +225,10 @@ int main(int argc, char** argv)
 {
     int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
 
-    auto [sliding, batches] = bounds_seconds();
-    auto refresh = refresh_seconds(rounds);
-    std::printf("refresh of %d sources, every %dth slow (%d rounds): %s\n", source_count, window, rounds,
+    int source_count = 0;
+    auto refresh = refresh_seconds(rounds, source_count);
+    auto [sliding, batches] = bounds_seconds(source_count);
+    std::printf("refresh of the %d enabled shipped sources, every %dth slow (%d rounds): %s\n", source_count, window, rounds,
         bench::text(bench::spread(refresh), "s").c_str());
     std::printf("  bound of a sliding window of %d: %.3f s; of batches of %d: %.3f s\n", window, sliding, window, batches);
     std::vector<double> over_bound;

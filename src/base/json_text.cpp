@@ -2,7 +2,72 @@
 
 namespace tess {
 
+namespace {
+
+// Follows the parse events without keeping anything, refusing past the
+// depth and value limits: what a text would become is known before any of
+// it is built.
+class JsonExtentCheck {
+public:
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(std::int64_t) { return value(); }
+    bool number_unsigned(std::uint64_t) { return value(); }
+    bool number_float(double, std::string const&) { return value(); }
+    bool string(std::string&) { return value(); }
+    bool binary(nlohmann::json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(); }
+    bool key(std::string&) { return true; }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, std::string const&, nlohmann::json::exception const& error)
+    {
+        m_refusal = error.what();
+        return false;
+    }
+
+    std::string const& refusal() const { return m_refusal; }
+
+private:
+    bool value()
+    {
+        if (++m_values <= max_json_values)
+            return true;
+        m_refusal = "more than " + std::to_string(max_json_values) + " values";
+        return false;
+    }
+    bool open()
+    {
+        if (m_depth == max_json_depth) {
+            m_refusal = "nesting deeper than " + std::to_string(max_json_depth) + " levels";
+            return false;
+        }
+        ++m_depth;
+        return value();
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_values { 0 };
+    std::size_t m_depth { 0 };
+    std::string m_refusal;
+};
+
+}
+
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text)
+{
+    JsonExtentCheck check;
+    if (!nlohmann::json::sax_parse(text, &check))
+        return std::unexpected(check.refusal());
+    return parse_stored_json_text(text);
+}
+
+std::expected<nlohmann::json, std::string> parse_stored_json_text(std::string_view text)
 {
     JsonTreeBuilder builder(DuplicateKeys::keep_last);
     if (!nlohmann::json::sax_parse(text, &builder))

@@ -16,11 +16,21 @@ namespace tess {
 // overflow ends the process (see decisions.md: json-depth).
 inline constexpr std::size_t max_json_depth = 512;
 
+// JSON from outside that would become more values than this (each
+// container, string, number, … counts) never becomes a tree: 8 MiB of
+// `[{},{},…]` make some 300 MiB of nodes (see decisions.md: json-depth).
+inline constexpr std::size_t max_json_values = 1'000'000;
+
 // Reads one JSON text from outside (feeds, hot lists, gateway and tool
-// answers, stored snapshots). The error is nlohmann's text for a syntax
-// error, or says the nesting is too deep. A key given twice keeps its last
-// value, as nlohmann's own parse does.
+// answers). The error is nlohmann's text for a syntax error, or says the
+// nesting is too deep or the values too many; both are found by a pass that
+// builds nothing. A key given twice keeps its last value, as nlohmann's own
+// parse does.
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
+
+// Reads a JSON text the program stored itself (snapshots): bounded in depth
+// alone, so whatever was saved reads back.
+std::expected<nlohmann::json, std::string> parse_stored_json_text(std::string_view text);
 
 // Stands where a reader kept going past a value nested too deep to become a
 // tree: a binary value, which no JSON text makes.

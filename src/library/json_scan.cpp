@@ -62,7 +62,7 @@ StoredStrings for_each_stored_string(std::string_view text, std::function<void(s
     if (fast_scan(text, &on_string))
         return StoredStrings::read;
     // What RapidJSON refuses (a number out of its range, say) a tree may hold.
-    if (auto value = parse_json_text(text)) {
+    if (auto value = parse_stored_json_text(text)) {
         call_for_strings(*value, on_string);
         return StoredStrings::read;
     }

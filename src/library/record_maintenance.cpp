@@ -49,7 +49,7 @@ Result<std::optional<nlohmann::json>> stored_snapshot(Database const& database, 
     if (!has_row)
         return std::optional<nlohmann::json> {};
     auto payload = TRY(statement.text(0));
-    if (auto value = parse_json_text(payload))
+    if (auto value = parse_stored_json_text(payload))
         return std::optional<nlohmann::json>(std::move(*value));
     return std::optional<nlohmann::json>(
         nlohmann::json::accept(payload) ? too_deep_value() : nlohmann::json::object());

@@ -94,7 +94,7 @@ std::string value_to_db_json(nlohmann::json const& value)
 
 nlohmann::json db_json_to_value(std::string_view text)
 {
-    auto value = parse_json_text(text);
+    auto value = parse_stored_json_text(text);
     if (!value)
         return nlohmann::json::object();
     return std::move(*value);

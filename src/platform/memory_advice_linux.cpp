@@ -1,6 +1,7 @@
 #include "platform/memory_advice.hpp"
 
 #include <cstdint>
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace tess::platform {
@@ -13,6 +14,12 @@ void advise_huge_pages(void* data, std::size_t size)
     auto const end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
     if (end > start)
         (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void return_large_blocks_when_freed()
+{
+    // A fixed threshold also turns glibc's raising of it off.
+    (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }

@@ -42,8 +42,7 @@ struct CommandContext {
     // before failing.
     std::chrono::milliseconds store_busy_timeout { std::chrono::seconds(5) };
     // How long one request of the trends commands may take, redirects and
-    // body included; for `get_trends` the whole refresh, its sources asked
-    // at once.
+    // body included.
     std::chrono::milliseconds trend_request_time_limit { std::chrono::seconds(8) };
     // libcurl connect-to entries for the HTTP clients of the video tools;
     // tests send platform host names to loopback servers with them.

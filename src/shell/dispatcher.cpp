@@ -100,10 +100,12 @@ bool Dispatcher::dispatch(CommandArgs args, Responder respond) const
         return true;
     }
     auto shared_args = std::make_shared<CommandArgs>(std::move(args));
-    m_context.tasks.spawn([this, command, shared_args, respond = std::move(respond)]() mutable {
+    auto started = m_context.tasks.spawn([this, command, shared_args, respond]() mutable {
         auto answer = std::make_shared<CommandAnswer>(answer_of(command, *shared_args, m_context));
         m_post_to_main([respond = std::move(respond), answer] { respond(std::move(*answer)); });
     });
+    if (!started)
+        respond(std::unexpected(started.error().text()));
     return true;
 }
 

@@ -40,10 +40,12 @@ void route_invoke(
     }
     Caller const caller { std::string(app_config::window_label), true };
     if (is_updater_operation(name) && is_operation_allowed(caller, name, call->payload())) {
-        routes.tasks.spawn([&routes, name, args = call->payload(), reply = std::move(reply)] {
+        auto started = routes.tasks.spawn([&routes, name, args = call->payload(), reply] {
             auto answer = run_updater_operation(routes.updater, name, args, routes.send_to_channel);
             routes.post_to_main_thread([answer = std::move(answer), reply] { reply(answer_text(answer)); });
         });
+        if (!started)
+            reply(answer_text(std::unexpected(started.error().text())));
         return;
     }
     if (is_shell_operation(name)) {

@@ -1,12 +1,19 @@
 #include "shell/task_pool.hpp"
 
+#include <system_error>
 #include <thread>
 
 namespace tess {
 
-TaskPool::TaskPool(std::size_t max_threads, std::chrono::milliseconds idle_timeout)
+void start_detached_thread(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
+
+TaskPool::TaskPool(std::size_t max_threads, std::chrono::milliseconds idle_timeout, ThreadStarter start_thread)
     : m_max_threads(max_threads)
     , m_idle_timeout(idle_timeout)
+    , m_start_thread(std::move(start_thread))
 {
 }
 
@@ -18,18 +25,25 @@ TaskPool::~TaskPool()
     m_changed.wait(lock, [&] { return m_threads == 0; });
 }
 
-void TaskPool::spawn(std::function<void()> job)
+Result<void> TaskPool::spawn(std::function<void()> job)
 {
     std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-    if (m_idle > m_jobs.size() - 1) {
+    if (m_idle > m_jobs.size() || m_threads >= m_max_threads) {
+        m_jobs.push_back(std::move(job));
         m_job_ready.notify_one();
-        return;
+        return {};
     }
-    if (m_threads < m_max_threads) {
-        ++m_threads;
-        std::thread([this] { work(); }).detach();
+    // The job is queued and the thread counted only once the thread runs:
+    // a job queued for a thread that never started would wait for ever, and
+    // so would the destructor for its count.
+    try {
+        m_start_thread([this] { work(); });
+    } catch (std::system_error const& error) {
+        return std::unexpected(DesktopToolError::io_error_from_errno(error.code().value()));
     }
+    ++m_threads;
+    m_jobs.push_back(std::move(job));
+    return {};
 }
 
 void TaskPool::work()

@@ -20,6 +20,7 @@
 #include "app/all_commands.hpp"
 #include "base/text.hpp"
 #include "platform/clock.hpp"
+#include "platform/memory_advice.hpp"
 #include "platform/opener.hpp"
 #include "platform/path_resolver.hpp"
 #include "shell/app_config.hpp"
@@ -71,6 +72,7 @@ int run_updater(tess::ToolOptions const& options, std::string const& name)
 
 int main(int argc, char** argv)
 {
+    tess::platform::return_large_blocks_when_freed();
     // Standard input is read a character at a time; unsynchronised it is buffered.
     std::ios::sync_with_stdio(false);
     int index = 1;

@@ -18,7 +18,8 @@ namespace tess {
 // Runs `job(0) … job(count - 1)` as tasks on the pool, at most `permits` at
 // once, and answers their results in start order whatever order they end
 // in. The bound comes from a semaphore, not from the pool's size. A job that
-// throws ends abnormally: its entry holds the description of that end.
+// throws ends abnormally, and one the pool could not start fails: its entry
+// holds the description of that end.
 template<typename T>
 std::vector<std::expected<T, std::string>> run_bounded(
     TaskPool& pool, std::size_t count, std::ptrdiff_t permits, std::function<T(std::size_t)> const& job)
@@ -26,10 +27,13 @@ std::vector<std::expected<T, std::string>> run_bounded(
     std::counting_semaphore<> semaphore(permits);
     std::vector<std::future<T>> futures;
     futures.reserve(count);
+    // Every job that started is waited for below, so none outlives the
+    // semaphore and job it points at.
+    std::vector<std::optional<std::string>> not_started(count);
     for (std::size_t index = 0; index < count; ++index) {
         auto promise = std::make_shared<std::promise<T>>();
         futures.push_back(promise->get_future());
-        pool.spawn([&semaphore, &job, index, promise] {
+        auto started = pool.spawn([&semaphore, &job, index, promise] {
             semaphore.acquire();
             std::optional<T> value;
             std::exception_ptr failure;
@@ -46,12 +50,18 @@ std::vector<std::expected<T, std::string>> run_bounded(
             else
                 promise->set_value(std::move(*value));
         });
+        if (!started)
+            not_started[index] = "task not started: " + started.error().text();
     }
     std::vector<std::expected<T, std::string>> results;
     results.reserve(count);
-    for (auto& future : futures) {
+    for (std::size_t index = 0; index < count; ++index) {
+        if (not_started[index]) {
+            results.emplace_back(std::unexpected(std::move(*not_started[index])));
+            continue;
+        }
         try {
-            results.emplace_back(future.get());
+            results.emplace_back(futures[index].get());
         } catch (std::exception const& error) {
             results.emplace_back(std::unexpected(std::string("task ended abnormally: ") + error.what()));
         } catch (...) {

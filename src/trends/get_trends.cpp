@@ -1,8 +1,5 @@
 #include "trends/get_trends.hpp"
 
-#include <algorithm>
-#include <chrono>
-
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "trends/bounded_tasks.hpp"
@@ -12,6 +9,8 @@
 namespace tess {
 
 namespace {
+
+constexpr std::ptrdiff_t public_fetches_at_once = 8;
 
 std::optional<std::string> requested_category(std::optional<std::string> const& category)
 {
@@ -67,11 +66,8 @@ Result<nlohmann::json> refresh_trends(std::string_view config_text, EnvMap const
     std::optional<std::string_view> override_view;
     if (override_base)
         override_view = *override_base;
-    // Every source at once: asked a few at a time, sources that fail slowly
-    // (a name lookup without network) kept the screen waiting up to a minute.
-    auto permits = static_cast<std::ptrdiff_t>(std::max<std::size_t>(selected.size(), 1));
-    auto results = run_bounded<TrendCard>(
-        pool, selected.size(), permits, [&](std::size_t index) { return fetch(*selected[index], override_view); });
+    auto results = run_bounded<TrendCard>(pool, selected.size(), public_fetches_at_once,
+        [&](std::size_t index) { return fetch(*selected[index], override_view); });
 
     auto cards = nlohmann::json::array();
     auto failed = nlohmann::json::array();
@@ -111,12 +107,8 @@ CommandReply get_trends(CommandArgs const& args, CommandContext const& context)
     auto category = TRY(args.optional_text("category"));
     auto base = TRY(args.optional_path_or_url("rsshubBaseUrl"));
     auto env = context.env();
-    // One limit for the whole refresh: a source asked late (the pool busy)
-    // gets only what is left of it.
-    auto const deadline = std::chrono::steady_clock::now() + context.trend_request_time_limit;
+    platform::HttpClient client(trend_client_options(context.trend_request_time_limit));
     SourceFetcher fetch = [&](TrendSource const& source, std::optional<std::string_view> override_base) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        platform::HttpClient client(trend_client_options(std::max(left, std::chrono::milliseconds(1))));
         return fetch_public_source(client, source, env, override_base, context.clock);
     };
     auto answer = TRY(refresh_trends(context.trend_config_text, env, { category, base }, context.tasks, fetch));

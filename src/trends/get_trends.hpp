@@ -25,9 +25,9 @@ struct TrendsRequest {
 using SourceFetcher = std::function<TrendCard(TrendSource const&, std::optional<std::string_view> override_base)>;
 
 // The refresh behind `get_trends`: selects the enabled sources of the
-// category, fetches them all at once, and answers the cards, the failures
-// and the lists for the screen. Only a configuration that does not parse
-// fails it.
+// category, fetches them at most 8 at once, and answers the cards, the
+// failures and the lists for the screen. Only a configuration that does not
+// parse fails it.
 Result<nlohmann::json> refresh_trends(
     std::string_view config_text, EnvMap const&, TrendsRequest const&, TaskPool&, SourceFetcher const&);
 

@@ -218,7 +218,7 @@ Result<void> merge_into(CommandContext const& context, Path const& ffmpeg, std::
     // model) keep; the copy counts only when the probe says the clips match.
     auto probed = std::make_shared<std::promise<Result<std::vector<MediaInfo>>>>();
     auto probe_result = probed->get_future();
-    context.tasks.spawn([&context, ffmpeg, clips, probed] { probed->set_value(probe_clips(context, ffmpeg, clips)); });
+    TRY(context.tasks.spawn([&context, ffmpeg, clips, probed] { probed->set_value(probe_clips(context, ffmpeg, clips)); }));
     auto copied = run_tool_capturing(context, ffmpeg, concat_arguments(list, { "-c", "copy" }, out));
     auto infos = TRY(probe_result.get());
 

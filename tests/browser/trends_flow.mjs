@@ -104,8 +104,7 @@ try {
     await shot('screen');
   });
 
-  await step('the failed source is counted beside the cards, and feed titles are bidi-isolated', async () => {
-    assert.equal(await page.getByRole('status').textContent(), '1/3 个资讯源加载失败');
+  await step('a failed source leaves the other cards, and feed titles are bidi-isolated', async () => {
     assert.equal(await page.getByText('暂无资讯源').count(), 0);
     const isolation = await page
       .locator('.trend-item-title')

@@ -151,4 +151,46 @@ TEST(AnswerBounds, ErrorsCarryOnlyThePreviewOfARefusal)
     }
 }
 
+TEST(AnswerBounds, AnswersOfTooManyValuesAreRefusedBeforeTheyAreATree)
+{
+    // Regression: 7.9 MiB of `[{},{},…]` passed every byte cap and became
+    // some 300 MiB of tree.
+    std::string wide = "[";
+    for (int n = 0; n < 1'000'000; ++n)
+        wide += "{},";
+    wide += "{}]";
+    struct Want {
+        std::string name;
+        std::string error; // the start of it; empty: answered as text
+    };
+    std::string const too_many = " json: more than 1000000 values; body=[{},{},";
+    Want const wants[] = {
+        // A skill's answer that does not read is answered as its text.
+        { "skill", "" },
+        { "upload presign", "tool_failed:invalid upload presign" + too_many },
+        { "image", "tool_failed:invalid image" + too_many },
+        { "poster chat", "tool_failed:invalid chat" + too_many },
+        { "poster image", "tool_failed:invalid image" + too_many },
+        { "video", "tool_failed:invalid video" + too_many },
+    };
+    for (auto const& want : wants) {
+        SCOPED_TRACE(want.name);
+        FakeGateway gateway;
+        auto current = steps(gateway);
+        auto const& own = *std::ranges::find(current, want.name, &Step::name);
+        if (own.prepare)
+            own.prepare(gateway);
+        gateway.answer(own.method, own.path, 200, wide, "application/json");
+        GatewayFixture fixture(gateway.settings_text());
+        auto answer = fixture.invoke(own.command, request_of(own, fixture));
+        if (want.error.empty()) {
+            ASSERT_TRUE(answer) << answer.error().substr(0, 300);
+            EXPECT_EQ(*answer, (nlohmann::json { { "error", wide } }));
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_TRUE(answer.error().starts_with(want.error)) << answer.error().substr(0, 300);
+        }
+    }
+}
+
 }

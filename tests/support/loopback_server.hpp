@@ -1,6 +1,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -9,15 +10,24 @@
 namespace tess::testing {
 
 // A cpp-httplib server on 127.0.0.1 and an ephemeral port, serving from its
-// own thread until destroyed. Its worker pool is large so the server never
-// limits how many requests run at once.
+// own thread until destroyed. Its worker pool is large and its listen
+// backlog is 128, not httplib's 5, so the server never limits how many
+// requests run or connect at once.
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::string const& host = "127.0.0.1")
         : m_host(host)
     {
         m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        int listening = -1;
+        m_server.set_socket_options([&](socket_t socket) {
+            httplib::default_socket_options(socket);
+            listening = socket;
+        });
         m_port = m_server.bind_to_any_port(host);
+        m_server.set_socket_options(httplib::default_socket_options);
+        if (m_port > 0)
+            ::listen(listening, 128);
     }
     ~LoopbackServer() { stop(); }
     LoopbackServer(LoopbackServer const&) = delete;

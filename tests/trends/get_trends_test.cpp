@@ -219,31 +219,63 @@ TEST(GetTrends, SourceFailuresAndFeedKinds)
     EXPECT_TRUE(seen.contains("/zyw/hot/%E4%BB%8A%E6%97%A5%E5%A4%B4%E6%9D%A1?format=json"));
 }
 
-// Sources asked a few at a time kept a screen whose sources all fail slowly
-// waiting up to a minute: every source is asked before any answers.
-TEST(GetTrends, EverySourceIsAskedAtOnceAndCardsKeepConfigurationOrder)
+// httplib's pool for accepted connections, counting those open: a
+// connection counts from its accept, before any handler of it runs, until
+// its answer is given. Every answer closes its connection, so a fetch can
+// only end, and the next one start, after its connection stopped counting.
+class OpenConnections : public httplib::ThreadPool {
+public:
+    explicit OpenConnections(int requests)
+        : httplib::ThreadPool(64)
+        , m_unanswered(requests)
+    {
+    }
+
+    void enqueue(std::function<void()> connection) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_peak = std::max(m_peak, ++m_open);
+            m_changed.notify_all();
+        }
+        httplib::ThreadPool::enqueue(std::move(connection));
+    }
+
+    // Holds a request until `at_once` connections are open, or all that are
+    // still to be answered, then answers it.
+    void answer_when_open(int at_once, httplib::Response& response)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open >= std::min(at_once, m_unanswered); });
+        --m_open;
+        --m_unanswered;
+        response.set_header("Connection", "close");
+    }
+
+    int peak()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peak;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_unanswered;
+    int m_open { 0 };
+    int m_peak { 0 };
+};
+
+// Every source was asked at once, beyond the eight a refresh may have open.
+TEST(GetTrends, AtMostEightConnectionsOpenAtOnceAndCardsInConfigurationOrder)
 {
     constexpr int count = 12;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int asked = 0;
-    int answered = 0;
-    int asked_before_first_answer = 0;
+    OpenConnections* connections = nullptr;
     testing::LoopbackServer server;
+    server.server().new_task_queue = [&] { return connections = new OpenConnections(count); };
     server.server().Get(R"(/slow/(\d+))", [&](httplib::Request const& request, httplib::Response& response) {
-        int const n = std::stoi(request.matches[1].str());
-        std::unique_lock lock(mutex);
-        ++asked;
-        changed.notify_all();
-        // The limits only end a hung run: asked a few at a time, the sources
-        // would wait here for the rest.
-        changed.wait_for(lock, 60s, [&] { return asked == count; });
-        // Later sources answer first, so finishing order is the reverse.
-        changed.wait_for(lock, 60s, [&] { return answered >= count - 1 - n; });
-        if (answered++ == 0)
-            asked_before_first_answer = asked;
-        changed.notify_all();
-        response.set_content(json_feed("slow"), "application/json");
+        connections->answer_when_open(8, response);
+        response.set_content(json_feed("slow " + request.matches[1].str()), "application/json");
     });
     server.start();
 
@@ -255,12 +287,13 @@ TEST(GetTrends, EverySourceIsAskedAtOnceAndCardsKeepConfigurationOrder)
         want.push_back(id);
     }
     testing::TrendsHarness harness("RSSHUB_BASE_URL=" + server.origin(), config(sources));
+    // Only ends a run that hangs: a refresh that opens fewer than eight
+    // would wait here.
     harness.context().trend_request_time_limit = 120s;
     auto answer = harness.invoke("get_trends");
     ASSERT_TRUE(answer);
     EXPECT_EQ(card_ids(*answer), want);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(asked_before_first_answer, count);
+    EXPECT_EQ(connections->peak(), 8);
 }
 
 // A port that refuses every connection: bound, never listening.
@@ -404,27 +437,43 @@ TEST(GetTrends, TessInvokeReadsTheTrendConfigOption)
 }
 
 // A feed item of 1,000,000 nested arrays ended the process: the item list
-// was copied, recursively.
-TEST(GetTrends, TessInvokeAnswersADeepFeedAsAFailedSource)
+// was copied, recursively. A feed of a million empty items became some
+// 100 MiB of tree, eight of them at once on a refresh.
+TEST(GetTrends, TessInvokeAnswersADeepOrWideFeedAsAFailedSource)
 {
-    testing::LoopbackServer server;
-    serve_routes(server.server());
-    std::string const deep = R"({"items": [)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}";
-    server.server().Get("/deep", [&](auto const&, httplib::Response& response) { response.set_content(deep, "application/json"); });
-    server.start();
-    testing::TempDir dir;
-    auto config_file = dir.path() / "trends.json";
-    std::ofstream(config_file) << config({ source("g1", "general"), source("deep", "general", R"("url": ")" + server.origin() + R"(/deep")") });
+    std::string wide = R"({"items": [)";
+    for (int n = 0; n < 1'000'000; ++n)
+        wide += "{},";
+    wide += "{}]}";
+    struct Case {
+        std::string_view name;
+        std::string feed;
+        std::string refusal;
+    };
+    Case const cases[] = {
+        { "1,000,000 levels", R"({"items": [)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}",
+            "config_error:nesting deeper than 512 levels" },
+        { "1,000,001 empty items", wide, "config_error:more than 1000000 values" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LoopbackServer server;
+        serve_routes(server.server());
+        server.server().Get("/hostile", [&](auto const&, httplib::Response& response) { response.set_content(c.feed, "application/json"); });
+        server.start();
+        testing::TempDir dir;
+        auto config_file = dir.path() / "trends.json";
+        std::ofstream(config_file) << config({ source("g1", "general"), source("hostile", "general", R"("url": ")" + server.origin() + R"(/hostile")") });
 
-    auto run = testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir " + (dir.path() / "data").string()
-        + " --trend-config " + config_file.string() + " get_trends '{\"rsshubBaseUrl\":\"" + server.origin() + "\"}'");
-    ASSERT_EQ(run.status, 0) << run.output;
-    auto answer = nlohmann::json::parse(run.output);
-    EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "g1" }));
-    ASSERT_EQ(answer["failedSources"].size(), 1u);
-    EXPECT_EQ(answer["failedSources"][0]["sourceId"], "deep");
-    EXPECT_EQ(answer["failedSources"][0]["error"],
-        server.origin() + "/deep?format=json: config_error:nesting deeper than 512 levels");
+        auto run = testing::run_command(std::string(TESS_INVOKE_PATH) + " --data-dir " + (dir.path() / "data").string()
+            + " --trend-config " + config_file.string() + " get_trends '{\"rsshubBaseUrl\":\"" + server.origin() + "\"}'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto answer = nlohmann::json::parse(run.output);
+        EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "g1" }));
+        ASSERT_EQ(answer["failedSources"].size(), 1u);
+        EXPECT_EQ(answer["failedSources"][0]["sourceId"], "hostile");
+        EXPECT_EQ(answer["failedSources"][0]["error"], server.origin() + "/hostile?format=json: " + c.refusal);
+    }
 }
 
 }

@@ -265,19 +265,36 @@ TEST(PrivateTrends, FailuresAndOrderDoNotDependOnTiming)
 }
 
 // A hot list nested 100,000 deep became a tree that nlohmann copies and
-// writes recursively; it fails as that platform's source.
-TEST(PrivateTrends, DeepHotListFailsItsPlatform)
+// writes recursively, and one of a million empty objects 100 MiB of tree;
+// each fails as that platform's source.
+TEST(PrivateTrends, DeepOrWideHotListFailsItsPlatform)
 {
-    Platforms platforms;
-    std::string const deep = R"({"data": {"band_list": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
-    platforms.on(std::string(weibo_path), [&](auto const&, httplib::Response& response) { response.set_content(deep, "application/json"); });
-    platforms.start();
-    auto answer = platforms.fetch({ { "weibo", "a=1" }, { "bilibili", "a=1" } });
-    EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "private_bilibili_popular" }));
-    ASSERT_EQ(answer["failedSources"].size(), 1u);
-    auto error = answer["failedSources"][0]["error"].get<std::string>();
-    EXPECT_TRUE(error.starts_with("weibo: network_error:error decoding response body from url (")) << error;
-    EXPECT_TRUE(error.ends_with("): nesting deeper than 512 levels")) << error;
+    std::string wide = "[";
+    for (int n = 0; n < 1'000'000; ++n)
+        wide += "{},";
+    wide += "{}]";
+    struct Case {
+        std::string_view name;
+        std::string band_list;
+        std::string refusal;
+    };
+    Case const cases[] = {
+        { "100,000 levels", std::string(100'000, '[') + std::string(100'000, ']'), "nesting deeper than 512 levels" },
+        { "1,000,001 empty objects", wide, "more than 1000000 values" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platforms platforms;
+        std::string const body = R"({"data": {"band_list": )" + c.band_list + "}}";
+        platforms.on(std::string(weibo_path), [&](auto const&, httplib::Response& response) { response.set_content(body, "application/json"); });
+        platforms.start();
+        auto answer = platforms.fetch({ { "weibo", "a=1" }, { "bilibili", "a=1" } });
+        EXPECT_EQ(card_ids(answer), (std::vector<std::string> { "private_bilibili_popular" }));
+        ASSERT_EQ(answer["failedSources"].size(), 1u);
+        auto error = answer["failedSources"][0]["error"].get<std::string>();
+        EXPECT_TRUE(error.starts_with("weibo: network_error:error decoding response body from url (")) << error;
+        EXPECT_TRUE(error.ends_with("): " + c.refusal)) << error;
+    }
 }
 
 TEST(PrivateTrends, CommandRejectsUndecodableRequests)

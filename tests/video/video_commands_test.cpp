@@ -212,12 +212,27 @@ TEST_F(VideoToolsWithFakeYtDlp, BuildsTheParsedVideoFromYtDlpsJson)
     EXPECT_EQ(files_in(m_test.data_dir() / "yt-dlp-cookies"), std::vector<std::string> {});
 }
 
-TEST_F(VideoToolsWithFakeYtDlp, OutputThatIsNotJsonIsReported)
+// Output that is not JSON, and output that would become more values than a
+// tree may hold: 60 MiB of `{},` took 2 GiB as a tree.
+TEST_F(VideoToolsWithFakeYtDlp, OutputThatIsNotJsonOrTooLargeATreeIsReported)
 {
-    install_yt_dlp("echo 'not json'\n");
-    auto answer = m_test.invoke("parse_video", { { "url", "https://example.com/v" } });
-    ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with("tool_failed:invalid yt-dlp json: ")) << answer.error();
+    struct Case {
+        std::string_view name;
+        std::string script;
+        std::string error; // the start of it
+    };
+    Case const cases[] = {
+        { "not json", "echo 'not json'\n", "tool_failed:invalid yt-dlp json: " },
+        { "1,000,002 values", "printf '['; yes '{},' | head -n 1000000 | tr -d '\\n'; printf '{}]'\n",
+            "tool_failed:invalid yt-dlp json: more than 1000000 values" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_yt_dlp(c.script);
+        auto answer = m_test.invoke("parse_video", { { "url", "https://example.com/v" } });
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error().starts_with(c.error)) << answer.error().substr(0, 200);
+    }
 }
 
 TEST_F(VideoToolsWithFakeYtDlp, DownloadPassesItsArgumentListInOrder)

@@ -123,13 +123,20 @@ class HeldAnswers:
             slot["ready"].set()
 
 
+class LoopbackServer(http.server.ThreadingHTTPServer):
+    # A trends refresh connects eight at a time, and more come from the page
+    # and the gateway: the default backlog of 5 overflows, and the client's
+    # retries after a dropped connection would decide how long a road takes.
+    request_queue_size = 128
+
+
 def bound_server(port, handler, patience=120.0):
     """A server on the loopback port; a fixed port another run holds is
     waited for."""
     deadline = time.monotonic() + patience
     while True:
         try:
-            return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            return LoopbackServer(("127.0.0.1", port), handler)
         except OSError:
             if port == 0 or time.monotonic() > deadline:
                 raise

@@ -38,14 +38,6 @@ export function trendTabs(payload: PublicTrends | null, cards: TrendCard[]): Tre
     .filter((tab) => tab.count > 0);
 }
 
-// How many public sources failed, for the line beside the cards; null
-// when none did.
-export function failedSourceCount(payload: PublicTrends | null): { failed: number; total: number } | null {
-  const status = payload?.publicStatus;
-  if (!status || !(status.failed > 0)) return null;
-  return { failed: status.failed, total: status.total };
-}
-
 // What an empty card area says: "no sources" only when none is configured;
 // sources that all failed say so. Null when the error line says it all.
 export function emptyTrendsKey(

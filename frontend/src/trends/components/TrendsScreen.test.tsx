@@ -213,30 +213,26 @@ describe('TrendsScreen', () => {
 
   it.each([
     {
-      label: 'some sources failed: the count beside the cards',
+      label: 'some sources failed: the cards, no empty text',
       reply: answer(PUBLIC.cards, { publicStatus: { available: 2, failed: 19, missing: 0, total: 21 } }),
-      status: '19 of 21 sources failed to load',
       empty: null,
     },
     {
       label: 'every source failed: said so, not "no sources"',
       reply: answer([], { publicStatus: { available: 0, failed: 40, missing: 0, total: 40 } }),
-      status: '40 of 40 sources failed to load',
       empty: 'Every source failed to load. Check your network and refresh.',
     },
     {
       label: 'none configured',
       reply: answer([], { publicStatus: { available: 0, failed: 0, missing: 0, total: 0 } }),
-      status: null,
       empty: 'No sources configured',
     },
-  ])('tells the truth about the sources: $label', async ({ reply, status, empty }) => {
+  ])('tells the truth about the sources: $label', async ({ reply, empty }) => {
     const shell = holdCommands();
     render(<TrendsScreen onUseItem={async () => {}} />);
     await settle();
     shell.of('get_trends')[0].reply.resolve(reply);
     await settle();
-    expect(screen.queryByRole('status')?.textContent ?? null).toBe(status);
     expect(screen.queryByText('No sources configured')?.textContent ?? screen.queryByText(/Every source failed/)?.textContent ?? null).toBe(empty);
   });
 

@@ -6,7 +6,7 @@ import { toUserMessage } from '../../shared/errors/user_message';
 import { readPublicTrendsCache, removePrivateTrendsCache } from '../trend_caches';
 import { countCookies, emptyTrendCookies, loadTrendCookies, normalizeTrendCookies, removeTrendCookies, saveTrendCookies } from '../../shared/cookies/platform_cookies';
 import { loadTrendSettings, normalizeCacheTtl, normalizeTrendSettings, saveTrendSettings, type TrendSettings } from '../trend_settings';
-import { emptyTrendsKey, failedSourceCount, failureList, shownCards, toneOf, trendTabs, visibleCards } from '../trend_view';
+import { emptyTrendsKey, failureList, shownCards, toneOf, trendTabs, visibleCards } from '../trend_view';
 import { useTrendLoads } from '../use_trend_loads';
 import { TrendCardView } from './TrendCardView';
 import { TrendPreview } from './TrendPreview';
@@ -54,7 +54,6 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
   const publicUnavailable = publicPayload !== null && (publicPayload.cards ?? []).length === 0 && privateCards.length > 0;
   const status = publicPayload?.publicStatus;
   const statusText = status ? t('publicTrendsStatus', status) : '';
-  const failedCount = failedSourceCount(publicPayload);
   const emptyKey = emptyTrendsKey(publicPayload, selected);
   const cookieCount = countCookies(cookies);
 
@@ -154,11 +153,6 @@ export function TrendsScreen({ onUseItem }: TrendsScreenProps) {
       )}
       {publicUnavailable && (
         <p className="trend-box warning">{[t('publicTrendsUnavailable'), statusText].filter(Boolean).join(' ')}</p>
-      )}
-      {failedCount && !publicUnavailable && (
-        <p className="trend-box warning" role="status">
-          {t('trendSourcesFailed', failedCount)}
-        </p>
       )}
       {loads.loading && cards.length === 0 ? (
         <p className="trend-box loading">

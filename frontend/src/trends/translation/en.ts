@@ -18,7 +18,6 @@ export const trendsEn: Record<keyof typeof trendsZh, string> = {
   sourceError: 'Source error',
   noTrendItems: 'No items yet',
   noTrendSources: 'No sources configured',
-  trendSourcesFailed: '{{failed}} of {{total}} sources failed to load',
   trendSourcesAllFailed: 'Every source failed to load. Check your network and refresh.',
   useAsInspiration: 'Use',
   openOriginal: 'Open',

@@ -14,7 +14,6 @@ export const trendsZh = {
   sourceError: '源异常',
   noTrendItems: '暂无资讯',
   noTrendSources: '暂无资讯源',
-  trendSourcesFailed: '{{failed}}/{{total}} 个资讯源加载失败',
   trendSourcesAllFailed: '所有资讯源都加载失败，请检查网络后刷新',
   useAsInspiration: '用作灵感',
   openOriginal: '原文',
