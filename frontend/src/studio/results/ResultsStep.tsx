@@ -11,33 +11,18 @@ import { canDownloadAll, canPublish, headerSubtitle, itemLabel, pageBadge, pageL
 import { modifyPageWithAi, withPageText } from './page_edits';
 import { normalizeResultsOutline } from './results_outline';
 import { ResultsRun } from './results_run';
-import { ResultsRunContext, useResultItems, useResults } from './results_store';
-import { asMediaItems, type ResultItem } from './run_items';
+import { ResultsRunContext, shownItems, useItemsView } from './results_store';
+import { asMediaItems } from './run_items';
 import { resolveGenerationMode } from './video_modes';
 import { useWorkflowStore } from '../workspace/store';
 import { CopyPanel } from './cards/CopyPanel';
 import { ItemCard } from './cards/ItemCard';
 import { useCardHandlers, type PageOverlay } from './cards/card_handlers';
 import { AiModifyOverlay, PageTextOverlay } from './cards/PageOverlays';
-import { VideoPreview } from './cards/VideoPreview';
+import { ResultsVideoPreview } from './cards/VideoPreview';
 import './ResultsStep.css';
 
 const store = () => useWorkflowStore.getState();
-
-// The current time, ticking each second while an item generates.
-function useClock(ticking: boolean): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!ticking) return;
-    const first = setTimeout(() => setNow(Date.now()), 0);
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => {
-      clearTimeout(first);
-      clearInterval(timer);
-    };
-  }, [ticking]);
-  return now;
-}
 
 const SUBTITLES: Partial<Record<Subtitle['kind'], string>> = {
   article: '文章可继续编辑，未生成的插图不会阻塞发布',
@@ -66,21 +51,23 @@ export default function GenerationResultsStep() {
 
 function ResultsScreen({ run }: { run: ResultsRun }) {
   const { t } = useTranslation();
-  const items = useResultItems();
-  const title = useResults((state) => state.title);
-  const content = useResults((state) => state.content);
-  const description = useResults((state) => state.description);
-  const loaded = useResults((state) => state.loaded);
-  const copyError = useResults((state) => state.copyError);
-  const copyRunning = useResults((state) => state.copyRunning);
-  const copyStopped = useResults((state) => state.copyStopped);
   const outline = useWorkflowStore((workflow) => workflow.outlineData);
   const contentType = useWorkflowStore((workflow) => workflow.contentType);
+  const type = outline?.type ?? contentType;
+  // The screen shows the items' ids and what the header says of them; each
+  // card shows its own item, so an item's update draws only its card.
+  const ids = useItemsView((items) => items.map((item) => item.id));
+  const generating = useItemsView((items) => items.some((item) => item.status === 'generating'));
+  const subtitle = useItemsView((items, state) =>
+    headerSubtitle(type, items, { running: state.copyRunning, failed: state.copyError !== '', stopped: state.copyStopped }).kind,
+  );
+  const ready = useItemsView((items, state) => {
+    const texts = { title: state.title, content: state.content, copyFailed: state.copyError !== '' };
+    return { download: canDownloadAll(type, items, texts), publish: canPublish(type, items, texts) };
+  });
   const [overlay, setOverlay] = useState<PageOverlay | null>(null);
   const [pageBusy, setPageBusy] = useState(false);
   const [downloading, setDownloading] = useState(false);
-  const generating = items.some((item) => item.status === 'generating');
-  const now = useClock(generating);
   const handlersFor = useCardHandlers(run, setOverlay);
 
   useEffect(() => {
@@ -92,19 +79,13 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
   const normalizedOutline = useMemo(() => (outline ? normalizeResultsOutline(outline) : null), [outline]);
 
   if (!outline || !normalizedOutline) return null;
-  const type = outline.type ?? contentType;
   const normalized = normalizedOutline;
   const mode = resolveGenerationMode(normalized);
   const video = type === 'content_video' || type === 'short_drama';
-  const label = (item: ResultItem, position: number) => itemLabel(type, normalized, item, position, mode);
-  const texts = { title, content, copyFailed: copyError !== '' };
-  const subtitle = headerSubtitle(type, items, { running: copyRunning, failed: copyError !== '', stopped: copyStopped });
   const typeLabel = TYPE_LABELS[type] ?? TYPE_LABELS.image;
   const typeWord = typeLabel.key ? t(typeLabel.key, typeLabel.text) : typeLabel.text;
-  const subtitleKey = SUBTITLE_KEYS[subtitle.kind]?.(type);
-  const subtitleText = subtitleKey
-    ? t(subtitleKey)
-    : (SUBTITLES[subtitle.kind] ?? `恭喜！你的${typeWord}已生成完毕，共 ${items.length} 个片段`);
+  const subtitleKey = SUBTITLE_KEYS[subtitle]?.(type);
+  const subtitleText = subtitleKey ? t(subtitleKey) : (SUBTITLES[subtitle] ?? `恭喜！你的${typeWord}已生成完毕，共 ${ids.length} 个片段`);
 
   const back = () => {
     run.leave();
@@ -118,6 +99,8 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     if (downloading) return;
     setDownloading(true);
     try {
+      const { title, content, description } = run.getState();
+      const items = shownItems(run.getState(), store().workspaceEpoch);
       const plan = downloadPlan(type, items, (item) => pageLabel(normalized.pages?.[item.id], item.id), {
         title,
         // An article is taken out as it is published.
@@ -156,28 +139,21 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
     }
   };
 
-  const cards = items.map((item, position) => {
+  const cards = ids.map((id, position) => {
     const page = normalized.pages?.[position];
     const own = overlay?.position === position ? overlay : null;
     const imagePage = type === 'image';
-    const handlers = handlersFor(item.id);
     return (
       <ItemCard
-        key={item.id}
-        item={item}
+        key={id}
+        id={id}
+        position={position}
         type={type}
-        label={label(item, position)}
+        label={itemLabel(type, normalized, id, position, mode)}
         badge={imagePage ? pageBadge(page) : undefined}
-        loaded={loaded.has(item.id)}
-        now={item.status === 'generating' ? now : 0}
-        editLocked={item.status === 'generating' || pageBusy}
-        onRegenerate={handlers.onRegenerate}
-        onStop={handlers.onStop}
-        onDownload={handlers.onDownload}
-        onLoaded={handlers.onLoaded}
-        onLoadFailed={handlers.onLoadFailed}
-        onEditPage={imagePage && page ? handlers.onEditPage : undefined}
-        onAiModify={imagePage && page ? handlers.onAiModify : undefined}
+        pageBusy={pageBusy}
+        handlers={handlersFor(id)}
+        pageTools={imagePage && Boolean(page)}
         overlay={
           own?.kind === 'text' ? (
             <PageTextOverlay key={own.text} initial={own.text} busy={pageBusy} onCancel={() => setOverlay(null)} onSave={(text) => void savePage(position, text)} />
@@ -188,14 +164,14 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
       />
     );
   });
-  const oneColumn = video && items.length <= 1;
+  const oneColumn = video && ids.length <= 1;
 
   return (
     <section className="results-step">
       <header className="results-head">
         <div className="results-head-text">
           <h1>创作完成</h1>
-          <p className={subtitle.kind === 'failed' || subtitle.kind === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
+          <p className={subtitle === 'failed' || subtitle === 'copyFailed' ? 'results-head-failed' : undefined}>{subtitleText}</p>
         </div>
         <div className="results-commands">
           {generating && (
@@ -208,22 +184,22 @@ function ResultsScreen({ run }: { run: ResultsRun }) {
             <ArrowLeft size={15} aria-hidden />
             返回修改
           </button>
-          <button type="button" disabled={!canDownloadAll(type, items, texts)} onClick={() => void saveAll()}>
+          <button type="button" disabled={!ready.download} onClick={() => void saveAll()}>
             {downloading ? <Loader2 size={15} className="spin" aria-hidden /> : <Download size={15} aria-hidden />}
             {downloading ? '打包中...' : t('downloadAll', '一键下载')}
           </button>
-          <button type="button" className="primary" disabled={!canPublish(type, items, texts)} onClick={publish}>
+          <button type="button" className="primary" disabled={!ready.publish} onClick={publish}>
             <Send size={15} aria-hidden />
             {t('publish', '去发布')}
           </button>
         </div>
       </header>
       {type === 'article' ? (
-        <ArticleResults outline={normalized} now={now} />
+        <ArticleResults outline={normalized} />
       ) : (
         <div className="results-layout">
           <ul className={oneColumn ? 'result-cards result-cards-single' : 'result-cards'}>{cards}</ul>
-          <CopyPanel type={type} preview={video ? <VideoPreview type={type} items={items} /> : undefined} />
+          <CopyPanel type={type} preview={video ? <ResultsVideoPreview type={type} /> : undefined} />
         </div>
       )}
     </section>

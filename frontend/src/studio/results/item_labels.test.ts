@@ -15,8 +15,8 @@ describe('labels and clocks', () => {
 
   it('names an ending page "结尾" in files but badges it "内容"', () => {
     expect([pageLabel({ type: 'ending' }, 4), pageBadge({ type: 'ending' })]).toEqual(['P5 结尾', '内容']);
-    expect(itemLabel('content_video', {}, { id: 0, status: 'pending' }, 0, 'merged')).toBe('整条视频');
-    expect(itemLabel('short_drama', {}, { id: 1, status: 'pending' }, 1, 'split')).toBe('短剧分镜 2');
+    expect(itemLabel('content_video', {}, 0, 0, 'merged')).toBe('整条视频');
+    expect(itemLabel('short_drama', {}, 1, 1, 'split')).toBe('短剧分镜 2');
   });
 });
 

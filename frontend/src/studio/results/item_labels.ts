@@ -13,11 +13,11 @@ export function pageBadge(page: OutlinePage | undefined): string {
   return page?.type === 'cover' ? '封面' : '内容';
 }
 
-export function itemLabel(type: string, outline: OutlineData, item: ResultItem, position: number, mode: GenerationMode): string {
+export function itemLabel(type: string, outline: OutlineData, id: number, position: number, mode: GenerationMode): string {
   if (type === 'image') return pageLabel(outline.pages?.[position], position);
   if (type === 'content_video') return mode === 'merged' ? '整条视频' : `视频分镜 ${position + 1}`;
   if (type === 'short_drama') return `短剧分镜 ${position + 1}`;
-  if (type === 'article') return item.id === 0 ? '文章缩略图' : `正文插图 ${item.id}`;
+  if (type === 'article') return id === 0 ? '文章缩略图' : `正文插图 ${id}`;
   return '';
 }
 

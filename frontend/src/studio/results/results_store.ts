@@ -1,5 +1,6 @@
 import { createContext, useContext } from 'react';
 import { useStore } from 'zustand';
+import { useShallow } from 'zustand/react/shallow';
 import { useWorkflowStore } from '../workspace/store';
 import type { ResultsRun, ResultsState } from './results_run';
 import type { ResultItem } from './run_items';
@@ -22,7 +23,23 @@ const NO_ITEMS: ResultItem[] = [];
 
 // Until the run starts for the creation now open, the items are still the
 // previous creation's: none are shown.
-export function useResultItems(): ResultItem[] {
+export function shownItems(state: ResultsState, epoch: number): ResultItem[] {
+  return state.epoch === epoch ? state.items : NO_ITEMS;
+}
+
+// What a part shows of the items. The part is drawn again only when the
+// selected value changes: a plain value, or a list compared item by item.
+export function useItemsView<T>(select: (items: ResultItem[], state: ResultsState) => T): T {
   const epoch = useWorkflowStore((workflow) => workflow.workspaceEpoch);
-  return useResults((state) => (state.epoch === epoch ? state.items : NO_ITEMS));
+  return useResults(useShallow((state) => select(shownItems(state, epoch), state)));
+}
+
+export function useResultItems(): ResultItem[] {
+  return useItemsView((items) => items);
+}
+
+// One item, looked up at the place it is expected first: a card is drawn
+// again only when its own item changes.
+export function useResultItem(id: number, position: number): ResultItem | undefined {
+  return useItemsView((items) => (items[position]?.id === id ? items[position] : items.find((item) => item.id === id)));
 }

@@ -9,6 +9,7 @@ import type { OutlineData } from '../../../shared/workflow_snapshot';
 import { downloadItem } from '../downloads';
 import { useResultItems, useResults, useResultsRun } from '../results_store';
 import { asMediaItems } from '../run_items';
+import { useClock } from '../use_clock';
 import { ArticleBlockEditor } from './ArticleBlockEditor';
 import { ArticlePreview } from './ArticlePreview';
 import { rewriteArticle } from './article_rewrites';
@@ -20,7 +21,6 @@ const PREVIEW_PAUSE_MS = 200;
 
 interface ArticleResultsProps {
   outline: OutlineData;
-  now: number;
 }
 
 function Thumbnail() {
@@ -63,9 +63,10 @@ function Thumbnail() {
 
 // Step 3 of an article: the block editor with the thumbnail, title and
 // description above it, and the themed preview of the publish form beside it.
-export function ArticleResults({ outline, now }: ArticleResultsProps) {
+export function ArticleResults({ outline }: ArticleResultsProps) {
   const run = useResultsRun();
   const items = useResultItems();
+  const now = useClock(items.some((item) => item.status === 'generating'));
   const title = useResults((state) => state.title);
   const description = useResults((state) => state.description);
   const content = useResults((state) => state.content);

@@ -1,14 +1,33 @@
 import { Download, Image as ImageIcon, Loader2, MessageSquare, Pencil, RefreshCw, Square } from 'lucide-react';
 import { memo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useResultItem, useResults } from '../results_store';
 import { formatElapsed, isStopped, SLOW_ITEM_MS, type MediaLoadFailure, type ResultItem } from '../run_items';
+import { useClock } from '../use_clock';
+import type { CardHandlers } from './card_handlers';
 
 interface ItemCardProps {
-  item: ResultItem;
+  id: number;
+  // The item's place in the list, where its item is looked up first.
+  position: number;
   type: string;
   // The card's title and the alternative text of its media.
   label: string;
   // An image post's page: titled by its number, with this badge.
+  badge?: string;
+  // A page edit is under way: no other may start.
+  pageBusy: boolean;
+  // Stable for the item, so that the card keeps its props.
+  handlers: CardHandlers;
+  // The page's text can be edited, by hand or by the AI.
+  pageTools: boolean;
+  overlay?: ReactNode;
+}
+
+interface ItemViewProps {
+  item: ResultItem;
+  type: string;
+  label: string;
   badge?: string;
   loaded: boolean;
   // The clock of the elapsed time, read only while the item generates.
@@ -24,7 +43,7 @@ interface ItemCardProps {
   overlay?: ReactNode;
 }
 
-function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<ItemCardProps, 'item' | 'type' | 'label' | 'loaded' | 'onLoaded' | 'onLoadFailed'>) {
+function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<ItemViewProps, 'item' | 'type' | 'label' | 'loaded' | 'onLoaded' | 'onLoadFailed'>) {
   if (!item.url || (item.status !== 'completed' && item.status !== 'generating')) return null;
   const hidden = item.status === 'completed' && !loaded;
   const className = `result-media${hidden ? ' result-media-hidden' : ''}`;
@@ -47,7 +66,7 @@ function ItemMedia({ item, type, label, loaded, onLoaded, onLoadFailed }: Pick<I
   );
 }
 
-function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'item' | 'type' | 'loaded' | 'now' | 'onStop'>) {
+function ItemState({ item, type, loaded, now, onStop }: Pick<ItemViewProps, 'item' | 'type' | 'loaded' | 'now' | 'onStop'>) {
   const { t } = useTranslation();
   if (item.status === 'pending') {
     return (
@@ -95,9 +114,30 @@ function ItemState({ item, type, loaded, now, onStop }: Pick<ItemCardProps, 'ite
   );
 }
 
-// Memoised: with stable handlers a card is drawn again only when its own
-// item, state or clock changes, not on every other item's update.
-export const ItemCard = memo(function ItemCard(props: ItemCardProps) {
+// Memoised, and reading its own item from the run's store: a card is drawn
+// again only when its item, its media's loading or its clock changes, not on
+// every other item's update.
+export const ItemCard = memo(function ItemCard({ id, position, handlers, pageTools, pageBusy, ...shown }: ItemCardProps) {
+  const item = useResultItem(id, position);
+  const loaded = useResults((state) => state.loaded.has(id));
+  const generating = item?.status === 'generating';
+  const now = useClock(generating);
+  if (!item) return null;
+  return (
+    <ItemView
+      {...shown}
+      {...handlers}
+      item={item}
+      loaded={loaded}
+      now={generating ? now : 0}
+      editLocked={generating || pageBusy}
+      onEditPage={pageTools ? handlers.onEditPage : undefined}
+      onAiModify={pageTools ? handlers.onAiModify : undefined}
+    />
+  );
+});
+
+function ItemView(props: ItemViewProps) {
   const { item, now, editLocked } = props;
   const busy = item.status === 'pending' || item.status === 'generating';
   const slow = item.status === 'generating' && now - (item.startedAt ?? now) > SLOW_ITEM_MS;
@@ -144,4 +184,4 @@ export const ItemCard = memo(function ItemCard(props: ItemCardProps) {
       </div>
     </li>
   );
-});
+}

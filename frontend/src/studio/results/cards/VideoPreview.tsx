@@ -2,6 +2,7 @@ import { Loader2, Play } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { mergePreview, previewInputs, wantsMergedPreview } from '../merged_preview';
+import { useResultItems } from '../results_store';
 import { allCompleted, type ResultItem } from '../run_items';
 import { useWorkflowStore } from '../../workspace/store';
 
@@ -138,4 +139,10 @@ export function VideoPreview({ type, items }: { type: string; items: ResultItem[
   }
   const clips = items.filter((item) => item.status === 'completed' && item.url);
   return clips.length > 0 ? <SequentialPlayer clips={clips} /> : null;
+}
+
+// The preview of the results screen's items: drawn again on their updates,
+// apart from the screen.
+export function ResultsVideoPreview({ type }: { type: string }) {
+  return <VideoPreview type={type} items={useResultItems()} />;
 }

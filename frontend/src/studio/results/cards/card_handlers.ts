@@ -44,7 +44,7 @@ export function useCardHandlers(run: ResultsRun, openOverlay: (overlay: PageOver
           const item = run.getState().items[position()];
           const current = currentOutline();
           if (!item || !current) return;
-          const label = itemLabel(current.type, current.outline, item, position(), current.mode);
+          const label = itemLabel(current.type, current.outline, id, position(), current.mode);
           void downloadItem(downloadSource(item), itemFileName(label, item, current.type));
         },
         onLoaded: () => run.markLoaded(id),
