@@ -253,7 +253,8 @@ int main(int argc, char** argv)
 
     // A delete reads the file-name index. The fill wrote its rows as another
     // program would, so they wait to be indexed: a delete then indexes one
-    // bounded step and keeps its files; saves and deletes index the rest.
+    // bounded step and keeps its files for later; saves and deletes index
+    // the rest.
     auto delete_record = [&](int index, bool removes_file) {
         auto start = Clock::now();
         auto answer = tess::testing::answer_text(test.context(), "db_delete_history",
@@ -269,7 +270,10 @@ int main(int argc, char** argv)
     std::printf("db_delete_history, first after the fill and the saves, %s records waiting to be indexed: %.1f ms\n",
         waiting.c_str(), delete_record(0, false));
     index_waiting_records(test.context());
+    // The first delete once indexed also decides on the file the first one kept.
     std::vector<double> deletes { delete_record(1, true) };
+    if (std::filesystem::exists(uploads / "upload-0.png"))
+        std::printf("the file the first delete kept stayed once the index was done\n");
     for (int index = 2; index <= rounds; ++index) {
         // A save between deletes, as in use.
         nlohmann::json args = { { "record", { { "id", "bench-199" }, { "recordType", "image" }, { "title", "Bench" }, { "snapshot", snapshot(1000 + index, payload_bytes, uploads.string()) } } } };

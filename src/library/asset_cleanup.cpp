@@ -156,42 +156,56 @@ void collect_local_asset_paths_from_value(nlohmann::json const& value, std::span
     }
 }
 
-Result<CleanupOutcome> cleanup_unreferenced_assets(CommandContext const& context,
+Result<CleanupDecision> decide_asset_cleanup(CommandContext const& context,
     std::optional<nlohmann::json> const& deleted, KeptSnapshots const& kept)
 {
     if (!deleted)
-        return CleanupOutcome {};
+        return CleanupDecision {};
     if (is_too_deep_value(*deleted))
-        return CleanupOutcome { .skipped_because = "the deleted snapshot is nested too deep to read" };
+        return CleanupDecision { .skipped_because = "the deleted snapshot is nested too deep to read" };
     auto roots = TRY(managed_cache_roots(context));
     PathSet candidates;
     collect_local_asset_paths_from_value(*deleted, roots, candidates);
+    return decide_candidates(candidates, kept);
+}
+
+Result<CleanupDecision> decide_candidates(PathSet const& candidates, KeptSnapshots const& kept)
+{
     if (candidates.empty())
-        return CleanupOutcome {};
-    CleanupOutcome const too_deep_kept { .skipped_because = "a kept snapshot is nested too deep to read" };
+        return CleanupDecision {};
+    CleanupDecision const too_deep_kept { .skipped_because = "a kept snapshot is nested too deep to read" };
     if (any_too_deep(kept.values))
         return too_deep_kept;
     PathSet referenced;
-    auto texts = TRY(kept.texts_naming(candidate_names(candidates)));
-    if (!texts)
-        return CleanupOutcome { .skipped_because = "the file-name index is still being built" };
-    for (auto const& text : *texts) {
-        if (!collect_kept_text(text, referenced))
-            return too_deep_kept;
-    }
     for (auto const& snapshot : kept.values)
         collect_kept_references(snapshot, referenced);
-    CleanupOutcome outcome;
+    auto texts = TRY(kept.texts_naming(candidate_names(candidates)));
+    if (texts) {
+        for (auto const& text : *texts) {
+            if (!collect_kept_text(text, referenced))
+                return too_deep_kept;
+        }
+    }
+    CleanupDecision decision;
     for (auto const& candidate : candidates.paths()) {
         if (is_kept(candidate, referenced))
             continue;
+        (texts ? decision.unreferenced : decision.undecided).push_back(candidate);
+    }
+    return decision;
+}
+
+std::size_t remove_cached_files(std::span<std::filesystem::path const> paths)
+{
+    std::size_t removed = 0;
+    for (auto const& path : paths) {
         std::error_code error;
         // Only regular files: the candidate rule admits nothing else, and a
         // file replaced by a directory meanwhile is not ours to remove.
-        if (std::filesystem::is_regular_file(candidate, error) && ::unlink(candidate.c_str()) == 0)
-            ++outcome.removed;
+        if (std::filesystem::is_regular_file(path, error) && ::unlink(path.c_str()) == 0)
+            ++removed;
     }
-    return outcome;
+    return removed;
 }
 
 }

@@ -54,20 +54,28 @@ struct KeptSnapshots {
     std::vector<nlohmann::json> values;
 };
 
-// What a clean-up did: the files it removed, or why it removed none although
-// the deleted snapshot may name some. A snapshot nested too deep to read
-// (too_deep_value(), or a stored text of that depth) may name any file, and
-// so may a stored snapshot not yet read; none is removed on a guess, the
-// files stay for a later clean-up (decisions.md: deep-snapshot-cleanup).
-struct CleanupOutcome {
-    std::size_t removed { 0 };
+// What a clean-up decided: the files to remove once the delete is
+// committed, the files it cannot decide on yet, or why it removes none
+// although the deleted snapshot may name some. A snapshot nested too deep
+// to read (too_deep_value(), or a stored text of that depth) may name any
+// file; none is removed on a guess, the files stay for a later clean-up
+// (decisions.md: deep-snapshot-cleanup).
+struct CleanupDecision {
+    std::vector<std::filesystem::path> unreferenced {};
+    std::vector<std::filesystem::path> undecided {};
     std::string_view skipped_because; // empty unless skipped
 };
 
-// Removes the cached files the deleted snapshot refers to and no kept
-// snapshot refers to. Failed removals are skipped. With no deleted snapshot
-// nothing is touched.
-Result<CleanupOutcome> cleanup_unreferenced_assets(CommandContext const&, std::optional<nlohmann::json> const& deleted,
+// Decides on the cached files the deleted snapshot refers to: those no kept
+// snapshot refers to go. With no deleted snapshot there is nothing to do.
+Result<CleanupDecision> decide_asset_cleanup(CommandContext const&, std::optional<nlohmann::json> const& deleted,
     KeptSnapshots const& kept);
+
+// The same for candidates found earlier, each still a managed cache file.
+Result<CleanupDecision> decide_candidates(PathSet const& candidates, KeptSnapshots const& kept);
+
+// Removes those of `paths` that are still regular files; failed removals
+// are skipped. Answers how many went.
+std::size_t remove_cached_files(std::span<std::filesystem::path const> paths);
 
 }

@@ -160,37 +160,6 @@ struct EntryWriter {
     }
 };
 
-Result<std::vector<std::string>> snapshots_naming(Database const& database, std::span<std::string const> names)
-{
-    std::set<std::string> wanted(names.begin(), names.end());
-    wanted.insert(std::string(any_name));
-    auto find = TRY(database.prepare("SELECT record_id FROM record_file_name_keys WHERE name = ?1"));
-    std::set<std::string> ids;
-    for (auto const& name : wanted) {
-        TRY(find.bind_text(1, name));
-        while (true) {
-            auto has_row = TRY(find.step());
-            if (!has_row)
-                break;
-            auto id = TRY(find.text(0));
-            ids.insert(std::move(id));
-        }
-        TRY(find.reset());
-    }
-    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
-    std::vector<std::string> texts;
-    for (auto const& id : ids) {
-        TRY(read.bind_text(1, id));
-        auto has_row = TRY(read.step());
-        if (has_row) {
-            auto payload = TRY(read.text(0));
-            texts.push_back(std::move(payload));
-        }
-        TRY(read.reset());
-    }
-    return texts;
-}
-
 }
 
 Result<void> prepare_file_name_index(Database const& database)
@@ -238,17 +207,41 @@ Result<bool> index_waiting_records(Database const& database)
     return true;
 }
 
-Result<std::optional<std::vector<std::string>>> stored_snapshots_naming(Database const& database,
-    std::span<std::string const> names)
+Result<bool> records_wait(Database const& database)
 {
-    using Answer = std::optional<std::vector<std::string>>;
-    return in_write_transaction(database, [&]() -> Result<Answer> {
-        auto complete = TRY(index_waiting_records(database));
-        if (!complete)
-            return Answer {};
-        auto texts = TRY(snapshots_naming(database, names));
-        return Answer(std::move(texts));
-    });
+    auto statement = TRY(database.prepare("SELECT 1 FROM record_file_names_waiting LIMIT 1"));
+    return statement.step();
+}
+
+Result<std::vector<std::string>> indexed_snapshots_naming(Database const& database, std::span<std::string const> names)
+{
+    std::set<std::string> wanted(names.begin(), names.end());
+    wanted.insert(std::string(any_name));
+    auto find = TRY(database.prepare("SELECT record_id FROM record_file_name_keys WHERE name = ?1"));
+    std::set<std::string> ids;
+    for (auto const& name : wanted) {
+        TRY(find.bind_text(1, name));
+        while (true) {
+            auto has_row = TRY(find.step());
+            if (!has_row)
+                break;
+            auto id = TRY(find.text(0));
+            ids.insert(std::move(id));
+        }
+        TRY(find.reset());
+    }
+    auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));
+    std::vector<std::string> texts;
+    for (auto const& id : ids) {
+        TRY(read.bind_text(1, id));
+        auto has_row = TRY(read.step());
+        if (has_row) {
+            auto payload = TRY(read.text(0));
+            texts.push_back(std::move(payload));
+        }
+        TRY(read.reset());
+    }
+    return texts;
 }
 
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,11 +34,12 @@ Result<void> index_saved_record(Database const&, std::string_view id, std::strin
 // wait any more. Runs inside a write transaction.
 Result<bool> index_waiting_records(Database const&);
 
-// The stored snapshots that name a file called one of `names`, after a step
-// of indexing; none while records still wait to be indexed, as their
-// snapshots may name any file. Runs in one write transaction, so no row
-// changes between indexing and reading.
-Result<std::optional<std::vector<std::string>>> stored_snapshots_naming(Database const&,
-    std::span<std::string const> names);
+// Whether any record still waits to be indexed.
+Result<bool> records_wait(Database const&);
+
+// The stored snapshots that name a file called one of `names`, by the
+// index; meaningful only when no record waits, as a waiting record's
+// snapshot may name any file. Runs in the write transaction that checked.
+Result<std::vector<std::string>> indexed_snapshots_naming(Database const&, std::span<std::string const> names);
 
 }

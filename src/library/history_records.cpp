@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "library/deferred_cleanup.hpp"
 #include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
@@ -151,16 +152,24 @@ Result<void> upsert_record(Database const& database, Record const& input, std::s
 
 Result<nlohmann::json> save_record(CommandContext const& context, Record const& input)
 {
+    struct Saved {
+        HistoryRecordRow row;
+        CleanupDecision deferred;
+    };
     auto database = TRY(open_database(context));
-    auto saved = in_write_transaction(database, [&]() -> Result<HistoryRecordRow> {
+    auto saved = in_write_transaction(database, [&]() -> Result<Saved> {
         TRY(upsert_record(database, input, store_stamp(context)));
         // Saves also carry the indexing of a store made before the file-name
-        // index, a bounded step each, so that it is done before most deletes.
+        // index, a bounded step each, so that it is done before most deletes,
+        // and then the clean-ups deletes could not decide before it was.
         TRY(index_waiting_records(database));
-        return get_history_record(database, input.text("id"));
+        auto deferred = TRY(decide_deferred_cleanups(context, database));
+        auto row = TRY(get_history_record(database, input.text("id")));
+        return Saved { std::move(row), std::move(deferred) };
     });
     auto stored = TRY(std::move(saved));
-    return history_record_json(stored);
+    finish_deferred_cleanups(context, stored.deferred);
+    return history_record_json(stored.row);
 }
 
 Result<nlohmann::json> list_history(CommandContext const& context, ListQuery const& query, ListShape shape)

@@ -3,6 +3,7 @@
 #include "base/time_text.hpp"
 #include "base/try.hpp"
 #include "library/asset_cleanup.hpp"
+#include "library/deferred_cleanup.hpp"
 #include "library/file_name_index.hpp"
 #include "library/history_commands.hpp"
 #include "library/history_record.hpp"
@@ -62,24 +63,48 @@ Result<void> run_with_id(Database const& database, std::string_view sql, std::st
     return statement.run();
 }
 
+// The files to remove once a delete has committed, and why some stay.
+struct DeleteCleanup {
+    CleanupDecision own;
+    CleanupDecision deferred;
+};
+
 Result<void> delete_record(CommandContext const& context, Record const& request)
 {
     auto const id = request.text("id");
     auto database = TRY(open_database(context));
-    auto stored = TRY(stored_snapshot(database, id));
-    KeptSnapshots kept;
-    // Asked for after the row is gone: every stored snapshot is then a kept one.
-    kept.texts_naming = [&](std::span<std::string const> names) { return stored_snapshots_naming(database, names); };
-    // A marker in place of the list (too_deep_value()) is one kept snapshot.
-    for (auto const& snapshot : request.json("remainingSnapshots"))
-        kept.values.push_back(snapshot);
-    TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));
-    auto deleted = stored;
-    if (!deleted && request.has("snapshot"))
-        deleted = request.json("snapshot");
-    auto cleanup = TRY(cleanup_unreferenced_assets(context, deleted, kept));
-    if (!cleanup.skipped_because.empty())
-        log_event(context, "history.cleanup.skipped", { { "id", id }, { "reason", cleanup.skipped_because } });
+    // One transaction: the row, the decision and the files left undecided
+    // go together, and no save slips in between.
+    auto cleanup = in_write_transaction(database, [&]() -> Result<DeleteCleanup> {
+        auto deleted = TRY(stored_snapshot(database, id));
+        TRY(run_with_id(database, "DELETE FROM records WHERE id = ?1", id));
+        if (!deleted && request.has("snapshot"))
+            deleted = request.json("snapshot");
+        auto const indexed = TRY(index_waiting_records(database));
+        KeptSnapshots kept;
+        // Asked for after the row is gone: every stored snapshot is then a kept one.
+        kept.texts_naming = [&](std::span<std::string const> names) -> Result<std::optional<std::vector<std::string>>> {
+            if (!indexed)
+                return std::nullopt;
+            return TRY(indexed_snapshots_naming(database, names));
+        };
+        // A marker in place of the list (too_deep_value()) is one kept snapshot.
+        for (auto const& snapshot : request.json("remainingSnapshots"))
+            kept.values.push_back(snapshot);
+        auto own = TRY(decide_asset_cleanup(context, deleted, kept));
+        TRY(defer_asset_cleanup(database, own.undecided));
+        auto deferred = TRY(decide_deferred_cleanups(context, database));
+        return DeleteCleanup { std::move(own), std::move(deferred) };
+    });
+    auto decided = TRY(std::move(cleanup));
+    remove_cached_files(decided.own.unreferenced);
+    if (!decided.own.skipped_because.empty())
+        log_event(context, "history.cleanup.skipped", { { "id", id }, { "reason", decided.own.skipped_because } });
+    if (!decided.own.undecided.empty())
+        log_event(context, "history.cleanup.deferred",
+            { { "id", id }, { "files", decided.own.undecided.size() },
+                { "reason", "the file-name index is still being built" } });
+    finish_deferred_cleanups(context, decided.deferred);
     return {};
 }
 

@@ -57,6 +57,7 @@ CREATE TABLE IF NOT EXISTS app_settings (
   value TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS pending_file_cleanups (path TEXT PRIMARY KEY) WITHOUT ROWID;
 )sql";
 
 }

@@ -213,9 +213,9 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
         { { "coverUrl", asset_url(uploads / "plain.png") } },
         nullptr,
     };
-    auto removed = cleanup_unreferenced_assets(test.context(), deleted, kept);
-    ASSERT_TRUE(removed) << removed.error().text();
-    EXPECT_EQ(removed->removed, 2u);
+    auto decision = decide_asset_cleanup(test.context(), deleted, kept);
+    ASSERT_TRUE(decision) << decision.error().text();
+    EXPECT_EQ(remove_cached_files(decision->unreferenced), 2u);
     EXPECT_FALSE(std::filesystem::exists(uploads / "sole.png"));
     EXPECT_FALSE(std::filesystem::exists(videos / "sole.mp4"));
     for (auto name : { "asset.png", "file.png", "plain.png", "array.png" })
@@ -225,9 +225,9 @@ TEST(MediaCache, CleanupRemovesOnlyFilesNoKeptSnapshotReaches)
 TEST(MediaCache, CleanupWithoutDeletedSnapshotTouchesNothing)
 {
     testing::TestContext test;
-    auto removed = cleanup_unreferenced_assets(test.context(), std::nullopt, {});
-    ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->removed, 0u);
+    auto decision = decide_asset_cleanup(test.context(), std::nullopt, {});
+    ASSERT_TRUE(decision);
+    EXPECT_TRUE(decision->unreferenced.empty());
     EXPECT_FALSE(std::filesystem::exists(test.data_dir()));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -32,17 +34,48 @@ nlohmann::json nested(std::size_t levels, nlohmann::json inner)
     return inner;
 }
 
-// The data of every "history.cleanup.skipped" line in the event log.
-std::vector<nlohmann::json> skipped_cleanups(ClockedContext const& test)
+// The data of every `event` line in the event log.
+std::vector<nlohmann::json> logged_events(ClockedContext const& test, std::string_view event)
 {
     std::vector<nlohmann::json> found;
     std::istringstream log(testing::read_file(test.data_dir() / "tessellarium-desktop.log"));
     for (std::string line; std::getline(log, line);) {
         auto entry = nlohmann::json::parse(line);
-        if (entry["event"] == "history.cleanup.skipped")
+        if (entry["event"] == event)
             found.push_back(entry["data"]);
     }
     return found;
+}
+
+// A store written before the file-name index existed, its records named
+// "old-1" to "old-<records>", each naming a file outside the cache.
+void write_store_before_the_index(std::filesystem::path const& data, int records)
+{
+    std::filesystem::create_directories(data);
+    RawStore raw(data);
+    ASSERT_EQ(raw.execute("CREATE TABLE records (id TEXT PRIMARY KEY, record_kind TEXT NOT NULL DEFAULT 'creation',"
+                          " record_type TEXT NOT NULL, title TEXT NOT NULL, title_locked INTEGER NOT NULL DEFAULT 0,"
+                          " summary TEXT, payload_json TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'idle',"
+                          " unread INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                  + std::to_string(records)
+                  + ") INSERT INTO records (id, record_type, title, payload_json, created_at, updated_at)"
+                    " SELECT 'old-' || i, 'image', 'Old', '{\"imageUrl\":\"/elsewhere/old-' || i || '.png\"}',"
+                    " '2026-01-01', '2026-01-01' FROM n"),
+        SQLITE_OK);
+}
+
+int count_of(std::filesystem::path const& data, std::string const& table)
+{
+    return std::atoi(RawStore(data).query_text("SELECT count(*) FROM " + table).c_str());
+}
+
+// Saves a record naming no file until no record waits for the index.
+void save_until_indexed(ClockedContext const& test)
+{
+    for (int save = 0; save < 1000 && count_of(test.data_dir(), "record_file_names_waiting") > 0; ++save)
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("pusher", "P", { { "text", "none" } })));
+    ASSERT_EQ(count_of(test.data_dir(), "record_file_names_waiting"), 0);
 }
 
 }
@@ -174,21 +207,7 @@ TEST(RecordMaintenance, TheFirstDeleteInALargeLibraryReadsABoundedPart)
     constexpr int records = 10'000;
     ClockedContext test;
     auto const data = test.data_dir();
-    std::filesystem::create_directories(data);
-    {
-        // A store written before the file-name index existed.
-        RawStore raw(data);
-        ASSERT_EQ(raw.execute("CREATE TABLE records (id TEXT PRIMARY KEY, record_kind TEXT NOT NULL DEFAULT 'creation',"
-                              " record_type TEXT NOT NULL, title TEXT NOT NULL, title_locked INTEGER NOT NULL DEFAULT 0,"
-                              " summary TEXT, payload_json TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'idle',"
-                              " unread INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
-                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                      + std::to_string(records)
-                      + ") INSERT INTO records (id, record_type, title, payload_json, created_at, updated_at)"
-                        " SELECT 'old-' || i, 'image', 'Old', '{\"imageUrl\":\"/elsewhere/old-' || i || '.png\"}',"
-                        " '2026-01-01', '2026-01-01' FROM n"),
-            SQLITE_OK);
-    }
+    write_store_before_the_index(data, records);
     auto first = cached_file(test, "first.png");
     ASSERT_TRUE(test.invoke("db_upsert_history", save_args("first", "F", { { "imageUrl", first.string() } })));
     auto const records_read = [&] {
@@ -201,18 +220,113 @@ TEST(RecordMaintenance, TheFirstDeleteInALargeLibraryReadsABoundedPart)
     auto const read_by_delete = records_read() - read_by_save;
     EXPECT_GT(read_by_delete, 0);
     EXPECT_LT(read_by_delete, records / 10);
-    // The records not yet read may name the file: it stays.
+    // The records not yet read may name the file: it stays until they are.
     EXPECT_TRUE(std::filesystem::exists(first));
-    nlohmann::json const logged { { "id", "first" }, { "reason", "the file-name index is still being built" } };
-    EXPECT_EQ(skipped_cleanups(test), std::vector { logged });
+    EXPECT_EQ(logged_events(test, "history.cleanup.skipped"), std::vector<nlohmann::json> {});
+    nlohmann::json const deferred { { "id", "first" }, { "files", 1 }, { "reason", "the file-name index is still being built" } };
+    EXPECT_EQ(logged_events(test, "history.cleanup.deferred"), std::vector { deferred });
 
-    // Saves read the rest a step at a time; then a delete reads only the index.
+    // Saves read the rest a step at a time, each no more than the delete;
+    // the one that reads the last decides on the file. Then a delete reads
+    // only the index.
     auto second = cached_file(test, "second.png");
-    for (int save = 0; save < records && records_read() < records; ++save)
+    for (int save = 0; save < records && records_read() < records; ++save) {
+        auto const before = records_read();
         ASSERT_TRUE(test.invoke("db_upsert_history", save_args("second", "S", { { "imageUrl", second.string() } })));
+        EXPECT_LE(records_read() - before, std::max(read_by_delete, read_by_save));
+        EXPECT_EQ(std::filesystem::exists(first), records_read() < records);
+    }
     ASSERT_EQ(records_read(), records);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(count_of(data, "pending_file_cleanups"), 0);
     ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "second" } } } }));
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// A delete made while records still waited for the file-name index removed
+// its record's row and none of its files, then or ever after.
+TEST(RecordMaintenance, ADeleteBeforeTheIndexIsDoneDecidesItsFilesOnceItIs)
+{
+    using Path = std::filesystem::path;
+    struct Case {
+        std::string_view name;
+        // Run before the delete, and after it; `file` is the doomed record's.
+        std::function<void(ClockedContext const&, Path const& file)> before;
+        std::function<void(ClockedContext const&, Path const& file)> after;
+        bool removed;
+    };
+    auto const nothing = [](ClockedContext const&, Path const&) {};
+    auto const keeper_names = [](ClockedContext const& test, Path const& file) {
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("keeper", "K", { { "coverUrl", file.string() } })));
+    };
+    Case const cases[] = {
+        { "no other record names it", nothing, nothing, true },
+        { "an indexed record names it", keeper_names, nothing, false },
+        { "a waiting record names it",
+            [](ClockedContext const& test, Path const& file) {
+                // Sorted after every old record: the last to be indexed.
+                ASSERT_EQ(RawStore(test.data_dir())
+                              .execute("INSERT INTO records (id, record_type, title, payload_json, created_at, updated_at)"
+                                       " VALUES ('zz-waiting', 'image', 'W', '{\"imageUrl\":\""
+                                  + file.string()
+                                  + "\"}', '2026-01-01', '2026-01-01')"),
+                    SQLITE_OK);
+            },
+            nothing, false },
+        { "a record saved after the delete names it", nothing, keeper_names, false },
+        { "another program writes a record naming it after the delete", nothing,
+            [](ClockedContext const& test, Path const& file) {
+                ASSERT_EQ(RawStore(test.data_dir())
+                              .execute("UPDATE records SET payload_json = '{\"path\":\"" + file.string()
+                                  + "\"}' WHERE id = 'old-1'"),
+                    SQLITE_OK);
+            },
+            false },
+        // Failures to remove: the file is left as it is and the store stays whole.
+        { "it became a directory", nothing,
+            [](ClockedContext const&, Path const& file) {
+                std::filesystem::remove(file);
+                std::filesystem::create_directory(file);
+                std::ofstream(file / "inside.png") << "x";
+            },
+            false },
+        { "it gained a second name", nothing,
+            [](ClockedContext const&, Path const& file) {
+                std::filesystem::create_hard_link(file, file.parent_path() / "second-name.png");
+            },
+            false },
+        { "it is already gone", nothing, [](ClockedContext const&, Path const& file) { std::filesystem::remove(file); },
+            true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedContext test;
+        auto const data = test.data_dir();
+        // More than a save and a delete index in one step each.
+        write_store_before_the_index(data, 3000);
+        auto file = cached_file(test, "doomed.png");
+        auto bystander = cached_file(test, "bystander.png");
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("doomed", "D", { { "imageUrl", file.string() } })));
+        ASSERT_TRUE(test.invoke("db_upsert_history", save_args("bystander", "B", { { "imageUrl", bystander.string() } })));
+        c.before(test, file);
+
+        ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "doomed" } } } }));
+        EXPECT_EQ(count_of(data, "records WHERE id = 'doomed'"), 0);
+        ASSERT_GT(count_of(data, "record_file_names_waiting"), 0);
+        EXPECT_EQ(count_of(data, "pending_file_cleanups"), 1);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        c.after(test, file);
+
+        save_until_indexed(test);
+        EXPECT_EQ(!std::filesystem::exists(file), c.removed);
+        EXPECT_EQ(count_of(data, "pending_file_cleanups"), 0);
+        EXPECT_EQ(RawStore(data).query_text("PRAGMA integrity_check"), "ok");
+        EXPECT_TRUE(std::filesystem::exists(bystander));
+
+        // Deletes clean up at once from then on.
+        ASSERT_TRUE(test.invoke("db_delete_history", { { "request", { { "id", "bystander" } } } }));
+        EXPECT_FALSE(std::filesystem::exists(bystander));
+    }
 }
 
 TEST(RecordMaintenance, AFileTwoRecordsNameGoesWithTheLastOfThem)
@@ -309,7 +423,7 @@ TEST(RecordMaintenance, ASnapshotTooDeepToReadStillDeletesAndRemovesNoFile)
         EXPECT_EQ(RawStore(test.data_dir()).query_text("SELECT count(*) FROM records WHERE id = 'doomed'"), "0");
         EXPECT_TRUE(std::filesystem::exists(file));
         nlohmann::json const logged { { "id", "doomed" }, { "reason", c.reason } };
-        EXPECT_EQ(skipped_cleanups(test), std::vector { logged });
+        EXPECT_EQ(logged_events(test, "history.cleanup.skipped"), std::vector { logged });
 
         // The next delete, with nothing too deep, cleans up as ever.
         ASSERT_TRUE(test.invoke("db_upsert_history", save_args("again", "A", { { "imageUrl", file.string() } })));
@@ -345,7 +459,7 @@ TEST(RecordMaintenance, StoredSnapshotThatDoesNotReadBackRemovesNothing)
             { { "request", { { "id", "broken" }, { "snapshot", { { "imageUrl", file.string() } } } } } }));
         EXPECT_TRUE(std::filesystem::exists(file));
         // Text that is no JSON value is an empty object, which names nothing.
-        EXPECT_EQ(skipped_cleanups(test).size(), c.too_deep ? 1u : 0u);
+        EXPECT_EQ(logged_events(test, "history.cleanup.skipped").size(), c.too_deep ? 1u : 0u);
     }
 }
 

@@ -49,7 +49,8 @@ TEST(Store, FirstOpenCreatesDirectoryFileAndSchema)
     EXPECT_EQ(raw.query_text(catalogue_query),
         "table:app_settings,table:generation_tasks,index:idx_generation_tasks_history,"
         "index:idx_generation_tasks_status,index:idx_generation_tasks_type_status,index:idx_records_kind_updated,"
-        "index:idx_records_list_rows,index:idx_records_type_updated,index:idx_records_unread,table:record_file_name_keys,"
+        "index:idx_records_list_rows,index:idx_records_type_updated,index:idx_records_unread,table:pending_file_cleanups,"
+        "table:record_file_name_keys,"
         "index:record_file_name_keys_by_record,table:record_file_names,"
         "trigger:record_file_names_on_delete,trigger:record_file_names_on_insert,trigger:record_file_names_on_update,"
         "table:record_file_names_waiting,table:records");
