@@ -151,7 +151,7 @@ data_raw=$(bash -c 'curl() { [[ "$*" == "-X POST https://hooks.example/run --dat
 [[ -n "$data_raw" ]] || fail "the filled command: $command"
 [[ $(jq -c '.publishData' <<<"$data_raw") == '{"platform":"wechat","contentType":"article","content":"{\"articleContent\":\"it'"'"'s live\"}"}' ]] \
   || fail "the filled command: $command"
-grep -qF '\u0027' <<<"$command" || fail "the apostrophe is not escaped: $command"
+grep -qF "'\''" <<<"$command" || fail "the apostrophe is not closed and reopened: $command"
 
 # The styled copy: both types on the X clipboard, the HTML inline-styled.
 [[ -s "$data/smoke-copied.json" ]] || fail "the copy button was not pressed; stderr: $(cat "$work/shell.err")"
