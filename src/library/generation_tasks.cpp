@@ -1,6 +1,8 @@
 #include "library/generation_tasks.hpp"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "base/time_text.hpp"
 #include "base/try.hpp"
@@ -193,6 +195,13 @@ nlohmann::json running_task_summary_json(RunningTaskSummary const& summary)
 
 Result<void> end_interrupted_tasks(CommandContext const& context)
 {
+    // Without a store there is no task to end. Creating it here (its file,
+    // log and schema, each synced) held the page's first requests back, as
+    // this runs before the window's loop serves them.
+    auto path = TRY(store_path(context));
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        return {};
     auto database = TRY(open_database(context));
     return fail_running_tasks(database, context, interrupted_task_error, std::nullopt);
 }

@@ -47,7 +47,8 @@ nlohmann::json running_task_summary_json(RunningTaskSummary const&);
 // Ends every task still "running" as failed. The page drives every run, so at
 // the program's start such a task belongs to an earlier run that nothing will
 // finish (see decisions.md: tasks-end-with-their-run). Only the process that
-// holds the data folder calls it, before the page runs.
+// holds the data folder calls it, before the page runs. A data folder
+// without a store keeps having none.
 Result<void> end_interrupted_tasks(CommandContext const&);
 
 CommandReply db_upsert_generation_task(CommandArgs const&, CommandContext const&);

@@ -62,11 +62,16 @@ CREATE TABLE IF NOT EXISTS pending_file_cleanups (path TEXT PRIMARY KEY) WITHOUT
 
 }
 
+Result<std::filesystem::path> store_path(CommandContext const& context)
+{
+    return TRY(app_data_dir(context)) / "tessellarium.sqlite3";
+}
+
 Result<Database> open_database(CommandContext const& context)
 {
-    auto directory = TRY(app_data_dir(context));
-    TRY(create_dir_all(directory));
-    auto database = TRY(Database::open(directory / "tessellarium.sqlite3"));
+    auto path = TRY(store_path(context));
+    TRY(create_dir_all(path.parent_path()));
+    auto database = TRY(Database::open(path));
     sqlite3_extended_result_codes(database.handle(), 1);
     sqlite3_busy_timeout(database.handle(), static_cast<int>(context.store_busy_timeout.count()));
     // Every command opens and closes its own connection. Keeping the log

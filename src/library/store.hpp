@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,12 @@
 
 namespace tess {
 
-// Opens "tessellarium.sqlite3" in the data directory (created when
-// missing) in WAL mode with foreign keys on, and applies the schema. Each
-// store command call opens its own connection.
+// "tessellarium.sqlite3" in the data directory.
+Result<std::filesystem::path> store_path(CommandContext const&);
+
+// Opens the store file (created when missing) in WAL mode with foreign keys
+// on, and applies the schema. Each store command call opens its own
+// connection.
 Result<Database> open_database(CommandContext const&);
 
 // The current UTC time as a store time stamp.

@@ -166,6 +166,14 @@ TEST(GenerationTasks, StartEndsEveryTaskAnEarlierRunLeftRunning)
     EXPECT_EQ(raw.query_text("SELECT history_id FROM generation_tasks WHERE id = 'video-1'"), "h");
 }
 
+TEST(GenerationTasks, StartLeavesAFolderWithoutAStoreWithoutOne)
+{
+    // Ending the tasks of the last run created the store, which held the page's first requests back.
+    ClockedContext test(start_of_day);
+    ASSERT_TRUE(end_interrupted_tasks(test.context()));
+    EXPECT_FALSE(std::filesystem::exists(test.data_dir() / "tessellarium.sqlite3"));
+}
+
 TEST(GenerationTasks, SummaryKeysComeInDeclaredOrder)
 {
     RunningTaskSummary summary { 3, { { "image", 2 }, { "poster", 1 } } };
