@@ -81,6 +81,20 @@ nlohmann::json request_of(Step const& step, GatewayFixture const& fixture)
     return with_credential({ { "path", cached_file(fixture) } });
 }
 
+// Runs the named step's command, the earlier steps answering well and the
+// step itself as `answer` sets it up.
+CommandAnswer run_step(std::string const& name, std::function<void(FakeGateway&, Step const&)> const& answer)
+{
+    FakeGateway gateway;
+    auto current = steps(gateway);
+    auto const& own = *std::ranges::find(current, name, &Step::name);
+    if (own.prepare)
+        own.prepare(gateway);
+    answer(gateway, own);
+    GatewayFixture fixture(gateway.settings_text());
+    return fixture.invoke(own.command, request_of(own, fixture));
+}
+
 }
 
 TEST(AnswerBounds, CompressedAnswersAreCountedInflated)
@@ -104,16 +118,11 @@ TEST(AnswerBounds, CompressedAnswersAreCountedInflated)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeGateway gateway;
-        auto current = steps(gateway);
-        auto const& own = *std::ranges::find(current, c.name, &Step::name);
-        if (own.prepare)
-            own.prepare(gateway);
-        gateway.on(own.method, own.path, [status = c.status](httplib::Request const&, httplib::Response& response) {
-            testing::answer_gzip_bomb(response, status);
+        auto answer = run_step(c.name, [status = c.status](FakeGateway& gateway, Step const& own) {
+            gateway.on(own.method, own.path, [status](httplib::Request const&, httplib::Response& response) {
+                testing::answer_gzip_bomb(response, status);
+            });
         });
-        GatewayFixture fixture(gateway.settings_text());
-        auto answer = fixture.invoke(own.command, request_of(own, fixture));
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), c.want_error);
     }
@@ -138,14 +147,9 @@ TEST(AnswerBounds, ErrorsCarryOnlyThePreviewOfARefusal)
     };
     for (auto const& want : wants) {
         SCOPED_TRACE(want.name);
-        FakeGateway gateway;
-        auto current = steps(gateway);
-        auto const& own = *std::ranges::find(current, want.name, &Step::name);
-        if (own.prepare)
-            own.prepare(gateway);
-        gateway.answer(own.method, own.path, 500, prose, "text/plain");
-        GatewayFixture fixture(gateway.settings_text());
-        auto answer = fixture.invoke(own.command, request_of(own, fixture));
+        auto answer = run_step(want.name, [&](FakeGateway& gateway, Step const& own) {
+            gateway.answer(own.method, own.path, 500, prose, "text/plain");
+        });
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), want.error);
     }
@@ -175,14 +179,9 @@ TEST(AnswerBounds, AnswersOfTooManyValuesAreRefusedBeforeTheyAreATree)
     };
     for (auto const& want : wants) {
         SCOPED_TRACE(want.name);
-        FakeGateway gateway;
-        auto current = steps(gateway);
-        auto const& own = *std::ranges::find(current, want.name, &Step::name);
-        if (own.prepare)
-            own.prepare(gateway);
-        gateway.answer(own.method, own.path, 200, wide, "application/json");
-        GatewayFixture fixture(gateway.settings_text());
-        auto answer = fixture.invoke(own.command, request_of(own, fixture));
+        auto answer = run_step(want.name, [&](FakeGateway& gateway, Step const& own) {
+            gateway.answer(own.method, own.path, 200, wide, "application/json");
+        });
         if (want.error.empty()) {
             ASSERT_TRUE(answer) << answer.error().substr(0, 300);
             EXPECT_EQ(*answer, (nlohmann::json { { "error", wide } }));

@@ -10,6 +10,30 @@
 
 namespace tess {
 
+namespace {
+
+// A 300 KB file of counted text, written at `path`; its bytes.
+std::string written_clip(std::filesystem::path const& path)
+{
+    std::string bytes;
+    for (int index = 0; bytes.size() < 300000; ++index)
+        bytes += std::to_string(index) + ",";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return bytes;
+}
+
+// An asset handler that answers every path with the file, whole.
+auto serving_file(std::filesystem::path path, std::size_t size)
+{
+    return [path = std::move(path), size](std::string_view) {
+        HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
+        response.file_body = FileBody { std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), size };
+        return response;
+    };
+}
+
+}
+
 TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPath)
 {
     std::string seen_path;
@@ -45,16 +69,8 @@ TEST(MediaRoute, ServesOnlyBelowItsTokenAndPassesTheAssetPath)
 TEST(MediaRoute, AnswersARangeWithThatPartOfTheFile)
 {
     testing::TempDir root;
-    auto path = root.path() / "clip.mp4";
-    std::string bytes;
-    for (int index = 0; bytes.size() < 300000; ++index)
-        bytes += std::to_string(index) + ",";
-    std::ofstream(path, std::ios::binary) << bytes;
-    auto route = platform::MediaRoute::start([&](std::string_view) {
-        HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
-        response.file_body = FileBody { std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), bytes.size() };
-        return response;
-    });
+    auto const bytes = written_clip(root.path() / "clip.mp4");
+    auto route = platform::MediaRoute::start(serving_file(root.path() / "clip.mp4", bytes.size()));
     ASSERT_TRUE(route);
     auto after_host = (*route)->base_url().substr(std::string_view("http://127.0.0.1:").size());
     httplib::Client client("127.0.0.1", std::stoi(after_host));
@@ -82,17 +98,8 @@ TEST(MediaRoute, AnswersARangeWithThatPartOfTheFile)
 TEST(MediaRoute, SendsAFileBodyInBlocks)
 {
     testing::TempDir root;
-    auto path = root.path() / "clip.mp4";
-    std::string bytes;
-    for (int index = 0; bytes.size() < 300000; ++index)
-        bytes += std::to_string(index) + ",";
-    std::ofstream(path, std::ios::binary) << bytes;
-    auto route = platform::MediaRoute::start([&](std::string_view) {
-        auto file = std::make_shared<UniqueFd const>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        HttpResponse response { 200, { { "Content-Type", "video/mp4" } }, {} };
-        response.file_body = FileBody { std::move(file), bytes.size() };
-        return response;
-    });
+    auto const bytes = written_clip(root.path() / "clip.mp4");
+    auto route = platform::MediaRoute::start(serving_file(root.path() / "clip.mp4", bytes.size()));
     ASSERT_TRUE(route);
     auto base = (*route)->base_url();
     auto after_host = base.substr(std::string_view("http://127.0.0.1:").size());
