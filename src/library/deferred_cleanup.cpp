@@ -20,14 +20,7 @@ Result<std::vector<std::string>> deferred_paths(Database const& database)
 {
     auto statement = TRY(database.prepare("SELECT path FROM pending_file_cleanups LIMIT ?1"));
     TRY(statement.bind_integer(1, step_paths));
-    std::vector<std::string> paths;
-    while (true) {
-        auto has_row = TRY(statement.step());
-        if (!has_row)
-            return paths;
-        auto path = TRY(statement.text(0));
-        paths.push_back(std::move(path));
-    }
+    return statement.first_column_texts();
 }
 
 Result<void> forget_paths(Database const& database, std::span<std::string const> paths)

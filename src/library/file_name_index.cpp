@@ -108,14 +108,7 @@ Result<std::vector<std::string>> waiting_ids(Database const& database, std::int6
 {
     auto statement = TRY(database.prepare("SELECT record_id FROM record_file_names_waiting LIMIT ?1"));
     TRY(statement.bind_integer(1, limit));
-    std::vector<std::string> ids;
-    while (true) {
-        auto has_row = TRY(statement.step());
-        if (!has_row)
-            return ids;
-        auto id = TRY(statement.text(0));
-        ids.push_back(std::move(id));
-    }
+    return statement.first_column_texts();
 }
 
 // The statements that write one record's entry.
@@ -221,13 +214,8 @@ Result<std::vector<std::string>> indexed_snapshots_naming(Database const& databa
     std::set<std::string> ids;
     for (auto const& name : wanted) {
         TRY(find.bind_text(1, name));
-        while (true) {
-            auto has_row = TRY(find.step());
-            if (!has_row)
-                break;
-            auto id = TRY(find.text(0));
-            ids.insert(std::move(id));
-        }
+        auto found = TRY(find.first_column_texts());
+        ids.insert(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         TRY(find.reset());
     }
     auto read = TRY(database.prepare("SELECT payload_json FROM records WHERE id = ?1"));

@@ -68,6 +68,18 @@ Result<void> Statement::run()
     }
 }
 
+Result<std::vector<std::string>> Statement::first_column_texts()
+{
+    std::vector<std::string> texts;
+    while (true) {
+        auto has_row = TRY(step());
+        if (!has_row)
+            return texts;
+        auto value = TRY(text(0));
+        texts.push_back(std::move(value));
+    }
+}
+
 Result<void> Statement::reset()
 {
     if (sqlite3_reset(m_statement.get()) != SQLITE_OK)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -27,6 +28,8 @@ public:
     Result<bool> step();
     // Steps to the end, ignoring any rows.
     Result<void> run();
+    // Steps to the end, keeping each row's first column as text.
+    Result<std::vector<std::string>> first_column_texts();
     // Makes the statement ready to run again; bindings stay.
     Result<void> reset();
 
