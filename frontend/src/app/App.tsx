@@ -43,7 +43,10 @@ function Frame({ startUp }: FrameProps) {
   // Once the first creation shows, the other screens' code loads, so that
   // a first opening shows as soon as a later one.
   useEffect(() => {
-    if (ready) void preloadScreens([...Object.values(STUDIO_SCREENS), ...Object.values(SCREENS)]);
+    if (!ready) return;
+    const preloading = new AbortController();
+    void preloadScreens([...Object.values(STUDIO_SCREENS), ...Object.values(SCREENS)], preloading.signal);
+    return () => preloading.abort();
   }, [ready]);
   const closeMenu = useCallback(() => frame.setState({ menu: null }), [frame]);
   const Screen = view === null ? undefined : SCREENS[view];

@@ -42,10 +42,13 @@ export function loadableScreen(importer: () => Promise<{ default: ComponentType 
 }
 
 // Loads the screens' code one after another, each after a paint, so that
-// the work the user sees goes first.
-export async function preloadScreens(screens: LoadableScreen[]): Promise<void> {
+// the work the user sees goes first. It stops once the page that asked for
+// it has gone.
+export async function preloadScreens(screens: LoadableScreen[], signal: AbortSignal): Promise<void> {
   for (const screen of screens) {
+    if (signal.aborted) return;
     await afterNextPaint();
+    if (signal.aborted) return;
     await screen.load();
   }
 }
