@@ -77,14 +77,14 @@ async function commandsOnly(port) {
   return performance.now() - start;
 }
 
-// The batch in the page: opening the record shows step 3, which starts it at once.
+// The batch in the page: the page starts on an empty studio, and opening
+// the record shows step 3, which starts the batch at once.
 async function pageBatch(browser, port) {
   const context = await browser.newContext();
   await context.addInitScript(injectedShell, `${gatewayBase}/files/`);
   await context.addInitScript(savedGatewayKey, BROWSER_GATEWAY_KEY);
   await context.addInitScript((seeded) => {
     localStorage.setItem('tessellarium_creation_history', JSON.stringify([seeded]));
-    localStorage.setItem('tessellarium_active_history_id', seeded.id);
   }, {
     id: 'bench', recordKind: 'creation', type: 'image', title: 'bench', status: 'idle', unread: false,
     createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z',

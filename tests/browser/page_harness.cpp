@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,13 +42,27 @@ std::string bridge_answer(tess::CommandAnswer const& answer)
     return tess::dump_json({ { "ok", true }, { "value", *answer } });
 }
 
+// The window's app scheme hands the page's files over as they are. The HTTP
+// library would compress each text file on every request (brotli took over
+// 600 ms for the largest script), so they go out through a provider of
+// known length, which it sends uncompressed.
 void serve_page(httplib::Request const& request, httplib::Response& response)
 {
     auto file = tess::serve_app_file(tess::embedded_page_files(), request.method, request.path);
     response.status = file.status;
-    for (auto const& [name, value] : file.headers)
-        response.set_header(name, value);
-    response.body = std::move(file.body);
+    if (file.body.empty())
+        return;
+    std::string type;
+    for (auto const& [name, value] : file.headers) {
+        if (name == "Content-Type")
+            type = value;
+        else
+            response.set_header(name, value);
+    }
+    auto body = std::make_shared<std::string>(std::move(file.body));
+    response.set_content_provider(body->size(), type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(body->data() + offset, length);
+    });
 }
 
 // The window's bridge answers in memory: neither is the harness's answer
@@ -92,6 +107,11 @@ int main(int argc, char** argv)
     });
 
     httplib::Server server;
+    // Each open connection holds a worker while it is kept alive: Chromium
+    // keeps six, a test's own client keeps more, and a held answer keeps
+    // one busy. With the library's eight, a page's requests waited seconds
+    // for a connection another client no longer used.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.Post("/__bridge/invoke", [&](httplib::Request const& request, httplib::Response& response) {
         auto call = tess::read_invoke_message(request.body);
         if (!call) {

@@ -30,6 +30,7 @@ export class ResultsRun {
   // The creation the items belong to; nothing is saved into another one.
   private runClaim: WorkspaceClaim | null = null;
   private lastSaved = '';
+  private signature: { outline: OutlineData; text: string } | null = null;
   // The creation the screen was made for: another one gets another screen.
   private readonly workspace = workflow().workspaceEpoch;
   private readonly cancelAll = () => this.abandon();
@@ -200,15 +201,24 @@ export class ResultsRun {
     if (!items.some((item) => item.status === 'completed' && item.url) && [title, content, description].every(blank)) {
       return null;
     }
-    const signatureOutline = outline ? normalizeResultsOutline(outline) : null;
     return {
       mediaItems: items,
       articleContent: articlePublishText(content, outline, asMediaItems(items), type),
       ...(type === 'article' && { articleEditorContent: content }),
       articleTitle: normalizeCopyTitle(title, type),
       articleDescription: description,
-      outlineSignature: signatureOutline ? buildOutlineSignature(signatureOutline, resolveGenerationMode(signatureOutline)) : '',
+      outlineSignature: outline ? this.signatureOf(outline) : '',
     };
+  }
+
+  // Every edit of the copy saves the results again, while the outline stays
+  // the same object: its signature is worked out once per outline.
+  private signatureOf(outline: OutlineData): string {
+    if (this.signature?.outline !== outline) {
+      const normalized = normalizeResultsOutline(outline);
+      this.signature = { outline, text: buildOutlineSignature(normalized, resolveGenerationMode(normalized)) };
+    }
+    return this.signature.text;
   }
 
   // Writes the results into the store, from where the frame saves them.
