@@ -112,6 +112,10 @@ int main(int argc, char** argv)
     // one busy. With the library's eight, a page's requests waited seconds
     // for a connection another client no longer used.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // An answer goes out as its headers and then its body: with Nagle's
+    // algorithm the body waited for the client's delayed acknowledgement,
+    // about 40 ms a call, which the window's in-process bridge never pays.
+    server.set_tcp_nodelay(true);
     server.Post("/__bridge/invoke", [&](httplib::Request const& request, httplib::Response& response) {
         auto call = tess::read_invoke_message(request.body);
         if (!call) {
