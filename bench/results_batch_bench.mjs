@@ -1,6 +1,7 @@
 // The results step's own cost per item: an image post's batch in Chromium
 // through page-harness, with a loopback gateway that answers at once, set
-// against the same commands sent straight to the harness three at a time.
+// against the same commands sent three at a time on the same road (the
+// shell's invoke in Chromium, to the same harness), without the page.
 // Each round has a store and data folder of its own, so that every round
 // draws the whole batch; the two sides run in the same round, and their
 // ratio is taken round by round.
@@ -57,24 +58,37 @@ const gatewayBase = `http://127.0.0.1:${gateway.address().port}`;
 const pages = Array.from({ length: PAGES }, (_, index) => ({ index, type: index === 0 ? 'cover' : 'content', title: `第${index + 1}页` }));
 const outline = { type: 'image', pages };
 
-// The same work without the page: the same prompt skill request (the whole
-// outline goes with every page) then the image, three at a time.
-async function commandsOnly(port) {
-  const call = async (cmd, args) => {
-    const answer = await (await fetch(`http://127.0.0.1:${port}/__bridge/invoke`, { method: 'POST', body: JSON.stringify({ cmd, args }) })).json();
-    if (!answer.ok) throw new Error(JSON.stringify(answer.error));
-  };
-  const item = async (page) => {
-    await call('execute_skill', { request: { appId: 'tessellarium', accessKey: BROWSER_GATEWAY_KEY, machineId: 'bench', skillId: 'tessellarium.xhs_image_prompt', params: { outline, page, content: page } } });
-    await call('generate_image_asset', { request: { accessKey: BROWSER_GATEWAY_KEY, deviceId: 'bench', prompt: page.title, aspectRatio: '3:4', size: '768x1024' } });
-  };
-  const start = performance.now();
-  await item(pages[0]);
-  const queue = pages.slice(1);
-  await Promise.all([0, 1, 2].map(async () => {
-    for (let next = queue.shift(); next; next = queue.shift()) await item(next);
-  }));
-  return performance.now() - start;
+// The same work without the page, on the same road: the same prompt skill
+// request (the whole outline goes with every page) then the image, three at
+// a time, sent through the shell's invoke from Chromium, in a document of
+// the harness's origin that is not the page (its logo).
+async function commandsOnly(browser, port) {
+  const context = await browser.newContext();
+  await context.addInitScript(injectedShell, `${gatewayBase}/files/`);
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/logo.png`);
+  const elapsed = await page.evaluate(
+    async ({ outline, key }) => {
+      const item = async (page) => {
+        await window.__TESS__.invoke('execute_skill', {
+          request: { appId: 'tessellarium', accessKey: key, machineId: 'bench', skillId: 'tessellarium.xhs_image_prompt', params: { outline, page, content: page } },
+        });
+        await window.__TESS__.invoke('generate_image_asset', {
+          request: { accessKey: key, deviceId: 'bench', prompt: page.title, aspectRatio: '3:4', size: '768x1024' },
+        });
+      };
+      const start = performance.now();
+      await item(outline.pages[0]);
+      const queue = outline.pages.slice(1);
+      await Promise.all([0, 1, 2].map(async () => {
+        for (let next = queue.shift(); next; next = queue.shift()) await item(next);
+      }));
+      return performance.now() - start;
+    },
+    { outline, key: BROWSER_GATEWAY_KEY },
+  );
+  await context.close();
+  return elapsed;
 }
 
 // The batch in the page: the page starts on an empty studio, and opening
@@ -118,7 +132,7 @@ try {
     writeFileSync(settingsFile, `RELAYDOCK_API_BASE=${gatewayBase}/v1/tessellarium\n`);
     const { child, port } = await startHarness(options.harness, dataDir, ['--settings', settingsFile]);
     try {
-      native.push(await commandsOnly(port));
+      native.push(await commandsOnly(browser, port));
       batch.push(await pageBatch(browser, port));
     } finally {
       await killHarness(child);
