@@ -6,6 +6,7 @@
 #include "fake_gateway.hpp"
 #include "gateway_fixture.hpp"
 #include "support/gzip_bomb.hpp"
+#include "support/wide_json.hpp"
 
 namespace tess {
 
@@ -159,10 +160,7 @@ TEST(AnswerBounds, AnswersOfTooManyValuesAreRefusedBeforeTheyAreATree)
 {
     // Regression: 7.9 MiB of `[{},{},…]` passed every byte cap and became
     // some 300 MiB of tree.
-    std::string wide = "[";
-    for (int n = 0; n < 1'000'000; ++n)
-        wide += "{},";
-    wide += "{}]";
+    auto const wide = tess::testing::empty_objects_array(1'000'001);
     struct Want {
         std::string name;
         std::string error; // the start of it; empty: answered as text

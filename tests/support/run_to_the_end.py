@@ -12,24 +12,12 @@ import os
 import signal
 import subprocess
 import sys
-from pathlib import Path
+
+from process_tree import descendants
 
 PR_SET_CHILD_SUBREAPER = 36
 # A process that ignores the request to end is killed after this long.
 END_LIMIT_SECONDS = 60
-
-
-def descendants(pid):
-    found, pending = [], [pid]
-    while pending:
-        for task in Path(f"/proc/{pending.pop()}/task").glob("*"):
-            try:
-                children = [int(child) for child in (task / "children").read_text().split()]
-            except OSError:
-                continue
-            found += children
-            pending += children
-    return found
 
 
 def signal_all(number):

@@ -16,6 +16,7 @@
 #include "shell/task_pool.hpp"
 #include "support/loopback_server.hpp"
 #include "support/run_command.hpp"
+#include "support/wide_json.hpp"
 #include "trends/get_trends.hpp"
 #include "trends_harness.hpp"
 
@@ -441,10 +442,7 @@ TEST(GetTrends, TessInvokeReadsTheTrendConfigOption)
 // 100 MiB of tree, eight of them at once on a refresh.
 TEST(GetTrends, TessInvokeAnswersADeepOrWideFeedAsAFailedSource)
 {
-    std::string wide = R"({"items": [)";
-    for (int n = 0; n < 1'000'000; ++n)
-        wide += "{},";
-    wide += "{}]}";
+    auto const wide = R"({"items": )" + tess::testing::empty_objects_array(1'000'001) + "}";
     struct Case {
         std::string_view name;
         std::string feed;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/loopback_server.hpp"
+#include "support/wide_json.hpp"
 #include "platform/clock.hpp"
 #include "shell/task_pool.hpp"
 #include "trends/private_trends.hpp"
@@ -269,10 +270,7 @@ TEST(PrivateTrends, FailuresAndOrderDoNotDependOnTiming)
 // each fails as that platform's source.
 TEST(PrivateTrends, DeepOrWideHotListFailsItsPlatform)
 {
-    std::string wide = "[";
-    for (int n = 0; n < 1'000'000; ++n)
-        wide += "{},";
-    wide += "{}]";
+    auto const wide = tess::testing::empty_objects_array(1'000'001);
     struct Case {
         std::string_view name;
         std::string band_list;

@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -16,6 +17,10 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
+
+# The process walk that tests/support/run_to_the_end.py uses too.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from process_tree import descendants  # noqa: E402
 
 PROGRAM = os.environ["TESS_AUTOMATION_PROGRAM"]
 OUT = Path(os.environ.get("TESS_WEBDRIVER_OUT", "."))
@@ -222,21 +227,7 @@ class Window:
     def processes(self):
         """The program and the web processes under it (they keep the page's
         storage), by process id."""
-        found, pending = [], [self.service.process.pid]
-        while pending:
-            pid = pending.pop()
-            try:
-                tasks = list(Path(f"/proc/{pid}/task").iterdir())
-            except FileNotFoundError:
-                continue
-            for task in tasks:
-                try:
-                    children = [int(child) for child in (task / "children").read_text().split()]
-                except FileNotFoundError:
-                    continue
-                found += children
-                pending += children
-        return found
+        return descendants(self.service.process.pid)
 
     def close(self):
         """Ends the session and waits for the program and its web processes to
