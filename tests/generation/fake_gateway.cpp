@@ -41,9 +41,14 @@ std::string FakeGateway::origin() const
     return m_server.origin();
 }
 
+std::string gateway_settings_text(std::string const& origin, std::string const& extra)
+{
+    return std::string(compiled_settings_text()) + "\nRELAYDOCK_API_BASE=" + origin + "/v1/tessellarium\n" + extra;
+}
+
 std::string FakeGateway::settings_text(std::string const& extra) const
 {
-    return std::string(compiled_settings_text()) + "\nRELAYDOCK_API_BASE=" + project_base() + "\n" + extra;
+    return gateway_settings_text(origin(), extra);
 }
 
 std::vector<FakeGateway::Seen> FakeGateway::requests() const

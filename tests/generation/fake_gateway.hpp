@@ -10,6 +10,9 @@
 
 namespace tess::testing {
 
+// The compiled-in settings with the gateway's project base on this origin.
+std::string gateway_settings_text(std::string const& origin, std::string const& extra = "");
+
 // A stand-in for the AI gateway on 127.0.0.1: routes answer as the test
 // scripts them, and every request is recorded.
 class FakeGateway {

@@ -331,12 +331,8 @@ TEST(ImageCommand, FailedHugeAnswerIsCutInTheError)
 
 TEST(ImageCommand, UnreachableGatewayIsANetworkError)
 {
-    std::string settings;
-    {
-        FakeGateway stopped;
-        settings = stopped.settings_text();
-    }
-    GatewayFixture unreachable(settings);
+    testing::RefusingPort refusing;
+    GatewayFixture unreachable(testing::gateway_settings_text(refusing.origin()));
     auto answer = unreachable.invoke("generate_image_asset", image_request());
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("network_error:")) << answer.error();

@@ -283,12 +283,8 @@ TEST(PublishUpload, GatewayAndStorageFailures)
 {
     FakeStorage storage;
     TestContext test(storage.settings());
-    std::string unreachable_url;
-    {
-        testing::LoopbackServer stopped;
-        stopped.start();
-        unreachable_url = stopped.origin() + "/bucket/object.png";
-    }
+    testing::RefusingPort refusing;
+    std::string const unreachable_url = refusing.origin() + "/bucket/object.png";
     auto file = cached_file(test, "a.png", "png");
     auto presign = [&](nlohmann::json extra) {
         nlohmann::json body = { { "uploadUrl", storage.upload_url() }, { "fileId", "f" }, { "publicUrl", "https://p" } };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -58,6 +60,38 @@ private:
     std::string m_host;
     httplib::Server m_server;
     std::thread m_thread;
+    int m_port { 0 };
+};
+
+// A loopback port that refuses every connection for as long as this lives.
+// The socket is bound but never listens, so no other server can take the
+// port meanwhile; a port merely closed can be handed to the next server
+// that asks for one, and a test of an unreachable peer then reaches it.
+class RefusingPort {
+public:
+    RefusingPort()
+        : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    RefusingPort(RefusingPort const&) = delete;
+    RefusingPort& operator=(RefusingPort const&) = delete;
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_socket;
     int m_port { 0 };
 };
 

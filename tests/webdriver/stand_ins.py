@@ -3,6 +3,7 @@ Each answers from a table of routes and records the requests it saw."""
 
 import http.server
 import json
+import socket
 import ssl
 import struct
 import subprocess
@@ -121,6 +122,21 @@ class HeldAnswers:
     def release(self):
         for slot in self.waiting:
             slot["ready"].set()
+
+
+class RefusingPort:
+    """A loopback port that refuses every connection until closed. The socket
+    is bound but never listens, so nothing else takes the port meanwhile: a
+    port merely closed can go to the next server that asks for one, such as
+    the window's WebDriver, and the "unreachable" peer then answers."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.origin = "http://127.0.0.1:%d" % self.socket.getsockname()[1]
+
+    def close(self):
+        self.socket.close()
 
 
 class LoopbackServer(http.server.ThreadingHTTPServer):

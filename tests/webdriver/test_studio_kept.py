@@ -13,7 +13,7 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from stand_ins import HeldAnswers, StandIn, json_answer, solid_png
+from stand_ins import HeldAnswers, RefusingPort, StandIn, json_answer, solid_png
 from window_session import Home, Window, eventually
 
 API = "/v1/tessellarium"
@@ -273,11 +273,9 @@ class StudioKept(unittest.TestCase):
         window.shot("restarted")
 
     def test_unreachable_gateway_is_a_message_with_retry(self):
-        # A port nothing listens on: connections are refused.
-        down = StandIn({})
-        origin = down.origin
-        down.close()
-        window = self.open_window("gateway-down", gateway_origin=origin)
+        down = RefusingPort()
+        self.addCleanup(down.close)
+        window = self.open_window("gateway-down", gateway_origin=down.origin)
         self.assertNotIn("failed", window.invoke("db_upsert_history", {"record": article("article-c", "断网文章", "断网")}))
         window.driver.refresh()
         window.find(By.XPATH, ENTRY.format("断网文章")).click()
