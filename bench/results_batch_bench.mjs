@@ -104,16 +104,31 @@ async function pageBatch(browser, port) {
     createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z',
     snapshot: { currentStep: 3, contentType: 'image', inputContent: 'bench', inputFiles: [], outlineData: outline, finalContent: null },
   });
+  // Both ends are read in the page, as the commands' own time is: from the
+  // click's dispatch to the change that shows the last card completed. The
+  // driver's own steps around the click (waiting for the entry to hold
+  // still, about 80 ms) are no work of the page's.
+  await context.addInitScript((count) => {
+    const times = { clicked: 0, done: 0 };
+    Object.defineProperty(window, '__batchTimes', { value: times });
+    document.addEventListener('click', () => {
+      times.clicked = performance.now();
+    }, { capture: true, once: true });
+    new MutationObserver((_, observer) => {
+      if (document.querySelectorAll('.result-card[data-status="completed"]').length !== count) return;
+      times.done = performance.now();
+      observer.disconnect();
+    }).observe(document, { subtree: true, childList: true, attributeFilter: ['data-status'] });
+  }, PAGES);
   const page = await context.newPage();
   await page.goto(`http://127.0.0.1:${port}/?lng=zh`);
   await page.locator('.recent-entry').first().waitFor();
   await bridgeSettled(page);
-  const started = performance.now();
   await page.locator('.recent-entry').first().click();
-  await page.waitForFunction((count) => document.querySelectorAll('.result-card[data-status="completed"]').length === count, PAGES, { polling: 10, timeout: 300_000 });
-  const elapsed = performance.now() - started;
+  await page.waitForFunction(() => window.__batchTimes.done > 0, null, { polling: 10, timeout: 300_000 });
+  const { clicked, done } = await page.evaluate(() => window.__batchTimes);
   await context.close();
-  return elapsed;
+  return done - clicked;
 }
 
 // "min/median/max" of a list of numbers.
