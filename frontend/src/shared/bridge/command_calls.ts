@@ -66,11 +66,6 @@ export async function invokeIfDesktop<N extends CommandName>(
   return { available: true, result: await callShell(command, args) };
 }
 
-// Known at once: a caller can send its first command in the same task.
-export function hasDesktopRuntime(): boolean {
-  return isDesktopShell() && shellApi() !== null;
-}
-
 export async function isDesktopRuntime(): Promise<boolean> {
-  return hasDesktopRuntime();
+  return isDesktopShell() && shellApi() !== null;
 }

@@ -1,4 +1,4 @@
-import { hasDesktopRuntime, isDesktopRuntime } from '../../shared/bridge/command_calls';
+import { isDesktopRuntime } from '../../shared/bridge/command_calls';
 import { toUserMessage } from '../../shared/errors/user_message';
 import type { OutlineData } from '../../shared/workflow_snapshot';
 import { abortError, claimWorkspace, isAbortError, untilAborted, type WorkspaceClaim } from '../workspace/run_guard';
@@ -84,8 +84,7 @@ export class MediaRun {
     const batch: Batch = { controller: new AbortController(), claim: claimWorkspace(), queue: ids, coverReference };
     this.batch = batch;
     if (ids.length === 0) return this.finishBatch(batch);
-    // The first request leaves before the screen draws the new cards.
-    if (hasDesktopRuntime()) await this.runDesktopBatch(batch);
+    if (await isDesktopRuntime()) await this.runDesktopBatch(batch);
     else await this.runWebBatch(batch);
   }
 
