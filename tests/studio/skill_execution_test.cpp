@@ -154,12 +154,8 @@ TEST(SkillExecution, CredentialFollowsNoRedirectToAnotherPort)
 
 TEST(SkillExecution, TransportAndArgumentFailures)
 {
-    std::string settings;
-    {
-        FakeGateway stopped;
-        settings = stopped.settings_text();
-    }
-    GatewayFixture unreachable(settings);
+    testing::RefusingPort refusing;
+    GatewayFixture unreachable(testing::gateway_settings_text(refusing.origin()));
     auto answer = unreachable.invoke("execute_skill", skill_request());
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("network_error:")) << answer.error();
