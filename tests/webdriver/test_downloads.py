@@ -148,7 +148,16 @@ class Downloads(unittest.TestCase):
         window.driver.refresh()
         window.find(By.XPATH, "//*[contains(@class,'recent-entry')][contains(., '手冲咖啡')]").click()
         picture = window.find(By.CSS_SELECTOR, "[data-testid='scene-1'] .entry-image")
-        eventually(lambda: picture.find_element(By.TAG_NAME, "img").get_property("naturalWidth") == 3)
+        # A picture that failed to load stays failed: say so at once, with
+        # what the page is answered for its address now.
+        shown = eventually(lambda: "failed" if picture.find_elements(By.CSS_SELECTOR, ".outline-error")
+                           else picture.find_element(By.TAG_NAME, "img").get_property("naturalWidth") == 3)
+        if shown == "failed":
+            answer = window.driver.execute_async_script(
+                "const done = arguments[1]; fetch(arguments[0]).then("
+                "(r) => r.arrayBuffer().then((body) => done(`${r.status} ${r.headers.get('content-type')} ${body.byteLength} bytes`)),"
+                " (error) => done(String(error)));", cached)
+            self.fail(f"the picture did not load; a fetch of its address answers {answer}; the file holds {len(PAGE_PNG)} bytes")
         picture.find_element(By.XPATH, ".//button[@title='下载']").click()
 
         # The page fetches the picture and saves it through a link, under its
