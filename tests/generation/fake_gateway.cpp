@@ -43,7 +43,7 @@ std::string FakeGateway::origin() const
 
 std::string gateway_settings_text(std::string const& origin, std::string const& extra)
 {
-    return std::string(compiled_settings_text()) + "\nRELAYDOCK_API_BASE=" + origin + "/v1/tessellarium\n" + extra;
+    return std::string(compiled_settings_text()) + "\nRELAYDOCK_API_BASE=" + origin + std::string(gateway_project_path) + "\n" + extra;
 }
 
 std::string FakeGateway::settings_text(std::string const& extra) const

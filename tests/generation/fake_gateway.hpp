@@ -4,11 +4,15 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/loopback_server.hpp"
 
 namespace tess::testing {
+
+// The gateway's project base below its origin.
+inline constexpr std::string_view gateway_project_path = "/v1/tessellarium";
 
 // The compiled-in settings with the gateway's project base on this origin.
 std::string gateway_settings_text(std::string const& origin, std::string const& extra = "");
@@ -42,7 +46,7 @@ public:
 
     std::string origin() const;
     // The project base the settings point at.
-    std::string project_base() const { return origin() + "/v1/tessellarium"; }
+    std::string project_base() const { return origin() + std::string(gateway_project_path); }
     // The compiled-in settings with the project base pointed here.
     std::string settings_text(std::string const& extra = "") const;
 
