@@ -34,9 +34,8 @@ execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x18
 const PICTURE_PNG = readFileSync(picturePath).toString('base64');
 mkdirSync(options.out, { recursive: true });
 
-// The gateway stand-in can be taken down: it then drops every connection as
-// it arrives, so the gateway cannot be reached, until it is brought up again.
-// It keeps its port meanwhile: a port let go could go to another test's server.
+// The gateway stand-in can be taken down: its port then refuses connections,
+// as an unreachable gateway's does, until it is brought up again.
 async function startGateway() {
   const log = { skills: [], images: 0 };
   const server = await serveLoopback(({ request, response, url, body, json }) => {
@@ -59,20 +58,15 @@ async function startGateway() {
       response.end();
     }
   });
-  let reachable = true;
-  server.on('connection', (socket) => {
-    if (!reachable) socket.destroy();
-  });
+  const port = server.address().port;
   return {
-    port: server.address().port,
+    port,
     log,
     down: () => {
-      reachable = false;
+      server.close();
       server.closeAllConnections();
     },
-    up: () => {
-      reachable = true;
-    },
+    up: () => new Promise((resolve) => server.listen(port, '127.0.0.1', resolve)),
     close: () => server.close(),
   };
 }
@@ -219,7 +213,7 @@ try {
   });
 
   await step('once the gateway is back, the retries write the article and draw the thumbnail', async () => {
-    gateway.up();
+    await gateway.up();
     await page.locator('.copy-error').getByRole('button', { name: '重试' }).click();
     await eventually(async () => assert.deepEqual(await blockTexts(), ['恢复连接后写成的正文。']));
     assert.equal(await titleInput.inputValue(), '断网后的文章');
